@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/UserMessages.h"
+#include "reminders/AlarmRecord.h"
+#include "store/NoteDatabase.h"
+
+namespace CLI {
+class App;
+}
+
+// Exit statuses of quillnote-cli.
+enum CliExit : int { ExitOk = 0, ExitNotFound = 1, ExitUsage = 2, ExitFailed = 3 };
+
+// Message boxes of the core, printed on stderr as "Caption: text".
+class CStderrMessages : public IUserMessages {
+public:
+    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
+};
+
+// What every command shares: the global options, the clock, the store.
+struct CliContext {
+    std::string storeDir;              // --store
+    std::optional<int64_t> now;        // --now
+    std::unique_ptr<IClock> clock;
+    CStderrMessages messages;
+    std::unique_ptr<IAlarmStore> alarms; // set by InstallReminders
+    std::unique_ptr<CNoteDatabase> db;
+
+    // The command that was chosen; returns the exit status.
+    std::function<int()> run;
+
+    // Builds the store with the options given and loads it as the program does.
+    CNoteDatabase& LoadStore();
+};
+
+// Prints one line on stderr and returns `status`.
+int CliFail(int status, const std::string& message);
+
+// Each subsystem adds its commands here.
+void RegisterStoreCommands(CLI::App& app, CliContext& ctx);
+void RegisterAlarmCommands(CLI::App& app, CliContext& ctx);
+void RegisterBackupCommands(CLI::App& app, CliContext& ctx);
+// Creates the alarm list the store reads while loading (before LoadStore).
+void InstallReminders(CliContext& ctx);

@@ -1,0 +1,194 @@
+// info, list, new, tags, tabs.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/CliContext.h"
+#include "cli/JsonOut.h"
+
+namespace {
+
+nlohmann::json NoteJson(const CNoteRecord& n)
+{
+    return {{"noteId", n.m_noteId},
+            {"title", n.m_title},
+            {"fileName", n.m_fileName},
+            {"height", n.m_height},
+            {"deleted", n.m_deleted},
+            {"modified", n.m_modified},
+            {"reserved", n.m_reserved},
+            {"collapsed", n.m_collapsed},
+            {"editable", n.m_editable},
+            {"tagIds", n.m_tagIds},
+            {"priority", n.m_priority},
+            {"hasAlarm", n.m_hasAlarm},
+            {"alarmActive", n.m_alarmActive}};
+}
+
+void PrintNote(const CNoteRecord& n, bool json)
+{
+    if (json) {
+        std::cout << JsonLine(NoteJson(n)) << '\n';
+        return;
+    }
+    std::cout << n.m_noteId << "  " << static_cast<int>(n.m_priority) << "  " << (n.m_deleted ? "deleted  " : "")
+              << n.m_title << '\n';
+}
+
+struct ListOptions {
+    bool all = false, search = false, deleted = false, json = false;
+    std::string tab;
+    std::optional<int> sort;
+};
+
+int RunList(CliContext& ctx, const ListOptions& o)
+{
+    CNoteDatabase& db = ctx.LoadStore();
+    if (o.deleted) {
+        for (const auto& note : db.m_notes)
+            if (note->m_deleted)
+                PrintNote(*note, o.json);
+        return ExitOk;
+    }
+    std::vector<CNoteRecord*> notes;
+    if (!o.tab.empty()) {
+        CTabRecord* tab = db.FindTab(o.tab);
+        if (!tab)
+            return CliFail(ExitNotFound, "no tab named \"" + o.tab + "\"");
+        CTabRecord view = *tab;
+        if (o.sort)
+            view.m_sortOrder = *o.sort;
+        notes = db.GetTabNotes(TabKind::User, &view);
+    } else if (o.search) {
+        int saved = db.m_searchTabSort;
+        if (o.sort)
+            db.m_searchTabSort = *o.sort;
+        notes = db.GetTabNotes(TabKind::Search);
+        db.m_searchTabSort = saved;
+    } else {
+        int saved = db.m_defaultTabSort;
+        if (o.sort)
+            db.m_defaultTabSort = *o.sort;
+        notes = db.GetTabNotes(TabKind::AllNotes);
+        db.m_defaultTabSort = saved;
+    }
+    for (const CNoteRecord* note : notes)
+        PrintNote(*note, o.json);
+    return ExitOk;
+}
+
+} // namespace
+
+void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
+{
+    CLI::App* info = app.add_subcommand("info", "Storage folder, file paths and counters");
+    auto infoJson = std::make_shared<bool>(false);
+    info->add_flag("--json", *infoJson, "One JSON object");
+    info->callback([&ctx, infoJson] {
+        ctx.run = [&ctx, infoJson] {
+            CNoteDatabase& db = ctx.LoadStore();
+            nlohmann::json j = {{"storageFolder", db.StorageFolder()},
+                                {"databasePath", db.m_databasePath},
+                                {"settingsPath", db.m_settingsPath},
+                                {"htmlFolder", db.m_htmlFolder},
+                                {"binFolder", db.m_binFolder},
+                                {"totalCount", db.m_totalCount},
+                                {"deletedCount", db.m_deletedCount},
+                                {"tabNoteCount", db.m_tabNoteCount},
+                                {"nextTagId", db.m_nextTagId}};
+            if (*infoJson) {
+                std::cout << JsonLine(j) << '\n';
+                return int(ExitOk);
+            }
+            std::cout << "storage folder: " << db.StorageFolder() << '\n'
+                      << "note database:  " << db.m_databasePath << '\n'
+                      << "settings file:  " << db.m_settingsPath << '\n'
+                      << "html folder:    " << db.m_htmlFolder << '\n'
+                      << "bin folder:     " << db.m_binFolder << '\n'
+                      << "total: " << db.m_totalCount << "  deleted: " << db.m_deletedCount
+                      << "  tab: " << db.m_tabNoteCount << '\n'
+                      << "next tag id: " << db.m_nextTagId << '\n';
+            return int(ExitOk);
+        };
+    });
+
+    auto lo = std::make_shared<ListOptions>();
+    CLI::App* list = app.add_subcommand("list", "The notes of a tab in its order (default: All Notes)");
+    auto* all = list->add_flag("--all", lo->all, "All Notes (the default)");
+    auto* search = list->add_flag("--search", lo->search, "The Search tab");
+    auto* deleted = list->add_flag("--deleted", lo->deleted, "Deleted notes, in database order");
+    auto* tab = list->add_option("--tab", lo->tab, "A user tab")->type_name("NAME");
+    all->excludes(search, deleted, tab);
+    search->excludes(deleted, tab);
+    deleted->excludes(tab);
+    list->add_option("--sort", lo->sort, "Sort order 0..6 instead of the tab's own")->check(CLI::Range(0, kSortOrderCount - 1));
+    list->add_flag("--json", lo->json, "One JSON object per note");
+    list->callback([&ctx, lo] { ctx.run = [&ctx, lo] { return RunList(ctx, *lo); }; });
+
+    auto title = std::make_shared<std::string>("New Note");
+    auto newTab = std::make_shared<std::string>();
+    CLI::App* create = app.add_subcommand("new", "Create a note as the New command does; prints its NoteId");
+    create->add_option("--title", *title, "Title")->type_name("T");
+    create->add_option("--tab", *newTab, "Give the note this user tab's tags")->type_name("NAME");
+    create->callback([&ctx, title, newTab] {
+        ctx.run = [&ctx, title, newTab] {
+            CNoteDatabase& db = ctx.LoadStore();
+            CNoteRecord tmpl;
+            tmpl.m_title = *title;
+            tmpl.m_height = static_cast<uint32_t>(db.m_settings.m_noteHeight);
+            if (!newTab->empty()) {
+                CTabRecord* t = db.FindTab(*newTab);
+                if (!t)
+                    return CliFail(ExitNotFound, "no tab named \"" + *newTab + "\"");
+                tmpl.m_tagIds = t->m_tagIds;
+            }
+            CNoteRecord* note = db.CreateNote(tmpl);
+            if (!note)
+                return CliFail(ExitFailed, "the note file could not be created in " + db.m_htmlFolder);
+            std::cout << note->m_noteId << '\n';
+            return int(ExitOk);
+        };
+    });
+
+    auto tagsJson = std::make_shared<bool>(false);
+    CLI::App* tags = app.add_subcommand("tags", "The tags in settings order");
+    tags->add_flag("--json", *tagsJson, "One JSON object per tag");
+    tags->callback([&ctx, tagsJson] {
+        ctx.run = [&ctx, tagsJson] {
+            CNoteDatabase& db = ctx.LoadStore();
+            for (const auto& t : db.m_tags) {
+                if (*tagsJson)
+                    std::cout << JsonLine({{"id", t->m_id}, {"name", t->m_name}}) << '\n';
+                else
+                    std::cout << t->m_id << "  " << t->m_name << '\n';
+            }
+            return int(ExitOk);
+        };
+    });
+
+    auto tabsJson = std::make_shared<bool>(false);
+    CLI::App* tabs = app.add_subcommand("tabs", "The user tabs in display order");
+    tabs->add_flag("--json", *tabsJson, "One JSON object per tab");
+    tabs->callback([&ctx, tabsJson] {
+        ctx.run = [&ctx, tabsJson] {
+            CNoteDatabase& db = ctx.LoadStore();
+            for (const auto& t : db.m_tabs) {
+                if (*tabsJson) {
+                    std::cout << JsonLine({{"name", t->m_name},
+                                           {"currentNoteId", t->m_currentNoteId},
+                                           {"sortOrder", t->m_sortOrder},
+                                           {"tagIds", t->m_tagIds}})
+                              << '\n';
+                } else {
+                    std::cout << t->m_name << "  sort " << t->m_sortOrder << "  current " << t->m_currentNoteId
+                              << "  tags";
+                    for (int32_t id : t->m_tagIds)
+                        if (id)
+                            std::cout << ' ' << id;
+                    std::cout << '\n';
+                }
+            }
+            return int(ExitOk);
+        };
+    });
+}

@@ -1,0 +1,69 @@
+// quillnote-cli: the note store from the command line, for scripts, tests and benchmarks.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/CliContext.h"
+#include "platform/StorageEnvironment.h"
+
+MsgResult CStderrMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon)
+{
+    std::cerr << caption << ": " << text << '\n';
+    return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::No : MsgResult::Cancel;
+}
+
+int CliFail(int status, const std::string& message)
+{
+    std::cerr << "quillnote-cli: " << message << '\n';
+    return status;
+}
+
+CNoteDatabase& CliContext::LoadStore()
+{
+    if (db)
+        return *db;
+    if (now)
+        clock = std::make_unique<CFixedClock>(*now);
+    else
+        clock = std::make_unique<CSystemClock>();
+    InstallReminders(*this);
+    CStoreServices services;
+    services.clock = clock.get();
+    services.messages = &messages;
+    services.alarms = alarms.get();
+    db = std::make_unique<CNoteDatabase>(services);
+    if (!storeDir.empty())
+        db->SetFixedStorageFolder(storeDir);
+    if (!db->Load())
+        std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " could not be opened or created\n";
+    return *db;
+}
+
+int main(int argc, char** argv)
+{
+    CliContext ctx;
+    CLI::App app{"Quillnote notes organiser: the note store from the command line"};
+    app.require_subcommand(1);
+    app.option_defaults()->always_capture_default();
+    app.add_option("--store", ctx.storeDir, "Use DIR as the storage folder, skipping the location rules")
+        ->type_name("DIR");
+    app.add_option("--now", ctx.now, "The clock for everything the command does (seconds since 1970)")
+        ->type_name("EPOCH");
+
+    RegisterStoreCommands(app, ctx);
+    RegisterAlarmCommands(app, ctx);
+    RegisterBackupCommands(app, ctx);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quillnote-cli: " << e.what() << '\n';
+        return ExitUsage;
+    }
+    if (!ctx.run)
+        return CliFail(ExitUsage, "no command given");
+    return ctx.run();
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+// Seconds since 1970-01-01 00:00 UTC. Everything that stamps or schedules takes
+// its time from an IClock so that tests and `quillnote-cli --now` can fix it.
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual int64_t Now() = 0;
+};
+
+class CSystemClock : public IClock {
+public:
+    int64_t Now() override;
+};
+
+// A clock that stands still until it is set again.
+class CFixedClock : public IClock {
+public:
+    explicit CFixedClock(int64_t now) : m_now(now) {}
+    int64_t Now() override { return m_now; }
+    void Set(int64_t now) { m_now = now; }
+    void Advance(int64_t seconds) { m_now += seconds; }
+
+private:
+    int64_t m_now;
+};
+
+IClock& DefaultClock();

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a caller can tell about a file without reading it; equal stamps mean
+// the file has not been replaced or changed in between.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// File access of the store, behind an interface so that tests can inject
+// failures (a writer that fails on the third call, a read-only folder).
+// Paths use "/" and are UTF-8.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+
+    virtual bool ReadFile(const std::string& path, std::string& bytes) = 0;
+    // Replaces `path` whole: a temporary file in the same folder is written,
+    // flushed to disk and renamed over the old one. On failure the old file
+    // is untouched and no temporary file is left behind.
+    virtual bool WriteFileAtomic(const std::string& path, std::string_view bytes) = 0;
+    // Creates `path` with `bytes` only when nothing exists there yet; the file
+    // appears complete or not at all. False when the name is taken.
+    virtual bool CreateNewFile(const std::string& path, std::string_view bytes) = 0;
+    virtual bool Exists(const std::string& path) = 0;
+    virtual bool Stat(const std::string& path, FileStamp& stamp) = 0;
+    // Creates one folder level; false when it exists already or cannot be made.
+    virtual bool CreateFolder(const std::string& path) = 0;
+    virtual bool IsFolder(const std::string& path) = 0;
+    // Copies `from` over `to` atomically.
+    virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+    virtual bool RemoveFile(const std::string& path) = 0;
+    // Names of the entries of a folder, without "." and "..".
+    virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
+};
+
+class CPosixFileSystem : public IFileSystem {
+public:
+    bool ReadFile(const std::string& path, std::string& bytes) override;
+    bool WriteFileAtomic(const std::string& path, std::string_view bytes) override;
+    bool CreateNewFile(const std::string& path, std::string_view bytes) override;
+    bool Exists(const std::string& path) override;
+    bool Stat(const std::string& path, FileStamp& stamp) override;
+    bool CreateFolder(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
+    bool CopyFile(const std::string& from, const std::string& to) override;
+    bool RemoveFile(const std::string& path) override;
+    bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
+};
+
+IFileSystem& DefaultFileSystem();
+
+// "dir" + "/" + "name", without doubling a separator.
+std::string JoinPath(std::string_view dir, std::string_view name);

@@ -1,0 +1,132 @@
+#include "platform/StorageEnvironment.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback)
+{
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+bool ReadFlag(const std::string& path)
+{
+    std::ifstream in(path);
+    int v = 0;
+    return (in >> v) && v == 1;
+}
+
+} // namespace
+
+CLinuxStorageEnvironment::CLinuxStorageEnvironment(IFileSystem& fs) : m_fs(fs) {}
+
+std::string CLinuxStorageEnvironment::ProgramPath()
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+bool CLinuxStorageEnvironment::IsOnRemovableDrive(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    char dev[64];
+    std::snprintf(dev, sizeof dev, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+    // A partition carries no flag of its own; its parent disk does.
+    return ReadFlag(std::string(dev) + "/removable") || ReadFlag(std::string(dev) + "/../removable");
+}
+
+std::string CLinuxStorageEnvironment::ConfigFilePath()
+{
+    std::string config = EnvOr("XDG_CONFIG_HOME", JoinPath(HomeFolder(), ".config"));
+    return JoinPath(JoinPath(config, "quillnote"), "config.ini");
+}
+
+std::string CLinuxStorageEnvironment::ConfiguredNotePath()
+{
+    CIniFile ini(ConfigFilePath(), m_fs);
+    return ini.GetString("Quillnote", "NotePath").value_or(std::string());
+}
+
+bool CLinuxStorageEnvironment::SetConfiguredNotePath(const std::string& path)
+{
+    std::string file = ConfigFilePath();
+    std::string dir = file.substr(0, file.rfind('/'));
+    std::string parent = dir.substr(0, dir.rfind('/'));
+    m_fs.CreateFolder(parent);
+    m_fs.CreateFolder(dir);
+    CIniFile ini(file, m_fs);
+    return ini.WriteString("Quillnote", "NotePath", path);
+}
+
+std::string CLinuxStorageEnvironment::DocumentsFolder()
+{
+    std::string home = HomeFolder();
+    std::string config = EnvOr("XDG_CONFIG_HOME", JoinPath(home, ".config"));
+    std::ifstream in(JoinPath(config, "user-dirs.dirs"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string_view t = TrimWhite(line);
+        constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+        if (t.substr(0, key.size()) != key)
+            continue;
+        std::string_view v = TrimWhite(t.substr(key.size()));
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.substr(1, v.size() - 2);
+        std::string value(v);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        // user-dirs.dirs names $HOME itself when the folder is disabled.
+        if (!value.empty() && value.front() == '/' && value != home && value != home + "/")
+            return value;
+    }
+    return home.empty() ? std::string() : JoinPath(home, "Documents");
+}
+
+std::string CLinuxStorageEnvironment::HomeFolder()
+{
+    return EnvOr("HOME", std::string());
+}
+
+std::string ChooseStorageFolder(IStorageEnvironment& env)
+{
+    std::string folder;
+    std::string program = env.ProgramPath();
+    std::string::size_type slash = program.rfind('/');
+    if (slash != std::string::npos && env.IsOnRemovableDrive(program))
+        folder = slash == 0 ? std::string("/") : program.substr(0, slash);
+    if (folder.empty())
+        folder = env.ConfiguredNotePath();
+    if (std::string_view(TrimWhite(folder)).empty()) {
+        std::string docs = env.DocumentsFolder();
+        if (!docs.empty())
+            folder = JoinPath(docs, "Quillnote");
+        else
+            folder = JoinPath(env.HomeFolder().empty() ? std::string("/tmp") : env.HomeFolder(), "Quillnote");
+    }
+    return std::string(TrimWhite(folder));
+}
+
+bool RememberStorageFolder(IStorageEnvironment& env, const std::string& folder)
+{
+    return env.SetConfiguredNotePath(std::string(TrimWhite(folder)));
+}
+
+IStorageEnvironment& DefaultStorageEnvironment()
+{
+    static CLinuxStorageEnvironment env(DefaultFileSystem());
+    return env;
+}

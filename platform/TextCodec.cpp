@@ -1,0 +1,322 @@
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void AppendUnit(std::string& out, uint32_t unit)
+{
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>((unit >> 8) & 0xFF);
+}
+
+// Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined ones, which map to
+// the C1 control of the same value as Windows' own conversion does.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+uint32_t Cp1252ToCodePoint(unsigned char b)
+{
+    if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80] != 0)
+        return kCp1252High[b - 0x80];
+    return b;
+}
+
+// Decodes one generalised-UTF-8 sequence at s[i]. Returns its length, or 0 when
+// the bytes there are not a well-formed sequence.
+size_t DecodeOne(std::string_view s, size_t i, uint32_t& cp)
+{
+    auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t len;
+    uint32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2; cp = b0 & 0x1F; min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3; cp = b0 & 0x0F; min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4; cp = b0 & 0x07; min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF)
+        return 0;
+    return len;
+}
+
+} // namespace
+
+std::string Utf16LeToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() / 2 + bytes.size() / 8);
+    const size_t n = bytes.size() / 2;
+    auto unitAt = [&](size_t k) -> uint32_t {
+        return static_cast<unsigned char>(bytes[2 * k]) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * k + 1])) << 8);
+    };
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t u = unitAt(k);
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < n) {
+            uint32_t lo = unitAt(k + 1);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        AppendUtf8(out, u); // a lone surrogate stays as its own code point
+    }
+    return out;
+}
+
+void AppendUtf16Le(std::string& out, std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            out += '\0';
+            ++i;
+            continue;
+        }
+        uint32_t cp;
+        size_t len = DecodeOne(utf8, i, cp);
+        if (len == 0) {
+            cp = Cp1252ToCodePoint(b);
+            len = 1;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            AppendUnit(out, 0xD800 + (cp >> 10));
+            AppendUnit(out, 0xDC00 + (cp & 0x3FF));
+        } else {
+            AppendUnit(out, cp);
+        }
+        i += len;
+    }
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    AppendUtf16Le(out, utf8);
+    return out;
+}
+
+size_t Utf16Length(std::string_view utf8)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
+        uint32_t cp;
+        size_t len = DecodeOne(utf8, i, cp);
+        if (len == 0) {
+            ++units;
+            ++i;
+            continue;
+        }
+        units += cp >= 0x10000 ? 2 : 1;
+        i += len;
+    }
+    return units;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t cp;
+        size_t len = DecodeOne(bytes, i, cp);
+        if (len == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (unsigned char b : bytes)
+        AppendUtf8(out, Cp1252ToCodePoint(b));
+    return out;
+}
+
+std::string DecodeUtf16File(std::string_view bytes)
+{
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == kUtf16Bom)
+        return Utf16LeToUtf8(bytes.substr(2));
+    // Made elsewhere without the mark: ASCII-heavy UTF-16LE has NUL high bytes.
+    size_t probe = std::min<size_t>(bytes.size() / 2, 256);
+    size_t zeros = 0;
+    for (size_t k = 0; k < probe; ++k)
+        if (bytes[2 * k + 1] == '\0' && bytes[2 * k] != '\0')
+            ++zeros;
+    if (probe > 0 && zeros * 2 >= probe)
+        return Utf16LeToUtf8(bytes);
+    return Utf16LeToUtf8(bytes.size() >= 2 ? bytes.substr(2) : std::string_view{});
+}
+
+std::string EncodeUtf16File(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(2 + utf8.size() * 2);
+    out.append(kUtf16Bom);
+    AppendUtf16Le(out, utf8);
+    return out;
+}
+
+std::string_view TrimWhite(std::string_view s)
+{
+    auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    size_t b = 0, e = s.size();
+    while (b < e && white(s[b]))
+        ++b;
+    while (e > b && white(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+static char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::string ToLowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = LowerAscii(c);
+    return out;
+}
+
+namespace {
+
+uint32_t FoldCase(uint32_t cp)
+{
+    if (cp >= 'A' && cp <= 'Z')
+        return cp + 32;
+    if (cp < 0xC0)
+        return cp;
+    if (cp <= 0xDE && cp != 0xD7)
+        return cp + 32;
+    if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x131 && cp != 0x138 && cp != 0x149 && cp != 0x17F) {
+        bool oddUpper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+        if (oddUpper)
+            return (cp & 1) ? cp + 1 : cp;
+        return (cp & 1) ? cp : cp + 1;
+    }
+    if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2)
+        return cp + 32;
+    if (cp >= 0x410 && cp <= 0x42F)
+        return cp + 32;
+    if (cp >= 0x400 && cp <= 0x40F)
+        return cp + 80;
+    return cp;
+}
+
+} // namespace
+
+bool EqualsNoCaseUtf8(std::string_view a, std::string_view b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        uint32_t ca, cb;
+        size_t la = DecodeOne(a, i, ca), lb = DecodeOne(b, j, cb);
+        if (la == 0)
+            ca = static_cast<unsigned char>(a[i]), la = 1;
+        if (lb == 0)
+            cb = static_cast<unsigned char>(b[j]), lb = 1;
+        if (FoldCase(ca) != FoldCase(cb))
+            return false;
+        i += la;
+        j += lb;
+    }
+    return i == a.size() && j == b.size();
+}
+
+int64_t ParseLeadingInt64(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '\v' || s[i] == '\f'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t value = 0;
+    bool clamped = false;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        uint64_t digit = static_cast<uint64_t>(s[i] - '0');
+        if (value > (limit - digit) / 10) {
+            clamped = true;
+            value = limit;
+        } else if (!clamped) {
+            value = value * 10 + digit;
+        }
+    }
+    if (negative)
+        return value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(value);
+    return static_cast<int64_t>(value);
+}
+
+int32_t ParseLeadingInt32(std::string_view s)
+{
+    int64_t v = ParseLeadingInt64(s);
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text inside the program is UTF-8. Data files are UTF-16LE; an unpaired
+// surrogate read from one is kept in generalised UTF-8 (the 3-byte form of
+// the surrogate code point), so that it is written back unchanged.
+
+// UTF-16LE bytes (no byte-order mark expected) to UTF-8. An odd final byte is dropped.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
+// Appends the UTF-16LE encoding of `utf8` to `out`. Invalid UTF-8 bytes are
+// read as Windows-1252 characters, so nothing is dropped silently.
+void AppendUtf16Le(std::string& out, std::string_view utf8);
+std::string Utf8ToUtf16Le(std::string_view utf8);
+
+// The number of UTF-16 code units `utf8` takes: what a wide printf counts
+// when it pads a field.
+size_t Utf16Length(std::string_view utf8);
+
+bool IsValidUtf8(std::string_view bytes);
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// The UTF-16LE byte-order mark.
+inline constexpr std::string_view kUtf16Bom{"\xFF\xFE", 2};
+
+// Decodes a data file the program writes (database, alarm file, note and text
+// files): UTF-16LE after FF FE. A file without the mark that looks like
+// UTF-16LE (NUL high bytes) is decoded whole; anything else loses its first
+// two bytes, as the Windows readers do.
+std::string DecodeUtf16File(std::string_view bytes);
+
+// FF FE followed by `utf8` in UTF-16LE.
+std::string EncodeUtf16File(std::string_view utf8);
+
+// Trims ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
+std::string_view TrimWhite(std::string_view s);
+
+// ASCII case-insensitive comparison, as the settings file's key lookup does.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string ToLowerAscii(std::string_view s);
+
+// Case-insensitive comparison of UTF-8 text for names the user typed (tags):
+// ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters fold.
+bool EqualsNoCaseUtf8(std::string_view a, std::string_view b);
+
+// The C library's atoi for 64-bit values: leading white space skipped, an
+// optional sign, decimal digits up to the first other character; no digits
+// gives 0; a value beyond the range is clamped to it.
+int64_t ParseLeadingInt64(std::string_view s);
+// The same, clamped to 32 bits.
+int32_t ParseLeadingInt32(std::string_view s);

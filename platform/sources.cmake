@@ -1,0 +1,7 @@
+list(APPEND QN_CORE_SOURCES
+  platform/ClockPosix.cpp
+  platform/FileSystemPosix.cpp
+  platform/IniFile.cpp
+  platform/StorageEnvironmentLinux.cpp
+  platform/TextCodec.cpp
+)

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds Quillnote and runs every test: the normal build with the desktop
+# program, then the core, CLI and tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Ends with CTest's summary.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+JOBS=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLNOTE_SANITIZE=ON \
+  -DQUILLNOTE_BUILD_GUI=OFF -DQUILLNOTE_BUILD_BENCH=OFF
+cmake --build build-asan -j "$JOBS"
+
+status=0
+echo "== sanitizer build =="
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
+echo "== normal build =="
+ctest --test-dir build --output-on-failure -j "$JOBS" || status=1
+exit $status

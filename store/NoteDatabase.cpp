@@ -1,0 +1,270 @@
+#include "store/NoteDatabase.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/StorageEnvironment.h"
+#include "platform/UserMessages.h"
+#include "reminders/AlarmRecord.h"
+#include "platform/TextCodec.h"
+#include "store/StoreObserver.h"
+
+namespace {
+
+CFixedScreenMetrics g_defaultScreen;
+CNoStatusPanes g_noStatus;
+CSilentMessages g_silentMessages;
+CNoAlarms g_noAlarms;
+
+// The key a sort order compares by. Orders that sort by a time or an id
+// compare signed 64-bit values.
+bool SortsBefore(int order, const CNoteRecord& a, const CNoteRecord& b)
+{
+    switch (order) {
+    case SortPriority:
+        return a.m_priority < b.m_priority;
+    case SortDueDate: {
+        bool aActive = a.m_alarmActive && a.m_alarm;
+        bool bActive = b.m_alarmActive && b.m_alarm;
+        if (aActive != bActive)
+            return aActive;
+        return aActive && a.m_alarm->m_displayTime < b.m_alarm->m_displayTime;
+    }
+    case SortModifiedLatest:
+        return a.m_modified > b.m_modified;
+    case SortModifiedOldest:
+        return a.m_modified < b.m_modified;
+    case SortCreatedLatest:
+        return a.m_noteId > b.m_noteId;
+    case SortCreatedOldest:
+        return a.m_noteId < b.m_noteId;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CNoteRecord::HasTag(int32_t tagId) const
+{
+    return tagId != 0 && std::find(m_tagIds.begin(), m_tagIds.end(), tagId) != m_tagIds.end();
+}
+
+const char* SortOrderLabel(int order)
+{
+    static constexpr const char* kLabels[kSortOrderCount] = {
+        "Insertion Sort Order",       "Priority",
+        "Due Date",                   "Modification Time - Latest",
+        "Modification Time - Oldest", "Creation Time - Latest",
+        "Creation Time - Oldest"};
+    return order >= 0 && order < kSortOrderCount ? kLabels[order] : "";
+}
+
+CNoteDatabase::CNoteDatabase(const CStoreServices& services)
+    : m_fs(&DefaultFileSystem()), m_clock(&DefaultClock()), m_storage(nullptr), m_screen(&g_defaultScreen),
+      m_status(&g_noStatus), m_messages(&g_silentMessages), m_alarms(&g_noAlarms)
+{
+    SetServices(services);
+    ApplySettingDefaults();
+    Reset();
+}
+
+CNoteDatabase::~CNoteDatabase() = default;
+
+void CNoteDatabase::SetServices(const CStoreServices& s)
+{
+    if (s.fileSystem)
+        m_fs = s.fileSystem, m_ini.reset();
+    if (s.clock)
+        m_clock = s.clock;
+    if (s.storage)
+        m_storage = s.storage;
+    if (s.screen)
+        m_screen = s.screen;
+    if (s.status)
+        m_status = s.status;
+    if (s.messages)
+        m_messages = s.messages;
+    if (s.alarms)
+        m_alarms = s.alarms;
+}
+
+void CNoteDatabase::Reset()
+{
+    m_totalCount = 0;
+    m_deletedCount = 0;
+    m_tabNoteCount = 0;
+    m_tabCurrent = 0;
+    m_defaultPriority = 3;
+    m_settings.m_sidebarWidth = 200;
+    m_sortedNotes.clear();
+    m_notes.clear();
+    m_tags.clear();
+    m_tabs.clear();
+    m_nextTagId = 1;
+}
+
+CNoteRecord* CNoteDatabase::FindNoteById(NoteId id)
+{
+    for (auto& note : m_notes)
+        if (note->m_noteId == id)
+            return note.get();
+    return nullptr;
+}
+
+std::unique_ptr<CNoteRecord> CNoteDatabase::UnlinkNote(NoteId id)
+{
+    auto it = std::find_if(m_notes.begin(), m_notes.end(), [id](const auto& n) { return n->m_noteId == id; });
+    if (it == m_notes.end())
+        return nullptr;
+    std::unique_ptr<CNoteRecord> note = std::move(*it);
+    m_notes.erase(it);
+    std::erase(m_sortedNotes, note.get());
+    --m_deletedCount;
+    ShowCounts(m_tabNoteCount);
+    return note;
+}
+
+CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url)
+{
+    for (auto& note : m_notes)
+        if (!note->m_deleted && note->m_url == url)
+            return note.get();
+    return nullptr;
+}
+
+const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
+{
+    m_sortedNotes.clear();
+    m_sortedNotes.reserve(m_notes.size());
+    for (auto& note : m_notes)
+        if (!note->m_deleted)
+            m_sortedNotes.push_back(note.get());
+    // A stable sort by the same comparisons gives exactly the order of the
+    // neighbour-swapping sort the program has always used: equal keys keep
+    // their insertion order.
+    if (order != SortInsertion)
+        std::stable_sort(m_sortedNotes.begin(), m_sortedNotes.end(),
+                         [order](const CNoteRecord* a, const CNoteRecord* b) { return SortsBefore(order, *a, *b); });
+    return m_sortedNotes;
+}
+
+std::vector<CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab)
+{
+    std::vector<CNoteRecord*> out;
+    switch (kind) {
+    case TabKind::AllNotes:
+        return GetSortedNotes(m_defaultTabSort);
+    case TabKind::Search:
+        for (CNoteRecord* note : GetSortedNotes(m_searchTabSort))
+            if (note->m_searchHit)
+                out.push_back(note);
+        return out;
+    case TabKind::User:
+        if (!tab)
+            return out;
+        for (CNoteRecord* note : GetSortedNotes(tab->m_sortOrder))
+            if (std::any_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
+                out.push_back(note);
+        return out;
+    }
+    return out;
+}
+
+void CNoteDatabase::ShowCounts(int tabCount)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "total: %04d", m_totalCount);
+    m_status->SetPaneText(1, text);
+    if (tabCount >= 0) {
+        std::snprintf(text, sizeof text, "tab: %04d", tabCount);
+        m_status->SetPaneText(2, text);
+        m_tabNoteCount = tabCount;
+    }
+    std::snprintf(text, sizeof text, "deleted: %04d", m_deletedCount);
+    m_status->SetPaneText(3, text);
+}
+
+std::unique_ptr<CTagRecord> CNoteDatabase::TakeTag(int32_t tagId)
+{
+    auto it = std::find_if(m_tags.begin(), m_tags.end(), [tagId](const auto& t) { return t->m_id == tagId; });
+    if (it == m_tags.end())
+        return nullptr;
+    std::unique_ptr<CTagRecord> tag = std::move(*it);
+    m_tags.erase(it);
+    return tag;
+}
+
+CTagRecord* CNoteDatabase::FindTag(int32_t tagId)
+{
+    for (auto& tag : m_tags)
+        if (tag->m_id == tagId)
+            return tag.get();
+    return nullptr;
+}
+
+CTabRecord* CNoteDatabase::FindTab(std::string_view name)
+{
+    for (auto& tab : m_tabs)
+        if (tab->m_name == name)
+            return tab.get();
+    return nullptr;
+}
+
+void CNoteDatabase::RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName)
+{
+    for (auto& tag : m_tags) {
+        if (tag->m_id == tagId && EqualsNoCaseUtf8(tag->m_name, oldName)) {
+            tag->m_name = newName;
+            WriteTags();
+            return;
+        }
+    }
+}
+
+void CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
+{
+    if (tagId == 0)
+        return;
+    bool tabsChanged = false;
+    for (auto& tab : m_tabs)
+        for (int32_t& slot : tab->m_tagIds)
+            if (slot == tagId)
+                slot = 0, tabsChanged = true;
+    if (tabsChanged)
+        WriteTabs();
+    bool notesChanged = false;
+    for (auto& note : m_notes)
+        for (int32_t& slot : note->m_tagIds)
+            if (slot == tagId)
+                slot = 0, notesChanged = true;
+    if (notesChanged)
+        WriteDatabase();
+}
+
+void CNoteDatabase::DeleteTab(std::string_view name)
+{
+    auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [name](const auto& t) { return t->m_name == name; });
+    if (it == m_tabs.end())
+        return;
+    CTabRecord* target = it->get();
+    const std::string tabName = target->m_name;
+    const TagSlots slots = target->m_tagIds;
+    for (int32_t id : slots) {
+        if (id == 0)
+            continue;
+        CTagRecord* tag = FindTag(id);
+        if (tag && tag->m_name == tabName) {
+            RemoveTagEverywhere(id);
+            TakeTag(id);
+            WriteTags();
+            break;
+        }
+    }
+    std::erase_if(m_tabs, [target](const auto& t) { return t.get() == target; });
+    WriteTabs();
+}

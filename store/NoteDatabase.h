@@ -1,0 +1,151 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/NoteRecord.h"
+#include "store/Settings.h"
+
+class IAlarmStore;
+class IClock;
+class IFileSystem;
+class IScreenMetrics;
+class IStatusPanes;
+class IStorageEnvironment;
+class IUserMessages;
+class CIniFile;
+
+// The services the store reaches the system through. Every pointer may be left
+// null to take the real (or silent) one.
+struct CStoreServices {
+    IFileSystem* fileSystem = nullptr;
+    IClock* clock = nullptr;
+    IStorageEnvironment* storage = nullptr;
+    IScreenMetrics* screen = nullptr;
+    IStatusPanes* status = nullptr;
+    IUserMessages* messages = nullptr;
+    IAlarmStore* alarms = nullptr;
+};
+
+// Which of the tab strip's tabs a list of notes is for.
+enum class TabKind { AllNotes, Search, User };
+
+// Everything the program knows about the user's notes: the note records, the
+// tags and tabs, the paths of the storage folder and the settings. One object
+// per process, used on the user-interface thread only.
+class CNoteDatabase {
+public:
+    static constexpr const char* kAppName = "Quillnote";
+    static constexpr int kMaxNoteIdCandidates = 10;
+
+    explicit CNoteDatabase(const CStoreServices& services = {});
+    ~CNoteDatabase();
+    CNoteDatabase(const CNoteDatabase&) = delete;
+    CNoteDatabase& operator=(const CNoteDatabase&) = delete;
+
+    // Replaces one service; the others stay.
+    void SetServices(const CStoreServices& services);
+    // Loads from this folder instead of choosing one by the location rules.
+    void SetFixedStorageFolder(std::string folder) { m_fixedStorageFolder = std::move(folder); }
+
+    // --- in memory -------------------------------------------------------
+    void Reset();
+    CNoteRecord* FindNoteById(NoteId id);
+    // Takes the note out of m_notes and hands it to the caller (the purge).
+    std::unique_ptr<CNoteRecord> UnlinkNote(NoteId id);
+    CNoteRecord* FindNoteByUrl(std::string_view url);
+    // The live notes in `order`; deleted notes never appear. The list is
+    // refilled by the next call.
+    const std::vector<CNoteRecord*>& GetSortedNotes(int order);
+    // The notes a tab shows, in the tab's order.
+    std::vector<CNoteRecord*> GetTabNotes(TabKind kind, const CTabRecord* tab = nullptr);
+    // Updates the status panes; `tabCount` < 0 leaves the tab pane alone.
+    void ShowCounts(int tabCount);
+    std::unique_ptr<CTagRecord> TakeTag(int32_t tagId);
+    CTagRecord* FindTag(int32_t tagId);
+    CTabRecord* FindTab(std::string_view name);
+    void RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName);
+    void RemoveTagEverywhere(int32_t tagId);
+    void DeleteTab(std::string_view name);
+
+    // --- files -----------------------------------------------------------
+    // Chooses the storage folder, creates its layout, keeps ".sav" copies and
+    // reads settings, tags, tabs, reminders and the note database. False when
+    // the note database could neither be opened nor created.
+    bool Load();
+    void ParseNoteLine(std::string_view line);
+    bool WriteDatabase();
+    // A new note from `tmpl` (title, height, reserved, tags), first in the
+    // list (last with `append`). None when its file cannot be created.
+    CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
+
+    bool ReadSettings();
+    bool WriteSettings();
+    bool WriteTags();
+    bool WriteTabs();
+    bool WriteIntSetting(std::string_view section, std::string_view key, uint32_t value);
+    bool ReadDefaultTabCurrentNote();
+    bool WriteDefaultTabCurrentNote();
+
+    // --- names -----------------------------------------------------------
+    std::string NoteFilePath(NoteId id) const;
+    std::string NoteUrl(std::string_view fileName) const;
+    std::string TextPathFor(std::string_view fileName) const;
+    // The new-note page with the current colours and font.
+    std::string NewNoteHtml() const;
+    // The URL prefix of the bin folder that a save turns into "bin".
+    std::string BinFolderUrl() const;
+
+    // --- state -----------------------------------------------------------
+    const std::string& StorageFolder() const { return m_storageFolder; }
+    IFileSystem& FileSystem() const { return *m_fs; }
+    IClock& Clock() const { return *m_clock; }
+    IUserMessages& Messages() const { return *m_messages; }
+    IAlarmStore& Alarms() const { return *m_alarms; }
+    CIniFile& SettingsFile();
+
+    CSettings m_settings;
+    int32_t m_tabCurrent = 0;
+    NoteId m_defaultTabCurrentNote = 0;
+    int32_t m_defaultTabSort = 0;
+    int32_t m_searchTabSort = 0;
+
+    std::string m_htmlFolder;
+    std::vector<std::unique_ptr<CNoteRecord>> m_notes; // insertion order, deleted ones included
+    std::vector<CNoteRecord*> m_sortedNotes;           // scratch list of GetSortedNotes
+    std::string m_databasePath;
+    std::string m_settingsPath;
+    std::string m_binFolder;
+    int32_t m_totalCount = 0;
+    int32_t m_deletedCount = 0;
+    int32_t m_tabNoteCount = 0;
+    std::vector<std::unique_ptr<CTagRecord>> m_tags;
+    int32_t m_nextTagId = 1;
+    std::vector<std::unique_ptr<CTabRecord>> m_tabs;
+    uint8_t m_defaultPriority = 3;
+
+private:
+    void ApplySettingDefaults();
+    bool ReadDatabaseFile();
+    void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
+    void SetNotePaths(CNoteRecord& note, std::string fileName) const;
+    std::string FormatTabEntry(const CTabRecord& tab) const;
+
+    std::string m_storageFolder;
+    std::string m_fixedStorageFolder;
+    int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
+    std::unique_ptr<CIniFile> m_ini;
+
+    IFileSystem* m_fs;
+    IClock* m_clock;
+    IStorageEnvironment* m_storage;
+    IScreenMetrics* m_screen;
+    IStatusPanes* m_status;
+    IUserMessages* m_messages;
+    IAlarmStore* m_alarms;
+};
+
+// Title text as the database file can hold it: a comma becomes U+201A (a
+// low single quotation mark that looks like one), a line break or NUL a space.
+std::string SanitizeTitleForDatabase(std::string_view title);

@@ -1,0 +1,111 @@
+// Note file names, the page of a new note, and CreateNote.
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "platform/UserMessages.h"
+#include "store/NoteDatabase.h"
+#include "store/StoreUrl.h"
+
+std::string ColorToHtml(uint32_t color)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    return buf;
+}
+
+std::string CNoteDatabase::NoteFilePath(NoteId id) const
+{
+    return JoinPath(m_htmlFolder, std::to_string(id) + ".htm");
+}
+
+std::string CNoteDatabase::NoteUrl(std::string_view fileName) const
+{
+    return FileUrlFromPath(JoinPath(m_htmlFolder, fileName));
+}
+
+std::string CNoteDatabase::TextPathFor(std::string_view fileName) const
+{
+    std::string_view stem = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
+    return JoinPath(m_htmlFolder, std::string(stem) + ".txt");
+}
+
+std::string CNoteDatabase::BinFolderUrl() const
+{
+    return FileUrlFromPath(m_binFolder);
+}
+
+std::string CNoteDatabase::NewNoteHtml() const
+{
+    const CSettings& s = m_settings;
+    std::string html =
+        "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n"
+        "<STYLE type=text/css>body{background: ";
+    html += ColorToHtml(s.m_backgroundColor);
+    html += "; color: ";
+    html += ColorToHtml(s.m_fontColor);
+    html += "; font-family: \"";
+    html += s.m_fontName;
+    html += "\"; font-size: ";
+    html += std::to_string(s.m_fontSize);
+    html += "pt;}p{margin-bottom: 0; margin-top: 0;}</STYLE></head>\r\n"
+            "<BODY leftMargin=4 topMargin=2 marginheight=\"0\" marginwidth=\"0\">\r\n</html>";
+    return html;
+}
+
+CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
+{
+    const int64_t now = m_clock->Now();
+    // The page starts with the byte-order mark so that every reader, the HTML
+    // engine included, knows it is UTF-16.
+    const std::string bytes = EncodeUtf16File(NewNoteHtml());
+
+    // The first ten seconds from now are the natural names; beyond them the
+    // search goes on, since a new note must never take an existing note's file.
+    constexpr int kMaxCandidates = 100000;
+    NoteId id = 0;
+    bool created = false;
+    for (int i = 0; i < kMaxCandidates && !created; ++i) {
+        NoteId candidate = now + i;
+        std::string path = NoteFilePath(candidate);
+        if (m_fs->Exists(path) || FindNoteById(candidate))
+            continue;
+        if (m_fs->CreateNewFile(path, bytes)) {
+            id = candidate;
+            created = true;
+        } else if (!m_fs->Exists(path)) {
+            break; // the folder cannot be written
+        }
+    }
+    if (!created) {
+        m_messages->ShowMessage("Unable to create new note file", "Message", MsgButtons::Ok, MsgIcon::Information);
+        return nullptr;
+    }
+
+    auto note = std::make_unique<CNoteRecord>();
+    SetNotePaths(*note, std::to_string(id) + ".htm");
+    note->m_title = tmpl.m_title;
+    note->m_height = tmpl.m_height;
+    note->m_reserved = tmpl.m_reserved;
+    note->m_tagIds = tmpl.m_tagIds;
+    note->m_deleted = 0;
+    note->m_noteId = note->m_modified = id;
+    note->m_collapsed = 0;
+    note->m_searchHit = 0;
+    note->m_editable = 1;
+    note->m_priority = m_defaultPriority;
+    note->m_hasAlarm = 0;
+    note->m_alarm = nullptr;
+    note->m_alarmActive = 0;
+
+    CNoteRecord* result = note.get();
+    if (append)
+        m_notes.push_back(std::move(note));
+    else
+        m_notes.insert(m_notes.begin(), std::move(note));
+    WriteDatabase();
+    ++m_totalCount;
+    ShowCounts(m_tabNoteCount + 1);
+    return result;
+}

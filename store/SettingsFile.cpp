@@ -1,0 +1,274 @@
+// The settings file: options, window placement, tags and tabs.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/IniFile.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/TextCodec.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+enum class SettingKind { Int, ScreenW, ScreenH, Color, Text };
+
+// Tag and tab entries are numbered keys: "tag_000", "tab_012", ...
+bool IsNumberedKey(std::string_view key, std::string_view prefix)
+{
+    if (key.size() <= prefix.size() || !EqualsNoCase(key.substr(0, prefix.size()), prefix))
+        return false;
+    return std::all_of(key.begin() + static_cast<long>(prefix.size()), key.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string NumberedKey(const char* prefix, uint32_t i)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%03u", prefix, i);
+    return buf;
+}
+
+// Bad files can claim any count; no more entries than this are looked for.
+constexpr int32_t kMaxEntries = 1000000;
+
+void WriteValue(CIniFile& ini, const char* section, const char* key, int32_t v)
+{
+    ini.WriteUInt(section, key, static_cast<uint32_t>(v));
+}
+void WriteValue(CIniFile& ini, const char* section, const char* key, uint32_t v)
+{
+    ini.WriteUInt(section, key, v);
+}
+void WriteValue(CIniFile& ini, const char* section, const char* key, const std::string& v)
+{
+    ini.WriteString(section, key, v);
+}
+
+} // namespace
+
+CIniFile& CNoteDatabase::SettingsFile()
+{
+    if (!m_ini || m_ini->Path() != m_settingsPath)
+        m_ini = std::make_unique<CIniFile>(m_settingsPath, *m_fs);
+    return *m_ini;
+}
+
+void CNoteDatabase::ApplySettingDefaults()
+{
+#define QN_DEFAULT(section, key, member, kind, def, rank) m_settings.member = def;
+    QN_SETTINGS(QN_DEFAULT)
+#undef QN_DEFAULT
+    m_settings.m_width = m_screen->FullScreenWidth() - 200;
+    m_settings.m_height = m_screen->FullScreenHeight() - 200;
+}
+
+bool CNoteDatabase::ReadSettings()
+{
+    CIniFile& ini = SettingsFile();
+    CIniBatch batch(ini); // defaults written back go to disk in one rewrite
+
+    // One overload per member type, so each table row picks its reader.
+    struct Reader {
+        CNoteDatabase& db;
+        CIniFile& ini;
+        int64_t ReadInt(const char* section, const char* key, SettingKind kind, int64_t def)
+        {
+            int32_t v = ini.GetInt(section, key, -1);
+            if (v != -1)
+                return v;
+            if (kind == SettingKind::ScreenW)
+                def = db.m_screen->FullScreenWidth() - 200;
+            else if (kind == SettingKind::ScreenH)
+                def = db.m_screen->FullScreenHeight() - 200;
+            db.WriteIntSetting(section, key, static_cast<uint32_t>(def));
+            return def;
+        }
+        void operator()(int32_t& m, const char* section, const char* key, SettingKind kind, int64_t def)
+        {
+            m = static_cast<int32_t>(ReadInt(section, key, kind, def));
+        }
+        void operator()(uint32_t& m, const char* section, const char* key, SettingKind kind, int64_t def)
+        {
+            m = static_cast<uint32_t>(ReadInt(section, key, kind, def));
+        }
+        void operator()(std::string& m, const char* section, const char* key, SettingKind, const char* def)
+        {
+            std::optional<std::string> v = ini.GetString(section, key);
+            if (v && !v->empty()) {
+                m = *v;
+            } else {
+                m = def;
+                ini.WriteString(section, key, std::string_view(def));
+            }
+        }
+    } read{*this, ini};
+#define QN_READ(section, key, member, kind, def, rank) read(m_settings.member, section, key, SettingKind::kind, def);
+    QN_SETTINGS(QN_READ)
+#undef QN_READ
+
+    // Tags.
+    m_tags.clear();
+    int32_t tagCount = ini.GetInt(kSectionTags, "tag_count", -1);
+    if (tagCount == -1) {
+        ini.WriteUInt(kSectionTags, "Tag_count", 0);
+        tagCount = 0;
+    }
+    m_nextTagId = 1;
+    for (int32_t i = 0; i < std::min(tagCount, kMaxEntries); ++i) {
+        std::optional<std::string> entry = ini.GetString(kSectionTags, NumberedKey("tag_", static_cast<uint32_t>(i)));
+        if (!entry)
+            continue;
+        size_t comma = entry->find(',');
+        if (comma == std::string::npos)
+            continue;
+        auto tag = std::make_unique<CTagRecord>();
+        tag->m_name = entry->substr(0, comma);
+        tag->m_id = ParseLeadingInt32(std::string_view(*entry).substr(comma + 1));
+        if (tag->m_id >= m_nextTagId)
+            m_nextTagId = tag->m_id == INT32_MAX ? INT32_MAX : tag->m_id + 1;
+        m_tags.push_back(std::move(tag));
+    }
+
+    // Tabs.
+    m_tabs.clear();
+    int32_t tabCount = std::max(ini.GetInt(kSectionTabs, "tab_count", -1), 0);
+    m_writtenTabCount = tabCount;
+    m_tabCurrent = ini.GetInt(kSectionTabs, "tab_current", -1);
+    if (m_tabCurrent == -1) {
+        m_tabCurrent = 0;
+        WriteIntSetting(kSectionTabs, "tab_current", 0);
+    }
+    ReadDefaultTabCurrentNote();
+    m_defaultTabSort = ini.GetInt(kSectionTabs, "default_tab_sort", -1);
+    if (m_defaultTabSort == -1) {
+        m_defaultTabSort = 0;
+        WriteIntSetting(kSectionTabs, "default_tab_sort", 0);
+    }
+    m_searchTabSort = ini.GetInt(kSectionTabs, "search_tab_sort", -1);
+    if (m_searchTabSort == -1) {
+        m_searchTabSort = 0;
+        WriteIntSetting(kSectionTabs, "search_tab_sort", 0);
+    }
+
+    bool sawSort = false, sawCurrent = false;
+    for (int32_t i = 0; i < std::min(tabCount, kMaxEntries); ++i) {
+        std::optional<std::string> entry = ini.GetString(kSectionTabs, NumberedKey("tab_", static_cast<uint32_t>(i)));
+        if (!entry)
+            continue;
+        auto tab = std::make_unique<CTabRecord>();
+        bool named = false;
+        size_t slot = 0;
+        std::string_view rest = *entry;
+        while (!rest.empty()) {
+            size_t comma = rest.find(',');
+            std::string_view token = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            if (token.empty())
+                continue;
+            if (!named) {
+                tab->m_name = std::string(token);
+                named = true;
+            } else if (token.front() == 'S') {
+                tab->m_sortOrder = ParseLeadingInt32(token.substr(1));
+                sawSort = true;
+            } else if (token.front() == 'C') {
+                tab->m_currentNoteId = ParseLeadingInt64(token.substr(1));
+                sawCurrent = true;
+            } else if (slot < kTagSlots) {
+                tab->m_tagIds[slot++] = ParseLeadingInt32(token);
+            }
+        }
+        if (named)
+            m_tabs.push_back(std::move(tab));
+    }
+    // Older files keep only names and tags in their tab entries: bring them up to date.
+    if (tabCount == 0 || !sawSort || !sawCurrent)
+        WriteTabs();
+    return batch.Commit();
+}
+
+bool CNoteDatabase::WriteSettings()
+{
+    struct Writer {
+        int rank;
+        void (*write)(CNoteDatabase&, CIniFile&);
+    };
+#define QN_WRITER(section, key, member, kind, def, rank) \
+    {rank, [](CNoteDatabase& db, CIniFile& ini) { WriteValue(ini, section, key, db.m_settings.member); }},
+    static const std::vector<Writer> writers = [] {
+        std::vector<Writer> w = {QN_SETTINGS(QN_WRITER)};
+        std::sort(w.begin(), w.end(), [](const Writer& a, const Writer& b) { return a.rank < b.rank; });
+        return w;
+    }();
+#undef QN_WRITER
+    CIniFile& ini = SettingsFile();
+    CIniBatch batch(ini);
+    for (const Writer& w : writers)
+        w.write(*this, ini);
+    return batch.Commit();
+}
+
+bool CNoteDatabase::WriteTags()
+{
+    CIniFile& ini = SettingsFile();
+    CIniBatch batch(ini);
+    // Identifiers can exceed the count, so every numbered entry an earlier
+    // write made is cleared, not only those below the count.
+    for (const std::string& key : ini.KeysOf(kSectionTags))
+        if (IsNumberedKey(key, "tag_"))
+            ini.DeleteKey(kSectionTags, key);
+    uint32_t i = 0;
+    for (const auto& tag : m_tags)
+        ini.WriteString(kSectionTags, NumberedKey("tag_", i++), tag->m_name + "," + std::to_string(tag->m_id));
+    ini.WriteUInt(kSectionTags, "tag_count", static_cast<uint32_t>(m_tags.size()));
+    return batch.Commit();
+}
+
+std::string CNoteDatabase::FormatTabEntry(const CTabRecord& tab) const
+{
+    std::string v = tab.m_name + ",C" + std::to_string(tab.m_currentNoteId) + ",S" + std::to_string(tab.m_sortOrder);
+    for (int32_t id : tab.m_tagIds)
+        if (id >= 1)
+            v += "," + std::to_string(id);
+    return v;
+}
+
+bool CNoteDatabase::WriteTabs()
+{
+    CIniFile& ini = SettingsFile();
+    CIniBatch batch(ini);
+    for (const std::string& key : ini.KeysOf(kSectionTabs))
+        if (IsNumberedKey(key, "tab_"))
+            ini.DeleteKey(kSectionTabs, key);
+    uint32_t i = 0;
+    for (const auto& tab : m_tabs)
+        ini.WriteString(kSectionTabs, NumberedKey("tab_", i++), FormatTabEntry(*tab));
+    m_writtenTabCount = static_cast<int32_t>(i);
+    ini.WriteUInt(kSectionTabs, "tab_count", i);
+    ini.WriteUInt(kSectionTabs, "tab_current", static_cast<uint32_t>(m_tabCurrent));
+    WriteDefaultTabCurrentNote();
+    ini.WriteUInt(kSectionTabs, "default_tab_sort", static_cast<uint32_t>(m_defaultTabSort));
+    ini.WriteUInt(kSectionTabs, "search_tab_sort", static_cast<uint32_t>(m_searchTabSort));
+    return batch.Commit();
+}
+
+bool CNoteDatabase::WriteIntSetting(std::string_view section, std::string_view key, uint32_t value)
+{
+    return SettingsFile().WriteUInt(section, key, value);
+}
+
+bool CNoteDatabase::ReadDefaultTabCurrentNote()
+{
+    CIniFile& ini = SettingsFile();
+    std::optional<std::string> v = ini.GetString(kSectionTabs, "default_tab_current_note");
+    if (!v || v->empty()) {
+        m_defaultTabCurrentNote = 0;
+        return WriteDefaultTabCurrentNote();
+    }
+    m_defaultTabCurrentNote = ParseLeadingInt64(*v);
+    return true;
+}
+
+bool CNoteDatabase::WriteDefaultTabCurrentNote()
+{
+    return SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote));
+}

@@ -1,0 +1,51 @@
+// Choosing the storage folder and loading everything from it.
+#include "platform/FileSystem.h"
+#include "platform/StorageEnvironment.h"
+#include "platform/TextCodec.h"
+#include "reminders/AlarmRecord.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+// Creates `path` and any missing parents; failures are left for the reads
+// and writes that follow to report.
+void CreateFolders(IFileSystem& fs, const std::string& path)
+{
+    if (path.empty() || fs.IsFolder(path))
+        return;
+    std::string::size_type slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        CreateFolders(fs, path.substr(0, slash));
+    fs.CreateFolder(path);
+}
+
+} // namespace
+
+bool CNoteDatabase::Load()
+{
+    Reset();
+    std::string folder = m_fixedStorageFolder;
+    if (folder.empty())
+        folder = ChooseStorageFolder(m_storage ? *m_storage : DefaultStorageEnvironment());
+    m_storageFolder = std::string(TrimWhite(folder));
+    while (m_storageFolder.size() > 1 && m_storageFolder.back() == '/')
+        m_storageFolder.pop_back();
+
+    m_htmlFolder = JoinPath(m_storageFolder, "html");
+    m_binFolder = JoinPath(m_htmlFolder, "bin");
+    // A documents folder that does not exist yet is made along with ours.
+    CreateFolders(*m_fs, m_storageFolder);
+    m_fs->CreateFolder(m_htmlFolder);
+    m_fs->CreateFolder(m_binFolder);
+
+    m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
+    m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");
+
+    // The state before this start, for the user to go back to.
+    m_fs->CopyFile(m_databasePath, m_databasePath + ".sav");
+    m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
+
+    ReadSettings();
+    m_alarms->LoadAlarms(m_storageFolder);
+    return ReadDatabaseFile();
+}

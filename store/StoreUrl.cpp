@@ -1,0 +1,75 @@
+#include "store/StoreUrl.h"
+
+namespace {
+
+bool KeepInPath(unsigned char c)
+{
+    if (c <= 0x20 || c >= 0x7F)
+        return false;
+    switch (c) {
+    case '"': case '#': case '%': case '<': case '>': case '?': case '`': case '{': case '}':
+        return false;
+    default:
+        return true;
+    }
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string FileUrlFromPath(std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    url.reserve(url.size() + path.size() + 16);
+    for (char ch : path) {
+        auto c = static_cast<unsigned char>(ch);
+        if (KeepInPath(c)) {
+            url += ch;
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 0xF];
+        }
+    }
+    return url;
+}
+
+std::string PercentDecode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string PathFromFileUrl(std::string_view url)
+{
+    constexpr std::string_view prefix = "file://";
+    if (url.substr(0, prefix.size()) != prefix)
+        return {};
+    std::string_view rest = url.substr(prefix.size());
+    if (rest.substr(0, 9) == "localhost")
+        rest.remove_prefix(9);
+    return PercentDecode(rest);
+}

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "platform/TextCodec.h"
+#include "tests/support/TestUtil.h"
+
+TEST(TextCodec, RoundTripsAccentsCjkAndAstralCharacters)
+{
+    const std::string samples[] = {"", "plain", "Crème brûlée", "日本語のノート", "😀 emoji 𝄞", "mixed é 中 😀 end"};
+    for (const std::string& s : samples)
+        EXPECT_EQ(Utf16LeToUtf8(Utf8ToUtf16Le(s)), s) << s;
+    EXPECT_EQ(Utf16Length("😀"), 2u);
+    EXPECT_EQ(Utf16Length("é中"), 2u);
+}
+
+// An unpaired surrogate read from a file must come back out unchanged.
+TEST(TextCodec, UnpairedSurrogatesSurviveARoundTrip)
+{
+    const std::string lone[] = {Units16({'a', 0xD800, 'b'}), Units16({0xDC00}), Units16({0xDBFF, 0xDBFF, 0xDC00})};
+    for (const std::string& units : lone)
+        EXPECT_EQ(Utf8ToUtf16Le(Utf16LeToUtf8(units)), units);
+}
+
+TEST(TextCodec, DecodesFilesWithAndWithoutTheMark)
+{
+    EXPECT_EQ(DecodeUtf16File(Utf16Bytes("abc")), "abc");
+    EXPECT_EQ(DecodeUtf16File(Units16({'a', 'b', 'c'})), "abc"); // no mark, sniffed
+    EXPECT_EQ(DecodeUtf16File(""), "");
+    EXPECT_EQ(DecodeUtf16File("\xFF"), "");
+}
+
+TEST(TextCodec, ParsesNumbersLikeAtoi)
+{
+    struct Case {
+        const char* text;
+        int64_t value;
+    } cases[] = {{"42", 42},   {"  7 ", 7},  {"-3x", -3}, {"x3", 0},   {"", 0},
+                 {"+5", 5},    {"99999999999999999999", INT64_MAX}, {"-99999999999999999999", INT64_MIN}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseLeadingInt64(c.text), c.value) << c.text;
+    EXPECT_EQ(ParseLeadingInt32("99999999999"), INT32_MAX);
+}
+
+TEST(TextCodec, InvalidUtf8IsReadAsWindows1252)
+{
+    EXPECT_EQ(Utf16LeToUtf8(Utf8ToUtf16Le("caf\xE9")), "café");
+    EXPECT_EQ(Windows1252ToUtf8("\x80"), "€");
+    EXPECT_TRUE(EqualsNoCaseUtf8("ÉTÉ Ünï", "été üNÏ"));
+    EXPECT_FALSE(EqualsNoCaseUtf8("Work", "Works"));
+}
