@@ -76,13 +76,19 @@ std::string SanitizeTitleForDatabase(std::string_view title)
 {
     std::string out;
     out.reserve(title.size());
+    bool first = true; // before the first character the reader keeps
     for (char c : title) {
         if (c == ',')
             out += "\xE2\x80\x9A"; // U+201A SINGLE LOW-9 QUOTATION MARK
         else if (c == '\r' || c == '\n' || c == '\0')
             out += ' ';
+        else if (first && c == '#')
+            out += "\xEF\xBC\x83"; // U+FF03 FULLWIDTH NUMBER SIGN: the line must not read as a comment
+        else if (first && c == ';')
+            out += "\xEF\xBC\x9B"; // U+FF1B FULLWIDTH SEMICOLON
         else
             out += c;
+        first = first && (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n' || c == '\0');
     }
     return out;
 }
@@ -184,11 +190,14 @@ bool CNoteDatabase::ReadDatabaseFile()
     std::string_view rest = text;
     while (!rest.empty()) {
         size_t nl = rest.find('\n');
-        std::string_view line = TrimWhite(rest.substr(0, nl));
+        std::string_view raw = rest.substr(0, nl);
+        std::string_view line = TrimWhite(raw);
         rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
-        ParseNoteLine(line);
+        // The blanks that pad an empty title belong to the first field; with
+        // them trimmed away the file name would be read as the title.
+        ParseNoteLine(raw);
     }
     return true;
 }

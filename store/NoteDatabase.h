@@ -147,5 +147,6 @@ private:
 };
 
 // Title text as the database file can hold it: a comma becomes U+201A (a
-// low single quotation mark that looks like one), a line break or NUL a space.
+// low single quotation mark that looks like one), a line break or NUL a space,
+// and a leading "#" or ";" (which would make the line a comment) its fullwidth form.
 std::string SanitizeTitleForDatabase(std::string_view title);
