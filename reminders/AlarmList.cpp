@@ -1,0 +1,180 @@
+#include "reminders/AlarmList.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "reminders/AlarmSchedule.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+// "%-2d": the number left-aligned in two characters.
+void AppendNumber(std::string& out, int64_t value, size_t width = 2)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    size_t len = static_cast<size_t>(r.ptr - buf);
+    out.append(buf, len);
+    if (len < width)
+        out.append(width - len, ' ');
+}
+
+// Text fields run to the end of their line: a line break or NUL inside one
+// would cut the record in two, so it is written as a blank.
+void AppendTextField(std::string& out, std::string_view text)
+{
+    for (char c : text)
+        out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+}
+
+} // namespace
+
+std::string FormatAlarmLine(const CAlarmRecord& r)
+{
+    // "%I64d,%-2d,%-2d,%I64d,%-2d,%-2d,%-2d,%-2d,%I64d,%s,%s\r\n"
+    std::string out;
+    AppendNumber(out, r.m_noteId, 0);
+    out += ',';
+    AppendNumber(out, r.m_eventType);
+    out += ',';
+    AppendNumber(out, r.m_notify);
+    out += ',';
+    AppendNumber(out, r.m_oneTime, 0);
+    out += ',';
+    AppendNumber(out, r.m_repeatYearly ? 1 : 0);
+    out += ',';
+    AppendNumber(out, r.m_hour);
+    out += ',';
+    AppendNumber(out, r.m_minute);
+    out += ',';
+    AppendNumber(out, r.m_weekdays);
+    out += ',';
+    AppendNumber(out, r.m_handledUntil, 0);
+    out += ',';
+    AppendTextField(out, r.m_email);
+    out += ',';
+    AppendTextField(out, r.m_sound);
+    out += "\r\n";
+    return out;
+}
+
+std::unique_ptr<CAlarmRecord> ParseAlarmLine(std::string_view line)
+{
+    auto r = std::make_unique<CAlarmRecord>();
+    size_t pos = 0;
+    for (int field = 1; field <= 11; ++field) {
+        size_t comma = line.find(',', pos);
+        std::string_view token =
+            TrimWhite(line.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        switch (field) {
+        case 1: r->m_noteId = ParseLeadingInt64(token); break;
+        case 2: r->m_eventType = ParseLeadingInt32(token); break;
+        case 3: r->m_notify = static_cast<uint8_t>(ParseLeadingInt32(token)); break;
+        case 4: r->m_oneTime = ParseLeadingInt64(token); break;
+        case 5: r->m_repeatYearly = ParseLeadingInt32(token) != 0; break;
+        case 6: r->m_hour = static_cast<uint8_t>(ParseLeadingInt32(token)); break;
+        case 7: r->m_minute = static_cast<uint8_t>(ParseLeadingInt32(token)); break;
+        case 8: r->m_weekdays = static_cast<uint8_t>(ParseLeadingInt32(token)); break;
+        case 9: r->m_handledUntil = ParseLeadingInt64(token); break;
+        case 10: r->m_email = std::string(token); break;
+        case 11: r->m_sound = std::string(token); break;
+        }
+        if (comma == std::string_view::npos)
+            break;
+        pos = comma + 1;
+    }
+    return r;
+}
+
+CAlarmList::CAlarmList(IClock& clock, IFileSystem& fs) : m_clock(&clock), m_fs(&fs) {}
+
+CAlarmList::CAlarmList() : CAlarmList(DefaultClock(), DefaultFileSystem()) {}
+
+CAlarmList::~CAlarmList() = default;
+
+void CAlarmList::LoadAlarms(const std::string& storageFolder)
+{
+    FreeAlarms();
+    m_fs->CreateFolder(JoinPath(storageFolder, "wav"));
+    m_path = JoinPath(storageFolder, kFileName);
+
+    std::string bytes;
+    if (!m_fs->ReadFile(m_path, bytes))
+        return;
+    std::string text = DecodeUtf16File(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t nl = rest.find('\n');
+        std::string_view line = TrimWhite(rest.substr(0, nl));
+        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+        if (line.empty())
+            continue;
+        InsertAlarm(ParseAlarmLine(line));
+    }
+}
+
+CAlarmRecord* CAlarmList::FindAlarm(NoteId noteId)
+{
+    auto it = m_index.find(noteId);
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+CAlarmRecord* CAlarmList::InsertAlarm(std::unique_ptr<CAlarmRecord> record)
+{
+    if (!record || record->m_noteId == 0)
+        return nullptr;
+    if (FindAlarm(record->m_noteId))
+        return nullptr;
+    ScheduleAlarm(*record, m_clock->Now());
+    CAlarmRecord* listed = record.get();
+    m_index.emplace(listed->m_noteId, listed);
+    m_alarms.push_back(std::move(record));
+    return listed;
+}
+
+bool CAlarmList::InsertAlarm(CAlarmRecord& listed)
+{
+    if (FindAlarm(listed.m_noteId) != &listed)
+        return false;
+    ScheduleAlarm(listed, m_clock->Now());
+    return true;
+}
+
+bool CAlarmList::RemoveAlarm(NoteId noteId, CNoteDatabase& notes)
+{
+    CAlarmRecord* record = FindAlarm(noteId);
+    if (!record)
+        return false;
+    for (const auto& note : notes.m_notes) {
+        if (note->m_alarm == record) {
+            note->m_alarm = nullptr;
+            note->m_alarmActive = 0;
+        }
+    }
+    m_index.erase(noteId);
+    auto it = std::find_if(m_alarms.begin(), m_alarms.end(), [record](const auto& r) { return r.get() == record; });
+    m_alarms.erase(it);
+    return true;
+}
+
+bool CAlarmList::SaveAlarms()
+{
+    if (m_path.empty())
+        return false;
+    std::string text;
+    text.reserve(m_alarms.size() * 64);
+    for (const auto& record : m_alarms)
+        text += FormatAlarmLine(*record);
+    return m_fs->WriteFileAtomic(m_path, EncodeUtf16File(text));
+}
+
+void CAlarmList::FreeAlarms()
+{
+    m_index.clear();
+    m_alarms.clear();
+}

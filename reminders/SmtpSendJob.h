@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "reminders/SmtpMessage.h"
+
+class IUserMessages;
+
+// Who asked for the mail: a fired reminder, or the SMTP test of the options.
+// It decides the texts and captions of the messages.
+enum class SmtpJobKind { Reminder, Test };
+enum class SmtpResult { Sent, ConnectFailed, SendFailed };
+
+// How long a worker waits before it gives up on a server.
+struct CSmtpTimeouts {
+    long connectSeconds = 30; // TCP connection, greeting and EHLO together
+    long replySeconds = 30;   // each later reply, and any stall while sending
+};
+
+// One e-mail and the server to send it through. The worker thread that sends
+// it owns it; it reads and writes nothing shared besides `messages`, which
+// must be safe to call from any thread and outlive the job.
+class CSmtpSendJob {
+public:
+    static constexpr int kDefaultPort = 25;
+
+    // `server` is "host" or "host:port" (an IPv6 address in brackets); it is
+    // fixed here, on the caller's thread, so the worker reads no setting.
+    CSmtpSendJob(SmtpJobKind kind, std::string server, CSmtpMessage message, int64_t date, IUserMessages& messages);
+
+    // Sends the message and tells the user of a failure, or of a test's
+    // success. Never throws.
+    SmtpResult Run();
+    // The SMTP exchange alone: connect (greeting and EHLO), then send.
+    SmtpResult Send();
+
+    // libcurl's account of the last failure, for logs and tests.
+    const std::string& Error() const { return m_error; }
+    const CSmtpMessage& Message() const { return m_message; }
+
+    CSmtpTimeouts m_timeouts;
+
+private:
+    SmtpJobKind m_kind;
+    std::string m_server;
+    CSmtpMessage m_message;
+    int64_t m_date;
+    IUserMessages* m_messages;
+    std::string m_error;
+};
+
+// Splits a server setting into host and port (25 when none is given). False
+// when the text does not name a host: empty, or holding anything but
+// letters, digits, "-", "." and "_" (an IPv6 address: hex digits, ":" and
+// "." in brackets), or a port outside 1..65535.
+bool ParseSmtpServer(std::string_view text, std::string& host, int& port);
