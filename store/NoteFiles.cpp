@@ -67,6 +67,8 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
     NoteId id = 0;
     bool created = false;
     for (int i = 0; i < kMaxCandidates && !created; ++i) {
+        if (now > INT64_MAX - i)
+            break; // the clock's range is used up
         NoteId candidate = now + i;
         std::string path = NoteFilePath(candidate);
         if (m_fs->Exists(path) || FindNoteById(candidate))

@@ -35,14 +35,16 @@ public:
     std::vector<Shown> shown;
 };
 
-// Reminders the test puts in by hand.
+// Reminders the test puts in by hand; the first one of a NoteId is found.
 class CFakeAlarms : public IAlarmStore {
 public:
     void LoadAlarms(const std::string&) override {}
     CAlarmRecord* FindAlarm(NoteId id) override
     {
-        auto it = alarms.find(id);
-        return it == alarms.end() ? nullptr : it->second.get();
+        for (auto& alarm : alarms)
+            if (alarm->m_noteId == id)
+                return alarm.get();
+        return nullptr;
     }
     // A reminder with one pending due time at `displayTime` (active), or none (inactive).
     CAlarmRecord& Add(NoteId id, int64_t displayTime, bool active = true)
@@ -53,11 +55,10 @@ public:
         alarm->m_displayTime = displayTime;
         if (active)
             alarm->m_dueTimes.push_back(displayTime);
-        CAlarmRecord& ref = *alarm;
-        alarms[id] = std::move(alarm);
-        return ref;
+        alarms.push_back(std::move(alarm));
+        return *alarms.back();
     }
-    std::map<NoteId, std::unique_ptr<CAlarmRecord>> alarms;
+    std::vector<std::unique_ptr<CAlarmRecord>> alarms;
 };
 
 // The real file system, with a count of the writes to each path and the

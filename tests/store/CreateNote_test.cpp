@@ -1,0 +1,169 @@
+// Making a new note: its NoteId, its file, its record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/TextCodec.h"
+#include "tests/store/StoreTestKit.h"
+
+namespace {
+
+// The page of a new note, filled in by hand from its template.
+std::string ExpectedPage(const CSettings& s)
+{
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                  "\r\n<STYLE type=text/css>body{background: #%02x%02x%02x; color: #%02x%02x%02x; font-family: "
+                  "\"%s\"; font-size: %dpt;}p{margin-bottom: 0; margin-top: 0;}</STYLE></head>\r\n<BODY "
+                  "leftMargin=4 topMargin=2 marginheight=\"0\" marginwidth=\"0\">\r\n</html>",
+                  s.m_backgroundColor & 0xFF, (s.m_backgroundColor >> 8) & 0xFF, (s.m_backgroundColor >> 16) & 0xFF,
+                  s.m_fontColor & 0xFF, (s.m_fontColor >> 8) & 0xFF, (s.m_fontColor >> 16) & 0xFF,
+                  s.m_fontName.c_str(), s.m_fontSize);
+    return buf;
+}
+
+CNoteRecord Template(std::string title = "New Note", uint32_t height = 140, TagSlots tags = {})
+{
+    CNoteRecord tmpl;
+    tmpl.m_title = std::move(title);
+    tmpl.m_height = height;
+    tmpl.m_tagIds = tags;
+    tmpl.m_reserved = 1;
+    // Fields a new note never takes from its template.
+    tmpl.m_priority = 1;
+    tmpl.m_deleted = 1;
+    tmpl.m_editable = 0;
+    tmpl.m_hasAlarm = 2;
+    tmpl.m_noteId = 42;
+    return tmpl;
+}
+
+} // namespace
+
+TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
+{
+    CTestStore t;
+    ASSERT_TRUE(t.Load());
+    t.db->m_settings.m_fontName = "Tahoma";
+    t.db->m_settings.m_fontSize = 12;
+    t.db->m_settings.m_fontColor = 0x00332211;       // red 11, green 22, blue 33
+    t.db->m_settings.m_backgroundColor = 0x00CCFFEE; // red EE, green FF, blue CC
+    t.db->m_tabNoteCount = 4;
+
+    CNoteRecord* first = t.db->CreateNote(Template("First"));
+    CNoteRecord* second = t.db->CreateNote(Template("Second", 90, {4, 9, 0, 0, 0}));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->m_noteId, CTestStore::kNow);
+    EXPECT_EQ(second->m_noteId, CTestStore::kNow + 1);
+
+    for (const CNoteRecord* n : {first, second}) {
+        SCOPED_TRACE(n->m_title);
+        const std::string file = t.dir / ("html/" + std::to_string(n->m_noteId) + ".htm");
+        std::string bytes = ReadBytes(file);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "the page starts with its byte-order mark";
+        EXPECT_EQ(DecodeUtf16File(bytes), ExpectedPage(t.db->m_settings));
+        EXPECT_NE(ExpectedPage(t.db->m_settings).find("#eeffcc; color: #112233; font-family: \"Tahoma\"; font-size: 12pt"),
+                  std::string::npos);
+        EXPECT_EQ(n->m_fileName, std::to_string(n->m_noteId) + ".htm");
+        EXPECT_EQ(n->m_url, "file://" + file);
+        EXPECT_EQ(n->m_textPath, t.dir / ("html/" + std::to_string(n->m_noteId) + ".txt"));
+        EXPECT_EQ(n->m_modified, n->m_noteId);
+        EXPECT_EQ(n->m_reserved, 1);
+        EXPECT_EQ(n->m_deleted, 0);
+        EXPECT_EQ(n->m_editable, 1);
+        EXPECT_EQ(n->m_priority, 3);
+        EXPECT_EQ(n->m_hasAlarm, 0);
+        EXPECT_EQ(n->m_collapsed, 0);
+    }
+    EXPECT_EQ(first->m_height, 140u);
+    EXPECT_EQ(second->m_height, 90u);
+    EXPECT_EQ(second->m_tagIds, (TagSlots{4, 9, 0, 0, 0})) << "a note made under a user tab carries its tags";
+    EXPECT_EQ(first->m_tagIds, (TagSlots{}));
+
+    // The newest note stands first, and the database already says so.
+    EXPECT_EQ(t.db->m_notes[0].get(), second);
+    EXPECT_EQ(t.db->m_totalCount, 2);
+    EXPECT_EQ(t.db->m_tabNoteCount, 6);
+    EXPECT_EQ(t.panes.texts[1], "total: 0002");
+    EXPECT_EQ(t.panes.texts[2], "tab: 0006");
+    ASSERT_TRUE(t.Reopen().Load());
+    ASSERT_EQ(t.db->m_notes.size(), 2u);
+    EXPECT_EQ(t.db->m_notes[0]->m_title, "Second");
+    EXPECT_EQ(t.db->m_notes[1]->m_title, "First");
+}
+
+TEST(CreateNote, AppendPutsTheNoteLast)
+{
+    CTestStore t;
+    t.UseFixture("basic");
+    ASSERT_TRUE(t.Load());
+    CNoteRecord* note = t.db->CreateNote(Template(), true);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(t.db->m_notes.back().get(), note);
+}
+
+TEST(CreateNote, TakenNamesAreSkippedAndNeverReplaced)
+{
+    struct Case {
+        const char* what;
+        int filesTaken;   // files at now, now+1, ... before the call
+        int recordsTaken; // records (without files) at the ids after those
+        NoteId expected;
+    } cases[] = {
+        {"a free first candidate", 0, 0, CTestStore::kNow},
+        {"nine taken", 9, 0, CTestStore::kNow + 9},
+        {"all ten taken: the search goes on", 10, 0, CTestStore::kNow + 10},
+        {"twenty-five taken", 25, 0, CTestStore::kNow + 25},
+        {"an id in the list whose file is missing", 2, 3, CTestStore::kNow + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestStore t;
+        ASSERT_TRUE(t.Load());
+        for (int i = 0; i < c.filesTaken; ++i)
+            WriteBytes(t.db->NoteFilePath(CTestStore::kNow + i), "taken " + std::to_string(i));
+        for (int i = 0; i < c.recordsTaken; ++i)
+            t.db->m_notes.push_back(MakeNote(CTestStore::kNow + c.filesTaken + i));
+        CNoteRecord* note = t.db->CreateNote(Template());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->m_noteId, c.expected);
+        for (int i = 0; i < c.filesTaken; ++i)
+            EXPECT_EQ(ReadBytes(t.db->NoteFilePath(CTestStore::kNow + i)), "taken " + std::to_string(i));
+        EXPECT_TRUE(t.messages.shown.empty());
+    }
+}
+
+TEST(CreateNote, AnUnwritableFolderGivesTheMessageAndNoNote)
+{
+    CTestStore t;
+    t.UseFixture("basic");
+    ASSERT_TRUE(t.Load());
+    const std::string dbBefore = ReadBytes(t.DbPath());
+    const size_t notesBefore = t.db->m_notes.size();
+    t.fs.deniedFolder = t.db->m_htmlFolder;
+    EXPECT_EQ(t.db->CreateNote(Template()), nullptr);
+    ASSERT_EQ(t.messages.shown.size(), 1u);
+    EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
+    EXPECT_EQ(t.messages.shown[0].caption, "Message");
+    EXPECT_EQ(t.db->m_notes.size(), notesBefore);
+    EXPECT_EQ(t.db->m_totalCount, 6);
+    EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
+}
+
+// At the end of the clock's range the next candidate overflowed a signed
+// 64-bit value (undefined behaviour, and a sanitizer abort).
+TEST(CreateNote, TheLastPossibleIdDoesNotOverflow)
+{
+    CTestStore t;
+    ASSERT_TRUE(t.Load());
+    t.clock.Set(INT64_MAX - 1);
+    ASSERT_NE(t.db->CreateNote(Template()), nullptr);
+    ASSERT_NE(t.db->CreateNote(Template()), nullptr);
+    EXPECT_EQ(t.db->m_notes[0]->m_noteId, INT64_MAX);
+    EXPECT_EQ(t.db->CreateNote(Template()), nullptr) << "no id is left";
+    ASSERT_EQ(t.messages.shown.size(), 1u);
+    EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
+}
