@@ -79,6 +79,11 @@ public:
     // A new note from `tmpl` (title, height, reserved, tags), first in the
     // list (last with `append`). None when its file cannot be created.
     CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
+    // Rebuilds the note list from the note files in the html folder, newest
+    // first, titled "Recovered Note: n"; everything only the database knew is
+    // lost. A file named "<number>.htm" keeps that number as its NoteId.
+    // False when the database file could not be rewritten.
+    bool RecoverNotes();
 
     bool ReadSettings();
     bool WriteSettings();

@@ -1,7 +1,9 @@
 list(APPEND QN_CORE_SOURCES
   store/DatabaseFile.cpp
+  store/DeletedNotes.cpp
   store/NoteDatabase.cpp
   store/NoteFiles.cpp
+  store/Recovery.cpp
   store/SettingsFile.cpp
   store/StoreLoad.cpp
   store/StoreUrl.cpp

@@ -1,0 +1,292 @@
+// Writing the backup archive with minizip.
+#include "backup/BackupArchive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <minizip/zip.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "backup/ZipEntryTimes.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+// The folders that go into a backup, in archive order, and their entry prefixes.
+constexpr std::string_view kBackupFolders[] = {".", "wav", "html", "html/bin"};
+constexpr size_t kCopyBufferSize = 1 << 20;
+// "Version made by": Unix, so that readers take the mode in the external attributes.
+constexpr uLong kVersionMadeBy = 3 << 8 | 30;
+constexpr uLong kUtf8NameFlag = 1 << 11;
+
+struct SourceFile {
+    std::string entryName;
+    std::string path;
+};
+
+struct FileKey {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+std::string SystemError(int error)
+{
+    return std::strerror(error);
+}
+
+// `path` made absolute against the current directory, without "." and ".." parts.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// Appends the regular files directly in `folder` (symbolic links and
+// sub-folders are not followed), in the order the file system lists them,
+// leaving out the files in `skip`.
+void ListRegularFiles(const std::string& storageFolder, std::string_view folder, const std::vector<FileKey>& skip,
+                      std::vector<SourceFile>& files)
+{
+    std::string dirPath = folder == "." ? storageFolder : JoinPath(storageFolder, folder);
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir)
+        return;
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (std::find(skip.begin(), skip.end(), FileKey{st.st_dev, st.st_ino}) != skip.end())
+            continue;
+        files.push_back({std::string(folder) + "/" + e->d_name, JoinPath(dirPath, e->d_name)});
+    }
+    ::closedir(dir);
+}
+
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+enum class AddOutcome { Added, Unreadable, ArchiveFailed };
+
+// Adds one file under its entry name. Unreadable leaves the archive usable;
+// ArchiveFailed means the archive itself could not be written.
+AddOutcome AddFile(zipFile zip, const SourceFile& file, std::vector<char>& buffer)
+{
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return AddOutcome::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return AddOutcome::Unreadable;
+    }
+
+    zip_fileinfo info {};
+    info.dosDate = DosDateTimeFromUnix(st.st_mtim.tv_sec);
+    info.external_fa = static_cast<uLong>(st.st_mode & 0xFFFF) << 16;
+    const std::string times = ExtendedTimestampField(st.st_mtim.tv_sec);
+    const bool store = IsCompressedFileName(file.entryName);
+    const int method = store ? 0 : Z_DEFLATED;
+    const int level = store ? 0 : Z_DEFAULT_COMPRESSION;
+    const uLong flags = IsAscii(file.entryName) ? 0 : kUtf8NameFlag;
+    const int zip64 = st.st_size >= 0xFFFFFFFFLL ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(zip, file.entryName.c_str(), &info, times.data(), static_cast<uInt>(times.size()),
+                                times.data(), static_cast<uInt>(times.size()), nullptr, method, level, 0, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags,
+                                zip64) != ZIP_OK) {
+        ::close(fd);
+        return AddOutcome::ArchiveFailed;
+    }
+    bool readFailed = false;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            readFailed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+            ::close(fd);
+            zipCloseFileInZip(zip);
+            return AddOutcome::ArchiveFailed;
+        }
+    }
+    ::close(fd);
+    if (zipCloseFileInZip(zip) != ZIP_OK)
+        return AddOutcome::ArchiveFailed;
+    return readFailed ? AddOutcome::Unreadable : AddOutcome::Added;
+}
+
+// A fresh, empty file beside `path` under a hidden name no other writer picks.
+std::string CreateTemporaryBeside(const std::string& path)
+{
+    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    std::string::size_type slash = path.rfind('/');
+    std::string dir = path.substr(0, slash + 1);
+    std::string base = path.substr(slash + 1);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%d.%016llx.tmp", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(rng()));
+        std::string tmp = dir + "." + base + suffix;
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return tmp;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+bool SyncPath(const std::string& path, int flags)
+{
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool IsCompressedFileName(std::string_view name)
+{
+    static constexpr std::string_view kCompressed[] = {
+        "jpg", "jpeg", "jpe", "png", "gif", "webp", "avif", "heic", "heif", "jp2", "tif",  "tiff",
+        "zip", "gz",   "tgz", "bz2", "xz",  "txz",  "zst",  "lz",   "lzma", "7z",  "rar",  "cab",
+        "jar", "apk",  "epub", "docx", "xlsx", "pptx", "odt", "ods", "odp", "odg",
+        "mp3", "m4a",  "aac", "ogg", "oga", "opus", "flac", "wma",
+        "mp4", "m4v",  "mov", "avi", "mkv", "webm", "ogv", "wmv", "mpg", "mpeg", "3gp", "flv"};
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos)
+        return false;
+    std::string ext = ToLowerAscii(name.substr(dot + 1));
+    return std::find(std::begin(kCompressed), std::end(kCompressed), ext) != std::end(kCompressed);
+}
+
+CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::string& archivePath,
+                                  IBackupProgress& progress)
+{
+    CBackupResult result;
+    result.archivePath = AbsolutePath(archivePath);
+    const std::string storage = AbsolutePath(storageFolder);
+
+    const std::string tmp = CreateTemporaryBeside(result.archivePath);
+    zipFile zip = tmp.empty() ? nullptr : zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        if (!tmp.empty())
+            ::unlink(tmp.c_str());
+        result.status = BackupStatus::CannotOpenArchive;
+        return result;
+    }
+    // Entry sources could be named relative to the storage folder from here on.
+    if (::chdir(storage.c_str()) != 0) {
+        // Nothing can be listed; the count below comes out 0.
+    }
+
+    // The archive being written, and the one it replaces, never go into it.
+    std::vector<FileKey> skip;
+    for (const std::string& own : {tmp, result.archivePath}) {
+        struct stat st {};
+        if (::stat(own.c_str(), &st) == 0)
+            skip.push_back({st.st_dev, st.st_ino});
+    }
+    std::vector<SourceFile> files;
+    for (std::string_view folder : kBackupFolders)
+        ListRegularFiles(storage, folder, skip, files);
+
+    auto discard = [&](BackupStatus status, const std::string& reason) {
+        zipClose(zip, nullptr);
+        ::unlink(tmp.c_str());
+        result.status = status;
+        result.reason = reason;
+        return result;
+    };
+    if (files.empty())
+        return discard(BackupStatus::NothingToBackup, {});
+
+    std::vector<char> buffer(kCopyBufferSize);
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; i < count; ++i) {
+        const SourceFile& file = files[static_cast<size_t>(i)];
+        progress.OnFile(file.entryName, i, count);
+        errno = 0;
+        switch (AddFile(zip, file, buffer)) {
+        case AddOutcome::Added:
+            ++result.added;
+            break;
+        case AddOutcome::Unreadable:
+            result.notAdded.push_back(file.entryName);
+            break;
+        case AddOutcome::ArchiveFailed:
+            return discard(BackupStatus::WriteFailed, SystemError(errno ? errno : EIO));
+        }
+    }
+    errno = 0;
+    if (zipClose(zip, nullptr) != ZIP_OK) {
+        int error = errno ? errno : EIO;
+        ::unlink(tmp.c_str());
+        result.status = BackupStatus::WriteFailed;
+        result.reason = SystemError(error);
+        return result;
+    }
+    if (!SyncPath(tmp, O_RDONLY) || ::rename(tmp.c_str(), result.archivePath.c_str()) != 0) {
+        int error = errno;
+        ::unlink(tmp.c_str());
+        result.status = BackupStatus::WriteFailed;
+        result.reason = SystemError(error);
+        return result;
+    }
+    std::string::size_type slash = result.archivePath.rfind('/');
+    SyncPath(slash == 0 ? std::string("/") : result.archivePath.substr(0, slash), O_RDONLY | O_DIRECTORY);
+    result.status = result.notAdded.empty() ? BackupStatus::Succeeded : BackupStatus::Incomplete;
+    return result;
+}
+
+BackupMessages DescribeBackupResult(const CBackupResult& r)
+{
+    switch (r.status) {
+    case BackupStatus::Succeeded:
+        return {{"Backup succeeded!\n\n" + r.archivePath, "Message", MsgIcon::Information}};
+    case BackupStatus::Incomplete:
+        return {{"Backup incomplete!\n\nThese files could not be added:\n" + ListNamesForMessage(r.notAdded) +
+                     "\n\n" + r.archivePath,
+                 "Message", MsgIcon::Warning}};
+    case BackupStatus::CannotOpenArchive:
+        return {{"Backup failed, unable to open zip file", "Message", MsgIcon::Error},
+                {"Error, unable to open file [" + r.archivePath + "]", "Message", MsgIcon::Error}};
+    case BackupStatus::NothingToBackup:
+        return {{"Unable to find any notes to backup", "Message", MsgIcon::Error}};
+    case BackupStatus::WriteFailed:
+        return {{"Backup failed, unable to write zip file\n\n" + r.archivePath + "\n\n" + r.reason, "Message",
+                 MsgIcon::Error}};
+    }
+    return {};
+}
+
+std::string ListNamesForMessage(const std::vector<std::string>& names, size_t limit)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < limit; ++i)
+        text += (i ? "\n" : "") + names[i];
+    if (names.size() > limit)
+        text += "\n... and " + std::to_string(names.size() - limit) + " more";
+    return text;
+}

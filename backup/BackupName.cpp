@@ -1,0 +1,81 @@
+#include "backup/BackupName.h"
+
+#include <ctime>
+
+#include "platform/FileSystem.h"
+#include "platform/LocaleFormats.h"
+#include "platform/TextCodec.h"
+#include "platform/UserFolders.h"
+
+namespace {
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
+} // namespace
+
+std::string MakeBackupStampFormat(std::string_view shortDateFormat)
+{
+    std::string format(shortDateFormat);
+    // Compound conversions carry the separators the pieces are split at.
+    ReplaceAll(format, "%D", "%m/%d/%y");
+    ReplaceAll(format, "%F", "%Y-%m-%d");
+
+    std::string stamp;
+    size_t pos = 0;
+    while (pos < format.size()) {
+        size_t end = format.find_first_of("/.-", pos);
+        if (end == std::string::npos)
+            end = format.size();
+        if (end > pos) {
+            std::string_view piece(format.data() + pos, end - pos);
+            stamp += stamp.empty() ? "" : "_";
+            if (piece.front() != '%')
+                stamp += '%';
+            stamp += piece;
+        }
+        pos = end + 1;
+    }
+    ReplaceAll(stamp, "%yyyy", "%Y");
+    ReplaceAll(stamp, "%M", "%m");
+    return stamp + "_%H%M";
+}
+
+std::string MakeBackupStampFormat()
+{
+    return MakeBackupStampFormat(LocaleShortDateFormat());
+}
+
+std::string BackupArchivePath(const std::string& folder, int64_t now)
+{
+    std::time_t t = static_cast<std::time_t>(now);
+    std::tm local {};
+    ::localtime_r(&t, &local);
+    char stamp[256];
+    size_t n = std::strftime(stamp, sizeof stamp, MakeBackupStampFormat().c_str(), &local);
+    std::string text(stamp, n);
+    // A stamp is part of one file name.
+    for (char& c : text)
+        if (c == '/')
+            c = '_';
+    return JoinPath(folder, "Quillnote_" + text + ".zip");
+}
+
+std::string DefaultBackupArchivePath(int64_t now)
+{
+    return BackupArchivePath(DesktopFolder(), now);
+}
+
+std::string BackupChooserStartFolder(std::string_view text)
+{
+    std::string_view t = TrimWhite(text);
+    if (t.empty())
+        return "/";
+    size_t slash = t.rfind('/');
+    if (slash == std::string_view::npos)
+        return std::string(t);
+    return slash == 0 ? std::string("/") : std::string(t.substr(0, slash));
+}

@@ -1,0 +1,425 @@
+// Restoring a backup archive with minizip: every entry is checked and
+// unpacked into a staging folder inside the storage folder, then the files
+// are moved into place.
+#include "backup/RestoreArchive.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <minizip/unzip.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "backup/ZipEntryTimes.h"
+#include "platform/FileSystem.h"
+#include "platform/FileTimes.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 18;
+constexpr uLong kUtf8NameFlag = 1 << 11;
+constexpr uLong kEncryptedFlag = 1;
+constexpr uLong kNameBufferSize = 65536;
+
+// What the central directory says of one entry.
+struct EntryPlan {
+    std::string name;                   // UTF-8, as shown to the user
+    std::optional<std::string> relPath; // none: the entry is refused
+    bool folder = false;
+    int64_t mtime = 0;
+};
+
+struct StagedFile {
+    std::string relPath;
+    int64_t mtime = 0;
+};
+
+enum class Unpacked { Ok, Corrupt, WriteFailed };
+
+// `path` made absolute against the current directory, without "." and ".." parts.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+bool WriteAll(int fd, const unsigned char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// The current entry's name and kind, read from the central directory.
+bool ReadEntryPlan(unzFile zip, EntryPlan& plan, unz_file_info64& info)
+{
+    std::string name(kNameBufferSize, '\0');
+    std::string extra(kNameBufferSize, '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, name.data(), kNameBufferSize, extra.data(), kNameBufferSize, nullptr, 0) !=
+        UNZ_OK)
+        return false;
+    name.resize(std::min<uLong>(info.size_filename, kNameBufferSize));
+    extra.resize(std::min<uLong>(info.size_file_extra, kNameBufferSize));
+    // Names without the UTF-8 flag are in the writer's code page; Windows
+    // writers use Windows-1252.
+    plan.name = (info.flag & kUtf8NameFlag) || IsValidUtf8(name) ? name : Windows1252ToUtf8(name);
+
+    const uLong mode = info.external_fa >> 16;
+    const bool link = (mode & S_IFMT) == S_IFLNK;
+    plan.folder = !plan.name.empty() && (plan.name.back() == '/' || plan.name.back() == '\\' ||
+                                         (mode & S_IFMT) == S_IFDIR);
+    plan.relPath = link ? std::nullopt : ConfinedEntryPath(plan.name);
+    if (!FindExtendedTimestamp(extra, plan.mtime))
+        plan.mtime = UnixFromDosDateTime(static_cast<uint32_t>(info.dosDate));
+    return true;
+}
+
+// Reads the current entry, checks it against what the central directory
+// declares (size, CRC) and writes it to `fd`, or nowhere when `fd` < 0.
+Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, int fd, std::vector<unsigned char>& in,
+                     std::vector<unsigned char>& out)
+{
+    if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
+        return Unpacked::Corrupt;
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
+        return Unpacked::Corrupt;
+
+    Unpacked result = Unpacked::Ok;
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t total = 0;
+    auto emit = [&](const unsigned char* p, size_t n) {
+        total += n;
+        if (total > info.uncompressed_size) {
+            result = Unpacked::Corrupt; // inflates beyond its declared size
+            return false;
+        }
+        crc = crc32_z(crc, p, n);
+        if (fd >= 0 && !WriteAll(fd, p, n)) {
+            result = Unpacked::WriteFailed;
+            return false;
+        }
+        return true;
+    };
+
+    if (method == 0) {
+        for (;;) {
+            int n = unzReadCurrentFile(zip, in.data(), static_cast<unsigned>(in.size()));
+            if (n < 0)
+                result = Unpacked::Corrupt;
+            if (n <= 0 || !emit(in.data(), static_cast<size_t>(n)))
+                break;
+        }
+    } else {
+        z_stream zs {};
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+            unzCloseCurrentFile(zip);
+            return Unpacked::Corrupt;
+        }
+        bool ended = false;
+        while (result == Unpacked::Ok && !ended) {
+            int n = unzReadCurrentFile(zip, in.data(), static_cast<unsigned>(in.size()));
+            if (n <= 0) {
+                result = Unpacked::Corrupt; // unreadable, or the data ends before the stream does
+                break;
+            }
+            zs.next_in = in.data();
+            zs.avail_in = static_cast<uInt>(n);
+            do {
+                zs.next_out = out.data();
+                zs.avail_out = static_cast<uInt>(out.size());
+                int z = inflate(&zs, Z_NO_FLUSH);
+                if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) {
+                    result = Unpacked::Corrupt;
+                    break;
+                }
+                if (!emit(out.data(), out.size() - zs.avail_out))
+                    break;
+                if (z == Z_STREAM_END)
+                    ended = true;
+                else if (z == Z_BUF_ERROR && zs.avail_out != 0)
+                    break; // needs more input
+            } while (zs.avail_out == 0 && !ended);
+        }
+        inflateEnd(&zs);
+    }
+    // Raw reading leaves the checks to us.
+    int closed = unzCloseCurrentFile(zip);
+    if (result == Unpacked::Ok && (closed != UNZ_OK || total != info.uncompressed_size || crc != info.crc))
+        result = Unpacked::Corrupt;
+    return result;
+}
+
+// Makes every folder of `relFolder` below `root`; false when one of them is
+// in the way as a file or a symbolic link. `made` remembers folders checked.
+bool MakeRealFolders(const std::string& root, std::string_view relFolder, std::set<std::string>& made)
+{
+    size_t pos = 0;
+    while (pos < relFolder.size()) {
+        size_t slash = relFolder.find('/', pos);
+        if (slash == std::string_view::npos)
+            slash = relFolder.size();
+        std::string path = JoinPath(root, relFolder.substr(0, slash));
+        pos = slash + 1;
+        if (made.count(path))
+            continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT || ::mkdir(path.c_str(), 0755) != 0)
+                return false;
+        } else if (!S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        made.insert(path);
+    }
+    return true;
+}
+
+std::string_view ParentOf(std::string_view relPath)
+{
+    size_t slash = relPath.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : relPath.substr(0, slash);
+}
+
+void SetModified(const std::string& path, int64_t mtime)
+{
+    struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Moves one staged file to its place in the storage folder.
+bool MoveIntoPlace(const std::string& staged, const std::string& dest, int64_t mtime)
+{
+    if (::rename(staged.c_str(), dest.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // A folder of the store on another file system: copy, replacing atomically.
+    struct stat st {};
+    if (::lstat(dest.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    if (!DefaultFileSystem().CopyFile(staged, dest))
+        return false;
+    SetModified(dest, mtime);
+    return true;
+}
+
+class CStagingFolder {
+public:
+    explicit CStagingFolder(const std::string& storage)
+    {
+        std::string tmpl = JoinPath(storage, ".quillnote-restore-XXXXXX");
+        if (::mkdtemp(tmpl.data()))
+            m_path = tmpl;
+    }
+    ~CStagingFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    CStagingFolder(const CStagingFolder&) = delete;
+    CStagingFolder& operator=(const CStagingFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+class CZipReader {
+public:
+    explicit CZipReader(const std::string& path) : m_zip(unzOpen64(path.c_str())) {}
+    ~CZipReader() { Close(); }
+    CZipReader(const CZipReader&) = delete;
+    CZipReader& operator=(const CZipReader&) = delete;
+    unzFile Get() const { return m_zip; }
+    void Close()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+        m_zip = nullptr;
+    }
+
+private:
+    unzFile m_zip;
+};
+
+} // namespace
+
+std::optional<std::string> ConfinedEntryPath(std::string_view name)
+{
+    if (name.empty() || name.find('\0') != std::string_view::npos || name.front() == '/' || name.front() == '\\')
+        return std::nullopt;
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.size() >= 2 && isLetter(name[0]) && name[1] == ':')
+        return std::nullopt;
+    std::string path;
+    size_t pos = 0;
+    while (pos <= name.size()) {
+        size_t end = name.find_first_of("/\\", pos);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view part = name.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        if (!path.empty())
+            path += '/';
+        path += part;
+    }
+    return path;
+}
+
+CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std::string& archivePath,
+                                    IBackupProgress& progress)
+{
+    CRestoreResult result;
+    const std::string storage = AbsolutePath(storageFolder);
+    const std::string archive = AbsolutePath(archivePath);
+    if (::chdir(storage.c_str()) != 0) {
+        // The staging folder below cannot be made either; that is reported there.
+    }
+
+    CZipReader reader(archive);
+    unzFile zip = reader.Get();
+    unz_global_info64 global {};
+    if (!zip || unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry > INT_MAX)
+        return result; // CorruptArchive
+    if (global.number_entry == 0) {
+        result.status = RestoreStatus::EmptyArchive;
+        return result;
+    }
+
+    // Every entry's name and kind first: an archive that cannot be listed, or
+    // that holds entries no reader here can check, is refused whole.
+    const int count = static_cast<int>(global.number_entry);
+    std::vector<EntryPlan> plans(static_cast<size_t>(count));
+    std::vector<unz_file_info64> infos(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
+            return result;
+        unz_file_info64& info = infos[static_cast<size_t>(i)];
+        if (!ReadEntryPlan(zip, plans[static_cast<size_t>(i)], info))
+            return result;
+        if ((info.flag & kEncryptedFlag) || (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
+            return result;
+    }
+
+    CStagingFolder staging(storage);
+    if (staging.Path().empty()) {
+        result.status = RestoreStatus::Failed;
+        result.reason = std::strerror(errno);
+        return result;
+    }
+
+    // Unpack and check every entry into the staging folder.
+    std::vector<unsigned char> in(kBufferSize), out(kBufferSize);
+    std::vector<StagedFile> staged;
+    std::set<std::string> stagedPaths, stagingFolders, unstageable;
+    std::vector<std::string> folders;
+    for (int i = 0; i < count; ++i) {
+        const EntryPlan& plan = plans[static_cast<size_t>(i)];
+        if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
+            return result;
+        progress.OnFile(plan.name, i, count);
+
+        int fd = -1;
+        if (!plan.relPath)
+            result.refused.push_back(plan.name);
+        else if (plan.folder && !plan.relPath->empty())
+            folders.push_back(*plan.relPath);
+        else if (!plan.folder && !plan.relPath->empty()) {
+            std::string path = JoinPath(staging.Path(), *plan.relPath);
+            if (MakeRealFolders(staging.Path(), ParentOf(*plan.relPath), stagingFolders))
+                fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0)
+                unstageable.insert(plan.name);
+        }
+        // Entries that are not written are checked all the same.
+        Unpacked unpacked = UnpackEntry(zip, infos[static_cast<size_t>(i)], fd, in, out);
+        int error = errno;
+        if (fd >= 0) {
+            struct timespec times[2] = {{static_cast<time_t>(plan.mtime), 0}, {static_cast<time_t>(plan.mtime), 0}};
+            ::futimens(fd, times);
+            if (::close(fd) != 0 && unpacked == Unpacked::Ok) {
+                unpacked = Unpacked::WriteFailed;
+                error = errno;
+            }
+            if (stagedPaths.insert(*plan.relPath).second)
+                staged.push_back({*plan.relPath, plan.mtime});
+            else
+                for (StagedFile& s : staged)
+                    if (s.relPath == *plan.relPath)
+                        s.mtime = plan.mtime;
+        }
+        if (unpacked == Unpacked::Corrupt)
+            return result;
+        if (unpacked == Unpacked::WriteFailed) {
+            result.status = RestoreStatus::Failed;
+            result.reason = std::strerror(error);
+            return result;
+        }
+    }
+    reader.Close();
+    result.notWritten.assign(unstageable.begin(), unstageable.end());
+
+    // Every entry passed: from here on the storage folder changes.
+    if (!FlushFileSystemOf(staging.Path())) {
+        result.status = RestoreStatus::Failed;
+        result.reason = std::strerror(errno);
+        return result;
+    }
+    std::set<std::string> storeFolders;
+    for (const std::string& folder : folders)
+        MakeRealFolders(storage, folder, storeFolders);
+    for (const StagedFile& file : staged) {
+        std::string dest = JoinPath(storage, file.relPath);
+        if (MakeRealFolders(storage, ParentOf(file.relPath), storeFolders) &&
+            MoveIntoPlace(JoinPath(staging.Path(), file.relPath), dest, file.mtime))
+            ++result.restored;
+        else
+            result.notWritten.push_back(file.relPath);
+    }
+    FlushFileSystemOf(storage);
+    result.status = RestoreStatus::Completed;
+    return result;
+}
+
+BackupMessages DescribeRestoreResult(const CRestoreResult& r)
+{
+    switch (r.status) {
+    case RestoreStatus::Completed: {
+        if (r.refused.empty() && r.notWritten.empty())
+            return {{"Restore completed successfully!", "Message", MsgIcon::Information}};
+        std::string text = "Restore completed, but some entries of the backup were not restored.";
+        if (!r.refused.empty())
+            text += "\n\nNames that lead outside the storage folder or are links (never written):\n" +
+                    ListNamesForMessage(r.refused);
+        if (!r.notWritten.empty())
+            text += "\n\nFiles that could not be written:\n" + ListNamesForMessage(r.notWritten);
+        return {{text, "Message", MsgIcon::Warning}};
+    }
+    case RestoreStatus::CorruptArchive:
+        return {{"Unable to open backup file\n\nZip file may be corrupt", "Message", MsgIcon::Information}};
+    case RestoreStatus::EmptyArchive:
+        return {{"Backup file appears to be empty", "Message", MsgIcon::Information}};
+    case RestoreStatus::Failed:
+        return {{"Unable to restore the backup, nothing was changed\n\n" + r.reason, "Message", MsgIcon::Error}};
+    }
+    return {};
+}

@@ -1,0 +1,25 @@
+#include "platform/FileTimes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool GetFileTimes(const std::string& path, FileTimes& times)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return false;
+    times.modified = sx.stx_mtime.tv_sec;
+    times.created = (sx.stx_mask & STATX_BTIME) ? static_cast<int64_t>(sx.stx_btime.tv_sec) : times.modified;
+    return true;
+}
+
+bool FlushFileSystemOf(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}

@@ -1,0 +1,9 @@
+#include "platform/LocaleFormats.h"
+
+#include <langinfo.h>
+
+std::string LocaleShortDateFormat()
+{
+    const char* format = ::nl_langinfo(D_FMT);
+    return format ? std::string(format) : std::string();
+}

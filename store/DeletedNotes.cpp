@@ -1,0 +1,140 @@
+// Undelete and purge of deleted notes, and the purge of unused bin files.
+#include "store/DeletedNotes.h"
+
+#include <algorithm>
+
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "store/NoteDatabase.h"
+#include "store/StoreUrl.h"
+
+namespace {
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, pos)) {
+        out.append(text, pos, hit - pos);
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text, pos, std::string::npos);
+    text = std::move(out);
+}
+
+// The character references an HTML writer puts into attribute values.
+std::string DecodeBasicEntities(std::string text)
+{
+    ReplaceAll(text, "&quot;", "\"");
+    ReplaceAll(text, "&#39;", "'");
+    ReplaceAll(text, "&lt;", "<");
+    ReplaceAll(text, "&gt;", ">");
+    ReplaceAll(text, "&amp;", "&");
+    return text;
+}
+
+bool IsDeletedNoteOf(CNoteDatabase& db, const CNoteRecord* note)
+{
+    return note && note->m_deleted &&
+           std::any_of(db.m_notes.begin(), db.m_notes.end(), [note](const auto& n) { return n.get() == note; });
+}
+
+} // namespace
+
+std::vector<CNoteRecord*> DeletedNotes(CNoteDatabase& db)
+{
+    std::vector<CNoteRecord*> out;
+    for (auto& note : db.m_notes)
+        if (note->m_deleted)
+            out.push_back(note.get());
+    return out;
+}
+
+bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
+{
+    for (auto& note : db.m_notes)
+        note->m_searchHit = 0;
+    for (CNoteRecord* note : notes) {
+        if (!IsDeletedNoteOf(db, note))
+            continue;
+        note->m_deleted = 0;
+        note->m_searchHit = 1;
+        --db.m_deletedCount;
+        ++db.m_totalCount;
+    }
+    return db.WriteDatabase();
+}
+
+std::vector<std::string> CollectBinFiles(CNoteDatabase& db)
+{
+    IFileSystem& fs = db.FileSystem();
+    std::vector<std::string> names;
+    fs.ListFolder(db.m_binFolder, names);
+    std::erase_if(names, [&](const std::string& name) {
+        return name.find('_') == std::string::npos || fs.IsFolder(JoinPath(db.m_binFolder, name));
+    });
+    return names;
+}
+
+std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names)
+{
+    IFileSystem& fs = db.FileSystem();
+    for (const auto& note : db.m_notes) {
+        if (names.empty())
+            break;
+        if (note->m_deleted)
+            continue;
+        std::string bytes;
+        if (!fs.ReadFile(JoinPath(db.m_htmlFolder, note->m_fileName), bytes))
+            continue; // an unreadable page names nothing
+        std::string text = DecodeUtf16File(bytes);
+        std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+        // Links name files with blanks as "%20", other characters escaped
+        // too, and "&" as "&amp;": look for a name in each form.
+        std::string blanks = text;
+        ReplaceAll(blanks, "%20", " ");
+        const std::string decoded = PercentDecode(DecodeBasicEntities(text));
+        std::erase_if(names, [&](const std::string& name) {
+            return blanks.find(name) != std::string::npos || decoded.find(name) != std::string::npos;
+        });
+    }
+    std::vector<std::string> removed;
+    for (const std::string& name : names)
+        if (fs.RemoveFile(JoinPath(db.m_binFolder, name)))
+            removed.push_back(name);
+    return removed;
+}
+
+bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
+{
+    std::vector<std::string> binFiles = CollectBinFiles(db);
+    std::vector<std::unique_ptr<CNoteRecord>> purged;
+    for (CNoteRecord* note : notes) {
+        auto it = std::find_if(db.m_notes.begin(), db.m_notes.end(), [note](const auto& n) { return n.get() == note; });
+        if (it == db.m_notes.end() || !note->m_deleted)
+            continue;
+        purged.push_back(std::move(*it));
+        db.m_notes.erase(it);
+        std::erase(db.m_sortedNotes, note);
+        --db.m_deletedCount;
+        db.ShowCounts(db.m_tabNoteCount);
+    }
+    // Files go only once the database no longer lists their notes; a note
+    // whose files are gone must not be left behind in it.
+    if (!db.WriteDatabase())
+        return false;
+    IFileSystem& fs = db.FileSystem();
+    for (const auto& note : purged) {
+        bool shared = std::any_of(db.m_notes.begin(), db.m_notes.end(),
+                                  [&](const auto& n) { return n->m_fileName == note->m_fileName; });
+        if (shared)
+            continue;
+        fs.RemoveFile(JoinPath(db.m_htmlFolder, note->m_fileName));
+        fs.RemoveFile(note->m_textPath);
+    }
+    if (!binFiles.empty())
+        PurgeBinFiles(db, std::move(binFiles));
+    return true;
+}
