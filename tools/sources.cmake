@@ -1,0 +1,3 @@
+list(APPEND QN_CORE_SOURCES
+  tools/TitleCut.cpp
+)
