@@ -217,6 +217,21 @@ bool MoveIntoPlace(const std::string& staged, const std::string& dest, int64_t m
     return true;
 }
 
+// An archive of no entries at all: only the end record. The zip reader
+// refuses to open one, but it is empty rather than corrupt.
+bool IsArchiveWithoutEntries(const std::string& path)
+{
+    constexpr uintmax_t kEndRecordSize = 22;
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string bytes;
+    if (ec || size < kEndRecordSize || size > kEndRecordSize + 0xFFFF || !DefaultFileSystem().ReadFile(path, bytes) ||
+        bytes.compare(0, 4, "PK\x05\x06") != 0)
+        return false;
+    // Disk numbers and entry counts are all zero.
+    return bytes.find_first_not_of('\0', 4) >= 12;
+}
+
 class CStagingFolder {
 public:
     explicit CStagingFolder(const std::string& storage)
@@ -298,6 +313,10 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     CZipReader reader(archive);
     unzFile zip = reader.Get();
     unz_global_info64 global {};
+    if (!zip && IsArchiveWithoutEntries(archive)) {
+        result.status = RestoreStatus::EmptyArchive;
+        return result;
+    }
     if (!zip || unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry > INT_MAX)
         return result; // CorruptArchive
     if (global.number_entry == 0) {

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "backup/RestoreArchive.h"
+#include "tests/backup/BackupTestKit.h"
+
+using namespace backup_test;
+
+namespace {
+
+class CKeepWorkingDirectory {
+public:
+    CKeepWorkingDirectory() : m_path(fs::current_path()) {}
+    ~CKeepWorkingDirectory() { ::chdir(m_path.c_str()); }
+
+private:
+    fs::path m_path;
+};
+
+// Every script gets the archive to write as `out` and an absolute folder
+// outside the storage folder as `outside`; `patch` rewrites an entry's
+// declared size or CRC in its local header and in the central directory.
+const char* kPrelude = R"(
+import sys, zipfile, struct
+out, outside = sys.argv[1], sys.argv[2]
+
+def patch(name, size=None, crc=None):
+    data = bytearray(open(out, 'rb').read())
+    eocd = data.rfind(b'PK\x05\x06')
+    count, = struct.unpack_from('<H', data, eocd + 10)
+    pos, = struct.unpack_from('<I', data, eocd + 16)
+    for _ in range(count):
+        nlen, xlen, clen = struct.unpack_from('<HHH', data, pos + 28)
+        local, = struct.unpack_from('<I', data, pos + 42)
+        if data[pos + 46:pos + 46 + nlen].decode() == name:
+            if size is not None:
+                struct.pack_into('<I', data, pos + 24, size)
+                struct.pack_into('<I', data, local + 22, size)
+            if crc is not None:
+                struct.pack_into('<I', data, pos + 16, crc)
+                struct.pack_into('<I', data, local + 14, crc)
+        pos += 46 + nlen + xlen + clen
+    open(out, 'wb').write(data)
+
+z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
+)";
+
+struct ArchiveCase {
+    const char* what;
+    const char* script; // after the prelude; closes `z` itself when it patches
+};
+
+// Runs `script`, restores the archive into a sample store, and hands back the
+// result; `tmp` holds "store", "outside" (empty) and the archive.
+CRestoreResult RestoreMadeArchive(const CTempDir& tmp, const std::string& script)
+{
+    fs::create_directories(tmp / "outside");
+    std::string body = script;
+    if (body.find("z.close()") == std::string::npos)
+        body += "\nz.close()\n";
+    CommandResult made = RunPython(tmp, std::string(kPrelude) + body, {tmp / "archive.zip", tmp / "outside"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    CSilentBackupProgress silent;
+    return RestoreStorageFolder(tmp / "store", tmp / "archive.zip", silent);
+}
+
+} // namespace
+
+TEST(RestoreArchive, EntryNamesAreConfinedToTheStorageFolder)
+{
+    const struct {
+        std::string name;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"./alarms.db", "alarms.db"},
+        {"alarms.db", "alarms.db"},
+        {"html/bin/1_a b.jpg", "html/bin/1_a b.jpg"},
+        {"html\\1.htm", "html/1.htm"},
+        {"html/./x//y", "html/x/y"},
+        {"./", ""},
+        {"..hidden", "..hidden"},
+        {"html/C:x", "html/C:x"},
+        {"../x", std::nullopt},
+        {"/etc/x", std::nullopt},
+        {"\\x", std::nullopt},
+        {"C:\\x", std::nullopt},
+        {"c:x", std::nullopt},
+        {"a/../../x", std::nullopt},
+        {"a\\..\\x", std::nullopt},
+        {"a/..", std::nullopt},
+        {std::string("x\0y", 3), std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConfinedEntryPath(c.name), c.path) << c.name;
+}
+
+TEST(RestoreArchive, ArchivesOfInfoZipAndPythonRestoreWithAndWithoutDotSlash)
+{
+    CKeepWorkingDirectory keep;
+    CTempDir tmp;
+    const std::string source = tmp / "source";
+    WriteSampleStore(source);
+    const auto original = Snapshot(source);
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(source) + " && zip -r -q ../plain.zip .").status, 0);
+    CommandResult py = RunPython(tmp, R"(
+import os, sys, zipfile
+src, out = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    for folder, dirs, files in os.walk(src):
+        for f in files:
+            path = os.path.join(folder, f)
+            z.write(path, './' + os.path.relpath(path, src))
+)",
+                                 {source, tmp / "dotted.zip"});
+    ASSERT_EQ(py.status, 0) << py.err;
+
+    for (const char* archive : {"plain.zip", "dotted.zip"}) {
+        const std::string store = tmp / (std::string("into-") + archive);
+        fs::create_directory(store);
+        CSilentBackupProgress silent;
+        CRestoreResult r = RestoreStorageFolder(store, tmp / archive, silent);
+        EXPECT_EQ(r.status, RestoreStatus::Completed) << archive;
+        EXPECT_TRUE(r.refused.empty() && r.notWritten.empty()) << archive;
+        EXPECT_EQ(Snapshot(store), original) << archive;
+    }
+}
+
+TEST(RestoreArchive, HostileNamesAreNeverWrittenAndNamedInTheMessage)
+{
+    const ArchiveCase cases[] = {
+        {"../x", "z.writestr('../x', 'evil')"},
+        {"absolute", "z.writestr(outside + '/x', 'evil')"},
+        {"drive", "z.writestr('C:\\\\x', 'evil')"},
+        {"dots inside", "z.writestr('a/../../x', 'evil')"},
+        {"backslashes", "z.writestr('..\\\\x', 'evil')"},
+        {"symbolic link",
+         "i = zipfile.ZipInfo('html/link')\n"
+         "i.create_system = 3\n"
+         "i.external_attr = 0o120777 << 16\n"
+         "z.writestr(i, outside)\n"
+         "z.writestr('html/link/x', 'through the link')"},
+    };
+    for (const ArchiveCase& c : cases) {
+        CKeepWorkingDirectory keep;
+        CTempDir tmp;
+        WriteSampleStore(tmp / "store");
+        const auto before = Snapshot(tmp / "store");
+        CRestoreResult r = RestoreMadeArchive(tmp, std::string(c.script) + "\nz.writestr('html/ok.htm', 'fine')");
+        ASSERT_EQ(r.status, RestoreStatus::Completed) << c.what;
+        EXPECT_EQ(r.refused.size(), 1u) << c.what;
+        EXPECT_EQ(r.restored, c.what == std::string("symbolic link") ? 2 : 1) << c.what;
+        EXPECT_EQ(ReadBytes(tmp / "store/html/ok.htm"), "fine") << c.what;
+
+        // Nothing beside the store, nothing in `outside`, no link in the store.
+        std::set<std::string> beside;
+        for (const auto& e : fs::directory_iterator(tmp.Path()))
+            if (e.path().extension() != ".py")
+                beside.insert(e.path().filename().string());
+        EXPECT_EQ(beside, (std::set<std::string>{"store", "outside", "archive.zip"})) << c.what;
+        EXPECT_TRUE(fs::is_empty(tmp / "outside")) << c.what;
+        auto after = Snapshot(tmp / "store");
+        after.erase("html/ok.htm");
+        after.erase("html/link/x");
+        EXPECT_EQ(after, before) << c.what;
+        EXPECT_FALSE(fs::is_symlink(tmp / "store/html/link")) << c.what;
+
+        BackupMessages m = DescribeRestoreResult(r);
+        EXPECT_NE(m[0].text.find(r.refused[0]), std::string::npos) << c.what;
+        EXPECT_EQ(m[0].icon, MsgIcon::Warning) << c.what;
+    }
+}
+
+TEST(RestoreArchive, ACorruptArchiveChangesNothing)
+{
+    // Each archive starts with a good entry that would replace the database.
+    const std::string good = "z.writestr('./Quillnote.db', 'replaced')\n";
+    const ArchiveCase cases[] = {
+        {"claims 1 KB, inflates to 1 GB",
+         "w = z.open('html/bin/1_bomb.jpg', 'w')\n"
+         "chunk = bytes(1 << 20)\n"
+         "for _ in range(1024): w.write(chunk)\n"
+         "w.close()\n"
+         "z.close()\n"
+         "patch('html/bin/1_bomb.jpg', size=1024)"},
+        {"truncated",
+         "z.writestr('html/1.htm', bytes(range(256)) * 400)\n"
+         "z.close()\n"
+         "data = open(out, 'rb').read()\n"
+         "open(out, 'wb').write(data[:len(data) // 2])"},
+        {"CRC mismatch",
+         "z.writestr('html/1.htm', 'note text ' * 100)\n"
+         "z.close()\n"
+         "patch('html/1.htm', crc=0x12345678)"},
+        {"stored data changed",
+         "z.writestr('html/bin/1_a.jpg', b'\\xff\\xd8' + bytes(5000), zipfile.ZIP_STORED)\n"
+         "z.close()\n"
+         "data = bytearray(open(out, 'rb').read())\n"
+         "data[data.find(b'\\xff\\xd8') + 100] ^= 1\n"
+         "open(out, 'wb').write(data)"},
+        {"not a zip", "z.close()\nopen(out, 'wb').write(b'just some text, not an archive')"},
+    };
+    for (const ArchiveCase& c : cases) {
+        CKeepWorkingDirectory keep;
+        CTempDir tmp;
+        WriteSampleStore(tmp / "store");
+        const auto before = Snapshot(tmp / "store");
+        CRestoreResult r = RestoreMadeArchive(tmp, good + c.script);
+        EXPECT_EQ(r.status, RestoreStatus::CorruptArchive) << c.what;
+        EXPECT_EQ(Snapshot(tmp / "store"), before) << c.what; // no staging folder left either
+        EXPECT_TRUE(fs::is_empty(tmp / "outside")) << c.what;
+        EXPECT_EQ(DescribeRestoreResult(r)[0].text, "Unable to open backup file\n\nZip file may be corrupt");
+    }
+}
+
+TEST(RestoreArchive, AnEmptyArchiveChangesNothing)
+{
+    CKeepWorkingDirectory keep;
+    CTempDir tmp;
+    WriteSampleStore(tmp / "store");
+    const auto before = Snapshot(tmp / "store");
+    CRestoreResult r = RestoreMadeArchive(tmp, "");
+    EXPECT_EQ(r.status, RestoreStatus::EmptyArchive);
+    EXPECT_EQ(DescribeRestoreResult(r)[0].text, "Backup file appears to be empty");
+    EXPECT_EQ(Snapshot(tmp / "store"), before);
+}
