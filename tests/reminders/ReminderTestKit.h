@@ -185,6 +185,7 @@ struct CReminderStore {
         db = std::make_unique<CNoteDatabase>(s);
         db->SetFixedStorageFolder(dir.Path());
         db->Load();
+        fs.writes = 0; // count only what happens after the start
         CReminderServices r;
         r.clock = &clock;
         r.notifier = &notifier;
