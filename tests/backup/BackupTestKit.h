@@ -71,7 +71,8 @@ inline void WriteSampleStore(const std::string& dir)
         {"alarms.db", Utf16Bytes("1214567890,1,1,0\r\n")},
         {".hidden", "kept too"},
         {"wav/alarm.wav", "RIFF....WAVEfmt "},
-        {"html/1214567890.htm", NotePage("<img src=\"bin/1214567890_my%20photo.jpg\">")},
+        {"html/1214567890.htm", NotePage("<a href=\"bin/1214567890_my%20photo.jpg\">"
+                                           "<img src=\"bin/1214567890_thm_my%20photo.jpg\"></a>")},
         {"html/1214567890.txt", Utf16Bytes("milk, bread")},
         {"html/1214567891.htm", NotePage("<a href=\"bin/1214567891_caf%C3%A9.png\">x</a>")},
         {"html/bin/1214567890_my photo.jpg", JpegLikeBytes(200000, 1)},

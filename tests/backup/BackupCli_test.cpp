@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <set>
+
+#include "tests/backup/BackupTestKit.h"
+
+using namespace backup_test;
+
+namespace {
+
+std::string Cli(const std::string& store, const std::string& args)
+{
+    return ShellQuote(CliPath()) + " --store " + ShellQuote(store) + " " + args;
+}
+
+} // namespace
+
+TEST(BackupCli, CommandsReportFailuresWithTheirMessageAndExitStatus)
+{
+    CTempDir tmp;
+    const std::string store = tmp / "store";
+    WriteSampleStore(store);
+    WriteFile(tmp / "text.zip", "not an archive");
+    const struct {
+        std::string args;
+        int status;
+        std::string out; // start of stdout
+        std::string err; // found in stderr
+    } cases[] = {
+        {"backup --to " + ShellQuote(tmp / "a.zip"), 0, tmp / "a.zip\n", ""},
+        {"backup --to " + ShellQuote(tmp / "missing/a.zip"), 3, "",
+         "Backup failed, unable to open zip file\nError, unable to open file [" + (tmp / "missing/a.zip") + "]\n"},
+        {"restore " + ShellQuote(tmp / "a.zip"), 2, "", "add --yes"},
+        {"restore " + ShellQuote(tmp / "text.zip") + " --yes", 3, "",
+         "Unable to open backup file\n\nZip file may be corrupt\n"},
+        {"restore " + ShellQuote(tmp / "a.zip") + " --yes", 0, "Restore completed successfully!\n", ""},
+        {"undelete 42", 1, "", "no deleted note with NoteId 42"},
+        {"undelete 1214567890", 1, "", "no deleted note with NoteId 1214567890"}, // a live note
+        {"purge 1214567891", 2, "", "add --yes"},
+        {"purge 42 --yes", 1, "", "no deleted note with NoteId 42"},
+        {"recover", 2, "", "add --yes"},
+        {"purge-files", 2, "", "add --yes"},
+    };
+    for (const auto& c : cases) {
+        CommandResult r = RunCommand(Cli(store, c.args));
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+TEST(BackupCli, BinCommandsChangeTheStore)
+{
+    CTempDir tmp;
+    const std::string store = tmp / "store";
+    WriteSampleStore(store);
+    WriteFile(store + "/html/bin/1214567890_unused.jpg", "x");
+
+    CommandResult files = RunCommand(Cli(store, "purge-files --yes"));
+    EXPECT_EQ(files.status, 0) << files.err;
+    // Note 1214567891 is deleted, so the picture only it shows goes as well.
+    std::set<std::string> removed;
+    for (size_t pos = 0, nl; (nl = files.out.find('\n', pos)) != std::string::npos; pos = nl + 1)
+        removed.insert(files.out.substr(pos, nl - pos));
+    EXPECT_EQ(removed, (std::set<std::string>{"1214567890_unused.jpg", "1214567891_caf\xC3\xA9.png"}));
+    EXPECT_TRUE(fs::exists(store + "/html/bin/1214567890_thm_my photo.jpg"));
+
+    EXPECT_EQ(RunCommand(Cli(store, "undelete 1214567891")).status, 0);
+    EXPECT_EQ(RunCommand(Cli(store, "list")).out, "1214567890  3  Shopping list\n1214567891  3  Old idea\n");
+
+    CommandResult recovered = RunCommand(Cli(store, "recover --yes"));
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_EQ(recovered.out, "2\n");
+    EXPECT_EQ(RunCommand(Cli(store, "list")).out,
+              "1214567891  3  Recovered Note: 1\n1214567890  3  Recovered Note: 2\n");
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "store/DeletedNotes.h"
+#include "tests/backup/BackupTestKit.h"
+#include "tests/store/StoreTestKit.h"
+
+using namespace backup_test;
+
+namespace {
+
+std::string Line(NoteId id, bool deleted, const std::string& fileName = "")
+{
+    std::string name = fileName.empty() ? std::to_string(id) + ".htm" : fileName;
+    return "Note " + std::to_string(id) + "                                 ," + name + " ,100 ," +
+           (deleted ? "1" : "0") + "  ," + std::to_string(id) + "," + std::to_string(id) +
+           ",0  ,0  ,1  ,00-00-00-00-00,3 ,0 \r\n";
+}
+
+CNoteRecord* Find(CNoteDatabase& db, NoteId id)
+{
+    return db.FindNoteById(id);
+}
+
+} // namespace
+
+TEST(DeletedNotes, UndeleteListsExactlyTheRestoredNotesUnderSearch)
+{
+    CTestStore s;
+    WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, true) + Line(3, true) + Line(4, true)));
+    ASSERT_TRUE(s.Load());
+    Find(*s.db, 1)->m_searchHit = 1; // a hit of an earlier search
+    ASSERT_EQ(DeletedNotes(*s.db).size(), 3u);
+
+    CNoteRecord stranger;
+    stranger.m_deleted = 1;
+    ASSERT_TRUE(UndeleteNotes(*s.db, {Find(*s.db, 2), Find(*s.db, 3), Find(*s.db, 1), &stranger}));
+    EXPECT_EQ(s.db->m_totalCount, 3);
+    EXPECT_EQ(s.db->m_deletedCount, 1);
+    EXPECT_EQ(IdsOf(s.db->GetTabNotes(TabKind::Search)), (std::vector<NoteId>{2, 3}));
+    EXPECT_EQ(stranger.m_searchHit, 0);
+
+    s.Reopen();
+    ASSERT_TRUE(s.Load());
+    EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), std::vector<NoteId>{4});
+}
+
+TEST(DeletedNotes, PurgeRemovesTheNotesTheirFilesAndBinFilesNoLiveNoteNames)
+{
+    CTestStore s;
+    // Note 1 is live; 2 and 3 are deleted, and only 2 is purged.
+    WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, true) + Line(3, true)));
+    const std::string html = s.dir / "html";
+    WriteFile(html + "/1.htm", NotePage("<img src=\"bin/1_my%20pic.jpg\"><img src=\"bin/1_caf%C3%A9.png\">"
+                                        "<a href=\"bin/1_a&amp;b.pdf\">a</a><a href=\"bin/1_sp\r\nlit.doc\">s</a>"));
+    for (NoteId id : {2, 3}) {
+        WriteFile(html + "/" + std::to_string(id) + ".htm", NotePage("<img src=\"bin/3_only-deleted.jpg\">"));
+        WriteFile(html + "/" + std::to_string(id) + ".txt", Utf16Bytes("text"));
+    }
+    const struct {
+        const char* name;
+        bool kept;
+    } binFiles[] = {
+        {"1_my pic.jpg", true}, // named with "%20"
+        // Only "%20" was decoded, so pictures whose names carry accents or
+        // "&" (escaped in every saved link) were deleted though in use.
+        {"1_caf\xC3\xA9.png", true},
+        {"1_a&b.pdf", true},
+        {"1_split.doc", true}, // the page's lines are read as one
+        {"3_only-deleted.jpg", false}, // named by deleted notes only
+        {"5_unused.jpg", false},
+        {"nounderscore.jpg", true},    // never a note's file
+    };
+    for (const auto& f : binFiles)
+        WriteFile(s.dir / (std::string("html/bin/") + f.name), "data");
+    fs::create_directories(s.dir / "html/bin/9_folder");
+    ASSERT_TRUE(s.Load());
+
+    ASSERT_TRUE(PurgeNotes(*s.db, {Find(*s.db, 2)}));
+    EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), std::vector<NoteId>{3});
+    EXPECT_EQ(s.db->m_deletedCount, 1);
+    EXPECT_EQ(s.panes.texts[3], "deleted: 0001");
+    EXPECT_FALSE(fs::exists(html + "/2.htm"));
+    EXPECT_FALSE(fs::exists(html + "/2.txt"));
+    EXPECT_TRUE(fs::exists(html + "/3.htm"));
+    EXPECT_TRUE(fs::exists(html + "/3.txt"));
+    for (const auto& f : binFiles)
+        EXPECT_EQ(fs::exists(s.dir / (std::string("html/bin/") + f.name)), f.kept) << f.name;
+    EXPECT_TRUE(fs::is_directory(s.dir / "html/bin/9_folder"));
+
+    s.Reopen();
+    ASSERT_TRUE(s.Load());
+    EXPECT_EQ(s.db->m_notes.size(), 2u);
+}
+
+// Purging a deleted note whose database line named the same file as a live
+// note deleted the live note's page.
+TEST(DeletedNotes, PurgeKeepsAPageThatAnotherNoteStillNames)
+{
+    CTestStore s;
+    WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, true, "1.htm")));
+    WriteFile(s.dir / "html/1.htm", NotePage("live"));
+    ASSERT_TRUE(s.Load());
+    ASSERT_TRUE(PurgeNotes(*s.db, {Find(*s.db, 2)}));
+    EXPECT_EQ(ReadBytes(s.dir / "html/1.htm"), NotePage("live"));
+    EXPECT_EQ(s.db->m_notes.size(), 1u);
+}
+
+// Note files were deleted before the database was rewritten: when the
+// rewrite failed, the database still listed notes whose files were gone.
+TEST(DeletedNotes, PurgeDeletesNoFileWhenTheDatabaseCannotBeRewritten)
+{
+    CTestStore s;
+    WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, true)));
+    WriteFile(s.dir / "html/2.htm", NotePage("deleted"));
+    WriteFile(s.dir / "html/bin/2_pic.jpg", "picture");
+    ASSERT_TRUE(s.Load());
+    s.fs.deniedFolder = s.DbPath();
+    EXPECT_FALSE(PurgeNotes(*s.db, {Find(*s.db, 2)}));
+    EXPECT_TRUE(fs::exists(s.dir / "html/2.htm"));
+    EXPECT_TRUE(fs::exists(s.dir / "html/bin/2_pic.jpg"));
+}
