@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""A local SMTP server for the tests, on a free loopback port.
+
+Usage: smtp_server.py FOLDER MODE
+  MODE capture      accept every message
+       reject-rcpt  answer 550 to every recipient
+
+Writes the chosen port to FOLDER/port once it listens. Each accepted message
+is saved as FOLDER/mailNNN.eml (the bytes received) with FOLDER/mailNNN.json
+(the envelope: sender and recipients); the .eml appears last, whole.
+Stops on SIGTERM.
+"""
+import asyncio
+import json
+import os
+import signal
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+
+class Handler:
+    def __init__(self, folder, reject_rcpt):
+        self.folder = folder
+        self.reject_rcpt = reject_rcpt
+        self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.reject_rcpt:
+            return '550 5.1.1 No such user here'
+        envelope.rcpt_tos.append(address)
+        return '250 OK'
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, 'mail%03d' % self.count)
+        with open(base + '.json', 'w') as f:
+            json.dump({'mailFrom': envelope.mail_from, 'rcptTos': envelope.rcpt_tos,
+                       'heloName': session.host_name}, f)
+        with open(base + '.tmp', 'wb') as f:
+            f.write(envelope.original_content)
+        os.rename(base + '.tmp', base + '.eml')
+        return '250 Message accepted for delivery'
+
+
+async def main(folder, mode):
+    loop = asyncio.get_running_loop()
+    handler = Handler(folder, mode == 'reject-rcpt')
+    server = await loop.create_server(lambda: SMTP(handler, hostname='capture.test'), '127.0.0.1', 0)
+    port = server.sockets[0].getsockname()[1]
+    with open(os.path.join(folder, 'port.tmp'), 'w') as f:
+        f.write(str(port))
+    os.rename(os.path.join(folder, 'port.tmp'), os.path.join(folder, 'port'))
+    stop = asyncio.Event()
+    loop.add_signal_handler(signal.SIGTERM, stop.set)
+    await stop.wait()
+    server.close()
+    await server.wait_closed()
+
+
+if __name__ == '__main__':
+    asyncio.run(main(sys.argv[1], sys.argv[2]))
