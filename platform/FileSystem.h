@@ -39,6 +39,9 @@ public:
     virtual bool RemoveFile(const std::string& path) = 0;
     // Names of the entries of a folder, without "." and "..".
     virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
+    // Removes the temporary files that writers killed half-way through a
+    // replacement left in `folder`; those of running writers stay.
+    virtual void RemoveStaleTemporaries(const std::string& folder) { (void)folder; }
 };
 
 class CPosixFileSystem : public IFileSystem {
@@ -53,6 +56,7 @@ public:
     bool CopyFile(const std::string& from, const std::string& to) override;
     bool RemoveFile(const std::string& path) override;
     bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
+    void RemoveStaleTemporaries(const std::string& folder) override;
 };
 
 IFileSystem& DefaultFileSystem();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
+#include <cstdlib>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,78 @@ std::string WriteTemporary(const std::string& path, std::string_view bytes)
     return {};
 }
 
+// The folder part of `path` ("." for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Writes `bytes` into a new file without a name in `folder` and flushes it, so
+// that a writer killed half-way leaves nothing behind. Returns the descriptor;
+// -1 when the file system cannot make such files (or the folder is unusable),
+// -2 when writing failed.
+int WriteUnnamed(const std::string& folder, std::string_view bytes)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
+        ::close(fd);
+        return -2;
+    }
+    return fd;
+}
+
+// Gives the unnamed file `fd` the name `path`; fails with EEXIST when the name is taken.
+bool NameUnnamed(int fd, const std::string& path)
+{
+    char proc[48];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    // Without /proc: allowed to privileged processes only.
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+enum class Outcome { Done, Failed, Unsupported };
+
+// The replacement through an unnamed file: only the moment between naming it
+// and renaming it over `path` can leave a temporary file behind.
+Outcome ReplaceThroughUnnamed(const std::string& path, std::string_view bytes)
+{
+    int fd = WriteUnnamed(FolderOf(path), bytes);
+    if (fd == -1)
+        return Outcome::Unsupported;
+    if (fd < 0)
+        return Outcome::Failed;
+    // Keep the permissions of the file being replaced.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    std::string tmp;
+    bool named = false;
+    for (int attempt = 0; attempt < 8 && !named; ++attempt) {
+        tmp = TemporaryNameFor(path);
+        named = NameUnnamed(fd, tmp);
+        if (!named && errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (!named)
+        return error == EEXIST ? Outcome::Failed : Outcome::Unsupported;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
 } // namespace
 
 bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
@@ -100,6 +174,10 @@ bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
 
 bool CPosixFileSystem::WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
+    Outcome outcome = ReplaceThroughUnnamed(path, bytes);
+    if (outcome != Outcome::Unsupported)
+        return outcome == Outcome::Done;
+    // File systems without unnamed files: a named temporary file.
     std::string tmp = WriteTemporary(path, bytes);
     if (tmp.empty())
         return false;
@@ -116,6 +194,17 @@ bool CPosixFileSystem::WriteFileAtomic(const std::string& path, std::string_view
 
 bool CPosixFileSystem::CreateNewFile(const std::string& path, std::string_view bytes)
 {
+    int fd = WriteUnnamed(FolderOf(path), bytes);
+    if (fd == -2)
+        return false;
+    if (fd >= 0) {
+        // linkat() refuses an existing name, so the new file never replaces one.
+        bool named = NameUnnamed(fd, path);
+        int error = errno;
+        ::close(fd);
+        if (named || error == EEXIST)
+            return named;
+    }
     std::string tmp = WriteTemporary(path, bytes);
     if (tmp.empty())
         return false;
@@ -182,6 +271,31 @@ bool CPosixFileSystem::ListFolder(const std::string& path, std::vector<std::stri
     }
     ::closedir(dir);
     return true;
+}
+
+void CPosixFileSystem::RemoveStaleTemporaries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (!ListFolder(folder, names))
+        return;
+    for (const std::string& name : names) {
+        // ".<name>.<pid>.<16 hex digits>.tmp", as TemporaryNameFor makes them.
+        constexpr size_t kTail = 1 + 16 + 4;
+        if (name.size() < 1 + 1 + 1 + 1 + kTail || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const size_t hexAt = name.size() - kTail + 1;
+        if (name[hexAt - 1] != '.' ||
+            name.find_first_not_of("0123456789abcdef", hexAt) != name.size() - 4)
+            continue;
+        const size_t pidEnd = hexAt - 1;
+        const size_t pidAt = name.rfind('.', pidEnd - 1) + 1;
+        if (pidAt < 3 || pidAt >= pidEnd || name.find_first_not_of("0123456789", pidAt) != pidEnd)
+            continue;
+        const long pid = std::strtol(name.c_str() + pidAt, nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // its writer may still be at work
+        ::unlink(JoinPath(folder, name).c_str());
+    }
 }
 
 IFileSystem& DefaultFileSystem()

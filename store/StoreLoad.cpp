@@ -37,6 +37,8 @@ bool CNoteDatabase::Load()
     CreateFolders(*m_fs, m_storageFolder);
     m_fs->CreateFolder(m_htmlFolder);
     m_fs->CreateFolder(m_binFolder);
+    // Writers killed half-way leave temporary files that nothing else removes.
+    m_fs->RemoveStaleTemporaries(m_storageFolder);
 
     m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
     m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");

@@ -1,0 +1,201 @@
+// A writer killed at any moment leaves files that load and hold either the
+// old or the new content, never a mixture or a torn file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/IniFile.h"
+#include "tests/store/StoreTestKit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One of the two contents the writer alternates between.
+struct CStoreState {
+    const char* prefix;
+    int notes;
+    NoteId firstId;
+    const char* fontName;
+    std::vector<std::pair<const char*, int32_t>> tags;
+};
+
+const CStoreState kStateA{"Alpha", 300, 1000, "Alpha Sans", {{"One", 1}, {"Two", 2}, {"Three", 3}}};
+const CStoreState kStateB{"Beta", 200, 5000, "Beta Serif", {{"Seven", 7}, {"Eight", 8}}};
+
+void Apply(CNoteDatabase& db, const CStoreState& s)
+{
+    db.m_notes.clear();
+    for (int i = 0; i < s.notes; ++i) {
+        auto note = MakeNote(s.firstId + i, std::string(s.prefix) + " note " + std::to_string(i) + " · 日本");
+        note->m_tagIds[0] = s.tags[static_cast<size_t>(i) % s.tags.size()].second;
+        note->m_deleted = i % 17 == 0;
+        db.m_notes.push_back(std::move(note));
+    }
+    db.m_settings.m_fontName = s.fontName;
+    db.m_tags.clear();
+    for (const auto& [name, id] : s.tags) {
+        auto tag = std::make_unique<CTagRecord>();
+        tag->m_name = name;
+        tag->m_id = id;
+        db.m_tags.push_back(std::move(tag));
+    }
+    db.m_tabs.clear();
+    auto tab = std::make_unique<CTabRecord>();
+    tab->m_name = s.prefix;
+    tab->m_tagIds[0] = s.tags[0].second;
+    db.m_tabs.push_back(std::move(tab));
+}
+
+// Rewrites the database, then the settings with their tags and tabs in one go.
+void WriteState(CNoteDatabase& db, const CStoreState& s)
+{
+    Apply(db, s);
+    db.WriteDatabase();
+    CIniBatch batch(db.SettingsFile());
+    db.WriteSettings();
+    db.WriteTags();
+    db.WriteTabs();
+    batch.Commit();
+}
+
+std::unique_ptr<CNoteDatabase> OpenStore(const std::string& folder)
+{
+    auto db = std::make_unique<CNoteDatabase>();
+    db->SetFixedStorageFolder(folder);
+    return db;
+}
+
+std::vector<std::string> Leftovers(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (name.front() == '.' && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+            names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
+{
+    CTempDir dir;
+    const std::string db = dir / "Quillnote.db", ini = dir / "Quillnote.ini";
+    std::string dbA, iniA, dbB, iniB;
+    {
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store->Load());
+        WriteState(*store, kStateA);
+        dbA = ReadBytes(db), iniA = ReadBytes(ini);
+        WriteState(*store, kStateB);
+        dbB = ReadBytes(db), iniB = ReadBytes(ini);
+        WriteState(*store, kStateA);
+        ASSERT_EQ(ReadBytes(db), dbA) << "each state always gives the same bytes";
+        ASSERT_EQ(ReadBytes(ini), iniA);
+        ASSERT_NE(dbA, dbB);
+        ASSERT_NE(iniA, iniB);
+    }
+
+    std::mt19937 rng(20240611);
+    int sawA = 0, sawB = 0;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        const bool startWithB = ReadBytes(db) == dbA; // the other content first
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = OpenStore(dir.Path());
+            store->Load();
+            for (bool b = startWithB;; b = !b)
+                WriteState(*store, b ? kStateB : kStateA);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ran until it was killed";
+
+        const std::string dbNow = ReadBytes(db), iniNow = ReadBytes(ini);
+        ASSERT_TRUE(dbNow == dbA || dbNow == dbB) << "database of " << dbNow.size() << " bytes";
+        ASSERT_TRUE(iniNow == iniA || iniNow == iniB) << "settings of " << iniNow.size() << " bytes";
+        (dbNow == dbA ? sawA : sawB)++;
+        // Only the write under way when the kill came may have left its temporary file.
+        std::vector<std::string> leftovers = Leftovers(dir.Path());
+        ASSERT_LE(leftovers.size(), 1u) << leftovers.front();
+
+        // The folder as it was left loads, temporary files and all.
+        CTempDir copy;
+        fs::copy(dir.Path(), copy.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        auto loaded = OpenStore(copy.Path());
+        ASSERT_TRUE(loaded->Load());
+        const CStoreState& s = dbNow == dbA ? kStateA : kStateB;
+        EXPECT_EQ(loaded->m_notes.size(), static_cast<size_t>(s.notes));
+        EXPECT_EQ(loaded->m_settings.m_fontName, iniNow == iniA ? kStateA.fontName : kStateB.fontName);
+        EXPECT_EQ(ReadBytes(copy / "Quillnote.db"), dbNow) << "loading changes nothing";
+    }
+    // Both contents were seen, so the kills did land in the middle of the loop.
+    EXPECT_GT(sawA, 0);
+    EXPECT_GT(sawB, 0);
+}
+
+TEST(CrashSafety, LoadingRemovesTheTemporaryFilesOfDeadWritersOnly)
+{
+    pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".Quillnote.db." + deadPid + ".0123456789abcdef.tmp", true},
+        {".Quillnote.ini.sav." + deadPid + ".fedcba9876543210.tmp", true},
+        {".Quillnote.db." + livePid + ".0123456789abcdef.tmp", false}, // a writer at work
+        {".Quillnote.db." + deadPid + ".0123456789ABCDEF.tmp", false}, // not a name we make
+        {".Quillnote.db." + deadPid + ".tmp", false},
+        {"Quillnote.db." + deadPid + ".0123456789abcdef.tmp", false},
+        {".." + deadPid + ".0123456789abcdef.tmp", false},
+        {"notes.tmp", false},
+    };
+    CTestStore t;
+    for (const Case& c : cases)
+        WriteBytes(t.dir / c.name, "left over");
+    ASSERT_TRUE(t.Load());
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(t.dir / c.name), !c.removed) << c.name;
+}
+
+TEST(CrashSafety, ReplacingAndCreatingFilesLeaveNothingBehind)
+{
+    CTempDir dir;
+    IFileSystem& files = DefaultFileSystem();
+    const std::string path = dir / "file";
+    ASSERT_TRUE(files.WriteFileAtomic(path, "one"));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(files.WriteFileAtomic(path, "two"));
+    EXPECT_EQ(ReadBytes(path), "two");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "the replaced file's permissions are kept";
+
+    EXPECT_FALSE(files.CreateNewFile(path, "three")) << "an existing name is never taken";
+    EXPECT_EQ(ReadBytes(path), "two");
+    ASSERT_TRUE(files.CreateNewFile(dir / "new", "fresh"));
+    EXPECT_EQ(ReadBytes(dir / "new"), "fresh");
+
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(files.WriteFileAtomic(dir / "folder", "x")) << "a folder is not replaced by a file";
+    EXPECT_FALSE(files.WriteFileAtomic(dir / "missing/file", "x"));
+    EXPECT_FALSE(files.CreateNewFile(dir / "missing/file", "x"));
+    EXPECT_TRUE(Leftovers(dir.Path()).empty());
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
