@@ -1,0 +1,41 @@
+#include "app/AppContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/WxScreenMetrics.h"
+#include "platform/WxUserMessages.h"
+#include "reminders/AlarmRecord.h"
+#include "store/NoteDatabase.h"
+
+CNoteDatabase& TheDatabase()
+{
+    static CNoteDatabase database;
+    return database;
+}
+
+void LoadNoteStore(const std::string& storeDir)
+{
+    static CWxUserMessages messages;
+    static CWxScreenMetrics screen;
+    static CNoAlarms alarms;
+    CStoreServices services;
+    services.messages = &messages;
+    services.screen = &screen;
+    services.alarms = &alarms;
+    CNoteDatabase& db = TheDatabase();
+    db.SetServices(services);
+    db.SetFixedStorageFolder(storeDir);
+    db.Load();
+}
+
+void ReportAppEvent(const std::string& line)
+{
+    const char* path = std::getenv("QUILLNOTE_EVENT_LOG");
+    if (!path || !*path)
+        return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}

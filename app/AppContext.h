@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+class CNoteDatabase;
+
+// The process-wide note store; lives from first use to process end.
+CNoteDatabase& TheDatabase();
+
+// Loads the store from `storeDir`, or from the folder the location rules
+// choose when it is empty, with the window's services (message boxes,
+// screen size). Every record reference held elsewhere becomes invalid.
+void LoadNoteStore(const std::string& storeDir);
+
+// Test hook: when the environment names a file in QUILLNOTE_EVENT_LOG, each
+// call appends one line to it ("loaded <NoteId>", "ready", "raised").
+// Nothing happens otherwise.
+void ReportAppEvent(const std::string& line);

@@ -1,0 +1,3 @@
+#include "app/QuillnoteApp.h"
+
+wxIMPLEMENT_APP(CQuillnoteApp);

@@ -1,0 +1,26 @@
+#pragma once
+#include <wx/taskbar.h>
+
+class CMainFrame;
+
+// The notification-area icon: a double click restores the window, a right
+// click offers "&About" and "&Exit".
+class CTrayIcon : public wxTaskBarIcon {
+public:
+    explicit CTrayIcon(CMainFrame& frame);
+
+    // Whether the desktop shows notification-area icons, so that hiding the
+    // window there leaves a way back.
+    static bool Available();
+    // Lets tests stand in for a desktop with a notification area.
+    static void AssumeAvailable(bool available);
+
+protected:
+    wxMenu* CreatePopupMenu() override;
+
+private:
+    void OnDoubleClick(wxTaskBarIconEvent& event);
+    void OnMenu(wxCommandEvent& event);
+
+    CMainFrame& m_frame;
+};

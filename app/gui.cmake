@@ -1,0 +1,48 @@
+# The desktop program: wxWidgets 3.2 with wxWebView on WebKitGTK 4.0.
+#
+# wxWidgets' flags are given to the GUI targets only (through quillnote_wx),
+# never to the whole directory, so that quillnote_core keeps no wx include path.
+find_package(wxWidgets REQUIRED COMPONENTS webview html net core base)
+# Debian's wx webview links webkit2gtk-4.0 and libsoup 2: never link 4.1.
+pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+
+add_library(quillnote_wx INTERFACE)
+target_include_directories(quillnote_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(quillnote_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(quillnote_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(quillnote_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::WEBKIT2GTK PkgConfig::GTK3)
+
+set(QN_APP_SOURCES
+  app/AppCommands.cpp
+  app/AppContext.cpp
+  app/MainFrame.cpp
+  app/MainMenu.cpp
+  app/QuillnoteApp.cpp
+  app/TrayIcon.cpp
+  notes/HTMLListBox.cpp
+  notes/HTMLNoteView.cpp
+  notes/NoteContainer.cpp
+  notes/NotePane.cpp
+  notes/NoteTab.cpp
+  notes/QuillnoteView.cpp
+  platform/FlatButton.cpp
+  platform/HtmlEngine.cpp
+  platform/HtmlEngineWebKit.cpp
+  platform/ShellLaunch.cpp
+  platform/SingleInstance.cpp
+  platform/WxUserMessages.cpp
+  resources/Icons.cpp
+  tools/NoteTitle.cpp
+  tools/ODrawLBox.cpp
+  tools/SideBarHeader.cpp
+)
+
+# Everything but the entry point, so that the GUI tests link the same objects.
+add_library(quillnote_gui OBJECT ${QN_APP_SOURCES} ${QN_GUI_SOURCES})
+target_include_directories(quillnote_gui PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quillnote_gui PUBLIC quillnote_core quillnote_wx)
+
+add_executable(quillnote app/Main.cpp)
+target_link_libraries(quillnote PRIVATE quillnote_gui)
+set_target_properties(quillnote PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

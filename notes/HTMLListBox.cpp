@@ -1,0 +1,311 @@
+#include "notes/HTMLListBox.h"
+
+#include <algorithm>
+#include <wx/dcbuffer.h>
+
+#include "app/AppContext.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NoteContainer.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "notes/QuillnoteView.h"
+#include "platform/FileSystem.h"
+#include "platform/HtmlEngine.h"
+#include "store/NoteDatabase.h"
+#include "tools/NoteTitle.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+std::vector<std::function<void(int)>>& TickHandlers()
+{
+    static std::vector<std::function<void(int)>> handlers;
+    return handlers;
+}
+
+constexpr int kMinNoteHeight = 70;
+
+} // namespace
+
+void AddTickHandler(std::function<void(int counter)> handler)
+{
+    TickHandlers().push_back(std::move(handler));
+}
+
+CHTMLListBox::CHTMLListBox(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN), m_timer(this)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_SIZE, &CHTMLListBox::OnSize, this);
+    Bind(wxEVT_PAINT, &CHTMLListBox::OnPaint, this);
+    Bind(wxEVT_TIMER, &CHTMLListBox::OnTimer, this);
+    Bind(wxEVT_MOTION, &CHTMLListBox::OnMouseMove, this);
+    Bind(wxEVT_LEFT_UP, &CHTMLListBox::OnMouseUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CHTMLListBox::OnCaptureLost, this);
+}
+
+CHTMLListBox::~CHTMLListBox()
+{
+    m_timer.Stop();
+    m_currentPane = nullptr;
+    m_dragFrame = nullptr;
+    // Entries and pane sets go with the window; changed notes were saved
+    // when the closing window cleared the list.
+    for (PaneSet& set : m_pool)
+        set.pane.reset();
+    for (const auto& entry : Entries()) {
+        delete entry->pane;
+        entry->pane = nullptr;
+    }
+}
+
+void CHTMLListBox::StartTick()
+{
+    m_timer.Start(kTickMs);
+}
+
+CNoteRecord* CHTMLListBox::AddNote(CNoteRecord* note, bool create, bool atEnd)
+{
+    CNoteDatabase& db = TheDatabase();
+    if (create) {
+        if (g_noteTab)
+            if (CTabRecord* tab = g_noteTab->CurrentUserTab())
+                note->m_tagIds = tab->m_tagIds;
+        note = db.CreateNote(*note, false);
+        if (!note)
+            return nullptr;
+    }
+    auto entry = std::make_unique<NoteListEntry>();
+    entry->title = note->m_title;
+    entry->record = note;
+    const int height = note->m_collapsed ? TitleBarHeight + 2 : static_cast<int>(note->m_height);
+    NoteListEntry* added = AddEntry(height, note->m_url, atEnd, std::move(entry));
+    if (create) {
+        if (added->titleBar)
+            added->titleBar->SelectTitleBar();
+        if (g_sidebar) {
+            g_sidebar->InsertNoteAtTop(note);
+            g_sidebar->SetSelection(0);
+            g_sidebar->m_lastSelection = CODrawLBox::kForceChange;
+            g_sidebar->OnSidebarSelChange();
+        }
+    }
+    return note;
+}
+
+void CHTMLListBox::SetEntryTitle(const std::string& url, const std::string& title)
+{
+    if (NoteListEntry* entry = FindEntry(url))
+        entry->title = title;
+    if (g_sidebar)
+        g_sidebar->Refresh();
+}
+
+void CHTMLListBox::RecolourCurrentTitleBar()
+{
+    if (!m_currentPane || !m_currentPane->m_titleBar)
+        return;
+    CNoteTitle* bar = m_currentPane->m_titleBar;
+    bar->Recolour();
+    if (g_selectedTitleBar == bar)
+        g_selectedTitleBar = nullptr;
+    bar->UpdateIndicators();
+}
+
+void CHTMLListBox::ShowEntry(NoteListEntry& entry)
+{
+    const wxRect rect(entry.rect.left, entry.rect.top, entry.rect.right - entry.rect.left,
+                      entry.rect.bottom - entry.rect.top);
+    PaneSet set;
+    auto pooled = std::find_if(m_pool.begin(), m_pool.end(), [](const PaneSet& s) { return s.pane != nullptr; });
+    if (pooled != m_pool.end()) {
+        set = std::move(*pooled);
+        m_pool.erase(pooled);
+        set.pane->m_view->m_loading = true;
+        set.frame->SetSize(rect);
+    } else {
+        set.frame = new CNoteContainer(this, rect);
+        set.frame->Hide();
+        set.pane = std::make_unique<CNotePane>(*this, set.frame);
+        set.titleBar = new CNoteTitle(set.frame, set.pane.get());
+        set.pane->m_titleBar = set.titleBar;
+    }
+    CNotePane* pane = set.pane.get();
+    CNoteRecord* note = entry.record;
+    pane->Attach(&entry, TheDatabase().NoteFilePath(note->m_noteId));
+    set.frame->m_url = entry.url;
+    entry.frame = set.frame;
+    entry.titleBar = set.titleBar;
+    entry.pane = set.pane.release();
+    set.titleBar->Fill();
+    pane->CreateView();
+    set.frame->SendSizeEvent();
+    if (!note->m_collapsed)
+        pane->Load();
+    set.titleBar->Recolour();
+    if (g_selectedTitleBar == set.titleBar)
+        g_selectedTitleBar = nullptr;
+    set.titleBar->UpdateIndicators();
+    set.frame->Show();
+}
+
+void CHTMLListBox::HideEntry(NoteListEntry& entry)
+{
+    if (!entry.frame)
+        return;
+    CNotePane* pane = entry.pane;
+    pane->Save(false);
+    if (m_currentPane == pane)
+        m_currentPane = nullptr;
+    if (m_dragFrame == entry.frame)
+        m_dragFrame = nullptr;
+    if (pane->m_view && g_focusedDocWindow == pane->m_view.get())
+        g_focusedDocWindow = nullptr;
+    pane->SetHasDocument(false);
+    pane->m_entry = nullptr;
+    entry.frame->Hide();
+    PaneSet set;
+    set.frame = entry.frame;
+    set.titleBar = entry.titleBar;
+    set.pane.reset(pane);
+    m_pool.push_back(std::move(set));
+    entry.frame = nullptr;
+    entry.titleBar = nullptr;
+    entry.pane = nullptr;
+}
+
+void CHTMLListBox::DestroyPaneSet(PaneSet& set)
+{
+    if (m_currentPane == set.pane.get())
+        m_currentPane = nullptr;
+    if (m_dragFrame == set.frame)
+        m_dragFrame = nullptr;
+    if (g_selectedTitleBar == set.titleBar)
+        g_selectedTitleBar = nullptr;
+    if (g_menuTitleBar == set.titleBar)
+        g_menuTitleBar = nullptr;
+    set.pane.reset();
+    if (set.frame)
+        set.frame->Destroy();
+    set.frame = nullptr;
+    set.titleBar = nullptr;
+}
+
+void CHTMLListBox::DeleteEntry(std::unique_ptr<NoteListEntry> entry)
+{
+    if (entry->pane) {
+        PaneSet set;
+        set.frame = entry->frame;
+        set.titleBar = entry->titleBar;
+        set.pane.reset(entry->pane);
+        DestroyPaneSet(set);
+    }
+}
+
+void CHTMLListBox::MoveEntry(NoteListEntry& entry)
+{
+    if (!entry.frame)
+        return;
+    entry.frame->SetSize(entry.rect.left, entry.rect.top, entry.rect.right - entry.rect.left,
+                         entry.rect.bottom - entry.rect.top);
+    entry.frame->Refresh();
+}
+
+void CHTMLListBox::RepaintList()
+{
+    Refresh();
+}
+
+void CHTMLListBox::OnSize(wxSizeEvent& event)
+{
+    const wxSize size = event.GetSize();
+    SetListSize(size.x, size.y);
+}
+
+void CHTMLListBox::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const uint32_t colour = TheDatabase().m_settings.m_backgroundColor;
+    dc.SetBackground(wxBrush(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)));
+    dc.Clear();
+}
+
+void CHTMLListBox::OnTimer(wxTimerEvent&)
+{
+    OnTick();
+}
+
+void CHTMLListBox::OnTick()
+{
+    // A script call under way runs the event loop: the tick waits for the next round.
+    if (m_inTick || CHtmlEngine::ScriptDepth() > 0)
+        return;
+    m_inTick = true;
+    ++m_tick;
+    for (auto& handler : TickHandlers())
+        handler(m_tick);
+    if (m_currentPane && m_currentPane->HasDocument() && g_focusedDocWindow) {
+        // The page's change message makes this free while nothing changes.
+        CHtmlEngine* engine = m_currentPane->Engine();
+        if (m_tick % 20 == 0 && engine && engine->ChangeHint())
+            m_currentPane->Save(false);
+    }
+    m_inTick = false;
+}
+
+void CHTMLListBox::BeginDrag(CNoteContainer* frame)
+{
+    m_dragFrame = frame;
+    m_dragLine = -1;
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void CHTMLListBox::DrawDragLine(int y)
+{
+    m_dragLine = y;
+    Refresh();
+    Update();
+    if (y < 0)
+        return;
+    wxClientDC dc(this);
+    dc.SetPen(wxPen(wxColour(128, 128, 128), 3));
+    dc.DrawLine(0, y, GetClientSize().x, y);
+}
+
+void CHTMLListBox::OnMouseMove(wxMouseEvent& event)
+{
+    if (!HasCapture() || !m_dragFrame)
+        return;
+    const wxPoint screen = ClientToScreen(event.GetPosition());
+    const int frameTop = m_dragFrame->GetScreenPosition().y;
+    if (screen.y - frameTop >= kMinNoteHeight)
+        DrawDragLine(event.GetY());
+}
+
+void CHTMLListBox::OnMouseUp(wxMouseEvent& event)
+{
+    if (!HasCapture())
+        return;
+    ReleaseMouse();
+    m_dragLine = -1;
+    if (m_dragFrame) {
+        const int frameTop = m_dragFrame->GetScreenPosition().y;
+        const int height = std::max(kMinNoteHeight, ClientToScreen(event.GetPosition()).y - frameTop);
+        const std::string url = m_dragFrame->m_url;
+        m_dragFrame = nullptr;
+        ResizeEntry(url, height);
+        if (CNoteRecord* note = TheDatabase().FindNoteByUrl(url)) {
+            note->m_height = static_cast<uint32_t>(height);
+            TheDatabase().WriteDatabase();
+        }
+    }
+    Refresh();
+}
+
+void CHTMLListBox::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    m_dragFrame = nullptr;
+    m_dragLine = -1;
+    Refresh();
+}

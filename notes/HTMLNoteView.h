@@ -1,0 +1,33 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class CHtmlEngine;
+class CNotePane;
+class wxFocusEvent;
+class wxWindow;
+
+// The editor of one note pane: the HTML engine with the program's handling
+// of loads, focus and link clicks.
+class CHTMLNoteView {
+public:
+    CHTMLNoteView(CNotePane& pane, wxWindow* parent);
+    ~CHTMLNoteView();
+
+    void Navigate(const std::string& url);
+    CHtmlEngine& Engine() { return *m_engine; }
+    wxWindow* Window() const;
+    void Focus();
+
+    bool m_loading = true;
+
+private:
+    void OnNavigateComplete(const std::string& url);
+    void OnLoadFailed(const std::string& url);
+    bool OnBeforeNavigate(const std::string& url);
+    void OnLinkClicked(const std::string& url);
+    void OnActivateView(wxFocusEvent& event);
+
+    CNotePane& m_pane;
+    std::unique_ptr<CHtmlEngine> m_engine;
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <wx/window.h>
+
+class CHTMLListBox;
+
+// The frame of one note pane: the title bar on top, the editor below, and
+// a bottom edge by which the note is made taller or shorter.
+class CNoteContainer : public wxWindow {
+public:
+    CNoteContainer(CHTMLListBox* list, const wxRect& rect);
+
+    std::string m_url; // the entry's url, copied when the pane is placed
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+
+    CHTMLListBox* m_list;
+};

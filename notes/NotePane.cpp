@@ -1,0 +1,98 @@
+#include "notes/NotePane.h"
+
+#include "app/AppContext.h"
+#include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NoteContainer.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/HtmlEngine.h"
+#include "platform/TextCodec.h"
+#include "store/NoteDatabase.h"
+#include "tools/NoteTitle.h"
+
+CNotePane::CNotePane(CHTMLListBox& list, CNoteContainer* frame) : m_list(list), m_frame(frame) {}
+
+CNotePane::~CNotePane()
+{
+    if (g_focusedDocWindow == m_view.get())
+        g_focusedDocWindow = nullptr;
+}
+
+void CNotePane::CreateView()
+{
+    if (!m_view)
+        m_view = std::make_unique<CHTMLNoteView>(*this, m_frame);
+}
+
+void CNotePane::Attach(NoteListEntry* entry, const std::string& filePath)
+{
+    m_entry = entry;
+    m_filePath = filePath;
+    m_hasDocument = false;
+    m_pageColour.reset();
+}
+
+CNoteRecord* CNotePane::Record() const
+{
+    return m_entry ? m_entry->record : nullptr;
+}
+
+CHtmlEngine* CNotePane::Engine() const
+{
+    return m_view ? &m_view->Engine() : nullptr;
+}
+
+void CNotePane::Load()
+{
+    if (!m_entry || !m_view)
+        return;
+    m_hasDocument = false;
+    m_view->m_loading = true;
+    m_view->Navigate(m_entry->url);
+}
+
+void CNotePane::Save(bool force)
+{
+    CHtmlEngine* engine = Engine();
+    CNoteRecord* note = Record();
+    if (m_saving || !engine || !note)
+        return;
+    if (!m_hasDocument) {
+        // Nothing loaded to save from.
+        if (m_list.m_currentPane == this)
+            m_list.m_currentPane = nullptr;
+        return;
+    }
+    if (!force && !engine->IsDirty())
+        return;
+    m_saving = true;
+    CNoteDatabase& db = TheDatabase();
+    const std::string html = engine->OuterHtml();
+    const std::string text = engine->BodyText();
+    if (html.empty()) {
+        // The engine gave no document text: keep the file as it is.
+        m_saving = false;
+        return;
+    }
+    engine->ClearDirty();
+    note->m_modified = db.Clock().Now();
+    if (m_titleBar)
+        m_titleBar->SetModifiedTime(note->m_modified);
+    db.WriteDatabase();
+    IFileSystem& fs = db.FileSystem();
+    fs.WriteFileAtomic(m_filePath, EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), m_pageColour)));
+    m_pageColour.reset();
+    fs.WriteFileAtomic(note->m_textPath, EncodeUtf16File(text));
+    m_saving = false;
+}
+
+std::string CNotePane::GetBodyText()
+{
+    return m_hasDocument && Engine() ? Engine()->BodyText() : std::string();
+}
+
+bool CNotePane::InsertHtmlAtCaret(const std::string& html)
+{
+    return m_hasDocument && Engine() && Engine()->InsertHtml(html);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "notes/NoteSaveText.h"
+
+class CHTMLListBox;
+class CHTMLNoteView;
+class CHtmlEngine;
+class CNoteContainer;
+class CNoteTitle;
+struct CNoteRecord;
+struct NoteListEntry;
+
+// The pane of one visible note: its frame, title bar and editor. Created by
+// the note list when it first needs one and reused for other notes.
+class CNotePane {
+public:
+    CNotePane(CHTMLListBox& list, CNoteContainer* frame);
+    ~CNotePane();
+
+    // Creates the editor inside the frame (once per pane).
+    void CreateView();
+    // Points the pane at another listed note.
+    void Attach(NoteListEntry* entry, const std::string& filePath);
+    // Loads the entry's note into the editor.
+    void Load();
+    // Writes the note to disk: unless `force`, only when the document changed.
+    void Save(bool force);
+    // The body's visible text of the loaded document.
+    std::string GetBodyText();
+    bool InsertHtmlAtCaret(const std::string& html);
+
+    CNoteRecord* Record() const;
+    CHtmlEngine* Engine() const;
+    bool HasDocument() const { return m_hasDocument; }
+    void SetHasDocument(bool has) { m_hasDocument = has; }
+
+    CHTMLListBox& m_list;
+    CNoteTitle* m_titleBar = nullptr;           // not owned (a child window of the frame)
+    std::unique_ptr<CHTMLNoteView> m_view;
+    CNoteContainer* m_frame;                    // not owned
+    std::string m_filePath;
+    NoteListEntry* m_entry = nullptr;           // not owned
+    std::optional<CPageColour> m_pageColour;    // a page colour waiting to be written
+
+private:
+    bool m_hasDocument = false;
+    bool m_saving = false;
+};

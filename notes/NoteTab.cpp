@@ -1,0 +1,387 @@
+#include "notes/NoteTab.h"
+
+#include <algorithm>
+#include <wx/dcbuffer.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+#include "app/AppContext.h"
+#include "app/MainMenu.h"
+#include "notes/HTMLListBox.h"
+#include "notes/QuillnoteView.h"
+#include "tools/NoteTitle.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+constexpr int kPadX = 14;
+constexpr int kGap = 2;
+
+wxColour FromSetting(uint32_t colour)
+{
+    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+} // namespace
+
+CNoteTab::CNoteTab(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN),
+      m_font(wxFontInfo(wxSize(0, 16)).FaceName("Arial").Bold())
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CNoteTab::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CNoteTab::OnLeftDown, this);
+    Bind(wxEVT_RIGHT_DOWN, &CNoteTab::OnRightDown, this);
+    Bind(wxEVT_MOTION, &CNoteTab::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CNoteTab::OnLeave, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Refresh();
+        event.Skip();
+    });
+}
+
+std::vector<wxRect> CNoteTab::ItemRects() const
+{
+    std::vector<wxRect> rects;
+    const int rowHeight = RowHeight();
+    const int width = std::max(GetClientSize().x, 100);
+    int x = kGap, y = 2;
+    for (const std::string& item : m_items) {
+        int w = 0, h = 0;
+        GetTextExtent(wxString::FromUTF8(item), &w, &h, nullptr, nullptr, &m_font);
+        w += 2 * kPadX;
+        if (x > kGap && x + w > width - kGap) {
+            x = kGap;
+            y += rowHeight;
+        }
+        rects.emplace_back(x, y, w, rowHeight);
+        x += w + kGap;
+    }
+    return rects;
+}
+
+int CNoteTab::TabRowHeight() const
+{
+    std::vector<wxRect> rects = ItemRects();
+    if (rects.empty())
+        return RowHeight() + 2 + 4;
+    return rects.back().GetBottom() + 1 + 4;
+}
+
+int CNoteTab::RowHeight() const
+{
+    int w = 0, h = 0;
+    GetTextExtent("Ag", &w, &h, nullptr, nullptr, &m_font);
+    return h + 12;
+}
+
+int CNoteTab::HitTest(const wxPoint& point) const
+{
+    std::vector<wxRect> rects = ItemRects();
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].Contains(point))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CNoteTab::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const CSettings& s = TheDatabase().m_settings;
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    dc.SetBackground(wxBrush(face));
+    dc.Clear();
+    dc.SetFont(m_font);
+    const wxColour selected = FromSetting(s.m_colorNoteTitleBackground);
+    const wxColour border = selected.ChangeLightness(70);
+    std::vector<wxRect> rects = ItemRects();
+    const int bottom = TabRowHeight() - 1;
+    dc.SetPen(wxPen(border));
+    dc.DrawLine(0, bottom, GetClientSize().x, bottom);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        wxRect r = rects[i];
+        const bool isSelected = static_cast<int>(i) == m_selected;
+        wxColour fill = isSelected ? selected : (static_cast<int>(i) == m_hot ? face.ChangeLightness(108) : face.ChangeLightness(94));
+        if (isSelected)
+            r.height = bottom - r.y + 1;
+        dc.SetPen(wxPen(isSelected ? border : face.ChangeLightness(75)));
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRoundedRectangle(r.x, r.y, r.width, r.height + 4, 4);
+        if (isSelected) {
+            dc.SetPen(wxPen(fill));
+            dc.DrawLine(r.x + 1, bottom, r.GetRight(), bottom);
+        }
+        dc.SetTextForeground(isSelected ? wxColour(40, 30, 20) : wxColour(70, 70, 70));
+        wxString text = wxString::FromUTF8(m_items[i]);
+        wxSize extent = dc.GetTextExtent(text);
+        dc.DrawText(text, r.x + kPadX, rects[i].y + (rects[i].height - extent.y) / 2);
+    }
+}
+
+void CNoteTab::OnMotion(wxMouseEvent& event)
+{
+    int hot = HitTest(event.GetPosition());
+    if (hot != m_hot) {
+        m_hot = hot;
+        Refresh();
+    }
+}
+
+void CNoteTab::OnLeave(wxMouseEvent&)
+{
+    if (m_hot != -1) {
+        m_hot = -1;
+        Refresh();
+    }
+}
+
+void CNoteTab::OnLeftDown(wxMouseEvent& event)
+{
+    int index = HitTest(event.GetPosition());
+    if (index >= 0)
+        ClickTab(index);
+}
+
+void CNoteTab::OnRightDown(wxMouseEvent& event)
+{
+    int index = HitTest(event.GetPosition());
+    if (index < 0)
+        return;
+    if (index != m_selected) {
+        m_selected = index;
+        if (index != kSearch)
+            TheDatabase().m_tabCurrent = index;
+        Refresh();
+        SelectTab(true);
+    }
+    std::unique_ptr<wxMenu> menu(BuildTabStripMenu());
+    PopupMenu(menu.get(), event.GetPosition());
+}
+
+void CNoteTab::ClickTab(int index)
+{
+    if (index < 0 || index >= ItemCount() || index == m_selected)
+        return;
+    CNoteDatabase& db = TheDatabase();
+    if (index != kSearch)
+        db.m_tabCurrent = index;
+    NoteListEntry* visible = m_list ? m_list->FirstVisibleEntry() : nullptr;
+    if (visible && visible->record) {
+        if (CTabRecord* leaving = CurrentUserTab())
+            leaving->m_currentNoteId = visible->record->m_noteId;
+        else if (m_selected == kAllNotes)
+            db.m_defaultTabCurrentNote = visible->record->m_noteId;
+    }
+    m_selected = index;
+    Refresh();
+    ShowIndex(index);
+}
+
+void CNoteTab::ShowIndex(int index)
+{
+    if (index == kAllNotes)
+        ShowTab(TabKind::AllNotes, nullptr);
+    else if (index == kSearch)
+        ShowTab(TabKind::Search, nullptr);
+    else if (CTabRecord* tab = TheDatabase().FindTab(m_items[index]))
+        ShowTab(TabKind::User, tab);
+}
+
+CTabRecord* CNoteTab::CurrentUserTab() const
+{
+    if (m_selected < 2 || m_selected >= ItemCount())
+        return nullptr;
+    return TheDatabase().FindTab(m_items[m_selected]);
+}
+
+void CNoteTab::Rebuild()
+{
+    CNoteDatabase& db = TheDatabase();
+    m_items = {"All Notes", "Search"};
+    for (const auto& tab : db.m_tabs)
+        m_items.push_back(tab->m_name);
+    m_hot = -1;
+    Refresh();
+    if (db.m_tabCurrent >= ItemCount() || db.m_tabCurrent < 0) {
+        m_selected = -1;
+        return;
+    }
+    if (db.m_tabCurrent < 2) {
+        db.m_tabCurrent = 0;
+        m_selected = kAllNotes;
+        ShowTab(TabKind::AllNotes, nullptr);
+        return;
+    }
+    m_selected = db.m_tabCurrent;
+    if (CTabRecord* tab = db.FindTab(m_items[m_selected]))
+        ShowTab(TabKind::User, tab);
+}
+
+void CNoteTab::SelectTab(bool keep)
+{
+    CNoteDatabase& db = TheDatabase();
+    if (m_selected == kAllNotes) {
+        if (!keep)
+            db.m_defaultTabCurrentNote = 0;
+        db.m_defaultTabSort = m_currentSortOrder;
+        ShowTab(TabKind::AllNotes, nullptr);
+    } else if (m_selected == kSearch) {
+        db.m_searchTabSort = m_currentSortOrder;
+        ShowTab(TabKind::Search, nullptr);
+    } else if (CTabRecord* tab = CurrentUserTab()) {
+        if (!keep)
+            tab->m_currentNoteId = 0;
+        tab->m_sortOrder = m_currentSortOrder;
+        ShowTab(TabKind::User, tab);
+    }
+}
+
+void CNoteTab::ChangeSortOrder(int order)
+{
+    if (order < 0 || order >= kSortOrderCount)
+        return;
+    m_currentSortOrder = order;
+    SelectTab(true);
+    TheDatabase().WriteTabs();
+}
+
+void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
+{
+    if (!m_list || !g_sidebar)
+        return;
+    CNoteDatabase& db = TheDatabase();
+    m_list->m_currentPane = nullptr;
+    m_list->m_dragFrame = nullptr;
+    g_focusedDocWindow = nullptr;
+    m_list->ClearAll();
+
+    const int order = kind == TabKind::AllNotes ? db.m_defaultTabSort
+                      : kind == TabKind::Search ? db.m_searchTabSort
+                                                : tab->m_sortOrder;
+    m_currentSortOrder = std::clamp(order, 0, kSortOrderCount - 1);
+    const std::vector<CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
+
+    g_selectedTitleBar = nullptr;
+    m_list->SuspendLayout();
+    g_sidebar->ClearNotes();
+    int count = 0;
+    for (CNoteRecord* note : notes) {
+        if (note->m_deleted)
+            continue;
+        if (kind == TabKind::Search && !note->m_searchHit)
+            continue;
+        if (kind == TabKind::User &&
+            std::none_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
+            continue;
+        g_sidebar->AppendNote(note);
+        m_list->AddNote(note, false, true);
+        ++count;
+    }
+    m_list->ResumeLayout();
+
+    CNoteRecord* chosen = nullptr;
+    if (g_sidebar->NoteCount() > 0) {
+        const NoteId remembered = kind == TabKind::User ? tab->m_currentNoteId : db.m_defaultTabCurrentNote;
+        if (remembered > 0)
+            chosen = db.FindNoteById(remembered);
+        // A remembered note that this tab no longer lists (deleted, or moved
+        // to other tabs) gives way to the first one, rather than an empty view.
+        if (!chosen || g_sidebar->IndexOf(chosen) < 0)
+            chosen = g_sidebar->NoteAt(0);
+    }
+    if (chosen)
+        g_sidebar->SelectNoteInSidebar(chosen);
+    m_list->Refresh();
+    g_sidebar->m_initialFill = false;
+    db.ShowCounts(count);
+}
+
+void CNoteTab::AddTabItem(const std::string& name)
+{
+    m_items.push_back(name);
+    Refresh();
+}
+
+void CNoteTab::RenameTabItem(const std::string& oldName, const std::string& newName)
+{
+    for (int i = 2; i < ItemCount(); ++i) {
+        if (m_items[i] == oldName) {
+            m_items[i] = newName;
+            Refresh();
+            if (i == m_selected)
+                if (CTabRecord* tab = TheDatabase().FindTab(newName))
+                    ShowTab(TabKind::User, tab);
+            return;
+        }
+    }
+}
+
+void CNoteTab::DeleteTabItem(const std::string& name)
+{
+    for (int i = 2; i < ItemCount(); ++i) {
+        if (m_items[i] == name) {
+            m_selected = kAllNotes;
+            TheDatabase().m_tabCurrent = 0;
+            m_items.erase(m_items.begin() + i);
+            Refresh();
+            ShowTab(TabKind::AllNotes, nullptr);
+            return;
+        }
+    }
+}
+
+void CNoteTab::MoveTabItemLeft(const std::string& name)
+{
+    if (ItemCount() < 4)
+        return;
+    for (int i = 3; i < ItemCount(); ++i) {
+        if (m_items[i] == name) {
+            std::swap(m_items[i], m_items[i - 1]);
+            if (m_selected == i)
+                TheDatabase().m_tabCurrent = m_selected = i - 1;
+            else if (m_selected == i - 1)
+                m_selected = i; // the neighbour keeps its selection where it went
+            Refresh();
+            return;
+        }
+    }
+}
+
+void CNoteTab::MoveTabItemRight(const std::string& name)
+{
+    if (ItemCount() < 4)
+        return;
+    for (int i = 2; i + 1 < ItemCount(); ++i) {
+        if (m_items[i] == name) {
+            std::swap(m_items[i], m_items[i + 1]);
+            if (m_selected == i)
+                TheDatabase().m_tabCurrent = m_selected = i + 1;
+            else if (m_selected == i + 1)
+                m_selected = i;
+            Refresh();
+            return;
+        }
+    }
+}
+
+void CNoteTab::RememberCurrentNote()
+{
+    NoteListEntry* visible = m_list ? m_list->FirstVisibleEntry() : nullptr;
+    if (!visible || !visible->record)
+        return;
+    CNoteDatabase& db = TheDatabase();
+    if (CTabRecord* tab = CurrentUserTab()) {
+        db.m_tabCurrent = m_selected;
+        tab->m_currentNoteId = visible->record->m_noteId;
+    } else if (m_selected == kAllNotes) {
+        db.m_defaultTabCurrentNote = visible->record->m_noteId;
+    }
+}
+
+bool CNoteTab::NoteBelongsToCurrentTab(const CNoteRecord& note) const
+{
+    const CTabRecord* tab = CurrentUserTab();
+    if (!tab)
+        return true;
+    return std::any_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [&note](int32_t id) { return note.HasTag(id); });
+}

@@ -1,0 +1,332 @@
+#include "platform/HtmlEngine.h"
+
+#include <wx/webview.h>
+#include <wx/window.h>
+
+namespace {
+
+int g_scriptDepth = 0;
+constexpr const char* kHandlerName = "quillnote";
+
+// Installed into every loaded document: the changed flag, the change message
+// and the capture of link clicks while the document is being edited.
+constexpr const char* kPageScript = R"JS((function(){
+if (window.qnInstalled) return 'ok';
+window.qnInstalled = true;
+window.qnDirty = false;
+function post(m){ try { window.webkit.messageHandlers.quillnote.postMessage(m); } catch (e) {} }
+function mark(){ if (!window.qnDirty) { window.qnDirty = true; post('changed'); } }
+document.addEventListener('input', mark, true);
+new MutationObserver(mark).observe(document.documentElement,
+    {subtree: true, childList: true, attributes: true, characterData: true});
+document.addEventListener('click', function(e){
+  if (e.button !== 0 || document.designMode !== 'on') return;
+  var n = e.target;
+  while (n && !(n.nodeType === 1 && n.tagName.toLowerCase() === 'a' && n.href)) n = n.parentNode;
+  if (!n) return;
+  e.preventDefault(); e.stopPropagation();
+  post('link:' + n.href);
+}, true);
+return 'ok';
+})())JS";
+
+std::string ToUtf8(const wxString& s)
+{
+    return std::string(s.utf8_str());
+}
+
+} // namespace
+
+std::string JsQuote(const std::string& text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<': out += "\\u003c"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                       (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
+    : m_events(std::move(events)), m_alive(std::make_shared<bool>(true))
+{
+    PrepareHtmlEngineEnvironment();
+    m_view = wxWebView::New();
+    m_view->Create(parent, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    DisablePageScripts(m_view);
+    m_view->EnableContextMenu(true);
+    m_view->EnableAccessToDevTools(false);
+    m_view->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlEngine::OnLoaded, this);
+    m_view->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlEngine::OnNavigating, this);
+    m_view->Bind(wxEVT_WEBVIEW_ERROR, &CHtmlEngine::OnError, this);
+    m_view->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHtmlEngine::OnNewWindow, this);
+    m_view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEngine::OnScriptMessage, this);
+}
+
+CHtmlEngine::~CHtmlEngine()
+{
+    *m_alive = false;
+    if (m_view) {
+        m_view->Unbind(wxEVT_WEBVIEW_LOADED, &CHtmlEngine::OnLoaded, this);
+        m_view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlEngine::OnNavigating, this);
+        m_view->Unbind(wxEVT_WEBVIEW_ERROR, &CHtmlEngine::OnError, this);
+        m_view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CHtmlEngine::OnNewWindow, this);
+        m_view->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEngine::OnScriptMessage, this);
+        m_view->Destroy();
+    }
+}
+
+wxWindow* CHtmlEngine::Window() const
+{
+    return m_view;
+}
+
+int CHtmlEngine::ScriptDepth()
+{
+    return g_scriptDepth;
+}
+
+void CHtmlEngine::Navigate(const std::string& url)
+{
+    m_loading = true;
+    m_expectUrl = url;
+    m_changeHint = false;
+    if (!m_ready) {
+        m_pendingUrl = url;
+        m_pendingIsHtml = false;
+        return;
+    }
+    m_view->LoadURL(wxString::FromUTF8(url));
+}
+
+void CHtmlEngine::ShowHtml(const std::string& html, const std::string& baseUrl)
+{
+    m_loading = true;
+    m_expectUrl = baseUrl;
+    m_changeHint = false;
+    if (!m_ready) {
+        m_pendingUrl = baseUrl;
+        m_pendingHtml = html;
+        m_pendingIsHtml = true;
+        return;
+    }
+    m_view->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(baseUrl));
+}
+
+void CHtmlEngine::StartPending()
+{
+    if (!m_loading)
+        return;
+    if (m_pendingIsHtml)
+        m_view->SetPage(wxString::FromUTF8(m_pendingHtml), wxString::FromUTF8(m_pendingUrl));
+    else
+        m_view->LoadURL(wxString::FromUTF8(m_pendingUrl));
+    m_pendingHtml.clear();
+    m_pendingUrl.clear();
+}
+
+void CHtmlEngine::OnLoaded(wxWebViewEvent& event)
+{
+    const std::string url = ToUtf8(event.GetURL());
+    if (!m_ready) {
+        // The blank page every new view starts with. The message handler can
+        // only be added once it is there.
+        m_ready = true;
+        m_view->AddScriptMessageHandler(kHandlerName);
+        StartPending();
+        return;
+    }
+    if (!m_loading || url != m_expectUrl)
+        return;
+    if (m_inLoadHandler) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_view->CallAfter([this, alive, url] {
+            if (alive.lock() && *alive.lock() && m_loading && url == m_expectUrl)
+                FinishLoad(url);
+        });
+        return;
+    }
+    FinishLoad(url);
+}
+
+void CHtmlEngine::FinishLoad(const std::string& url)
+{
+    // A failed load reports the page it kept as loaded too: only the
+    // document that now stands at the URL counts.
+    std::string href;
+    if (!RunScript("location.href", &href) || href != url)
+        return;
+    m_inLoadHandler = true;
+    std::weak_ptr<bool> alive = m_alive;
+    RunScript(kPageScript);
+    if (!alive.lock())
+        return;
+    m_loading = false;
+    m_changeHint = false;
+    if (m_events.loaded)
+        m_events.loaded(url);
+    if (alive.lock())
+        m_inLoadHandler = false;
+}
+
+void CHtmlEngine::OnNavigating(wxWebViewEvent& event)
+{
+    if (!m_ready || m_loading)
+        return;
+    const std::string url = ToUtf8(event.GetURL());
+    bool userAction = event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER;
+    if (!m_events.navigating)
+        return;
+    // Navigation that the document starts by itself (a refresh tag) never
+    // reaches the desktop: only a user's click may.
+    if (!userAction) {
+        if (url.rfind("file:", 0) != 0 || url.find('#') == std::string::npos)
+            event.Veto();
+        return;
+    }
+    if (!m_events.navigating(url))
+        event.Veto();
+}
+
+void CHtmlEngine::OnError(wxWebViewEvent& event)
+{
+    const std::string url = ToUtf8(event.GetURL());
+    if (m_loading && url == m_expectUrl && m_events.loadFailed)
+        m_events.loadFailed(url);
+}
+
+void CHtmlEngine::OnNewWindow(wxWebViewEvent& event)
+{
+    if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER && m_events.linkClicked)
+        m_events.linkClicked(ToUtf8(event.GetURL()));
+}
+
+void CHtmlEngine::OnScriptMessage(wxWebViewEvent& event)
+{
+    const std::string message = ToUtf8(event.GetString());
+    if (message == "changed") {
+        m_changeHint = true;
+        if (m_events.changed)
+            m_events.changed();
+    } else if (message.rfind("link:", 0) == 0 && m_events.linkClicked) {
+        m_events.linkClicked(message.substr(5));
+    }
+}
+
+bool CHtmlEngine::RunScript(const std::string& js, std::string* result)
+{
+    if (!m_ready)
+        return false;
+    wxString out;
+    ++g_scriptDepth;
+    bool ok = m_view->RunScript(wxString::FromUTF8(js), &out);
+    --g_scriptDepth;
+    if (result)
+        *result = ok ? ToUtf8(out) : std::string();
+    return ok;
+}
+
+bool CHtmlEngine::SetDesignMode(bool on)
+{
+    return !m_loading && RunScript(on ? "document.designMode = 'on'" : "document.designMode = 'off'");
+}
+
+bool CHtmlEngine::DesignMode()
+{
+    std::string out;
+    return RunScript("document.designMode", &out) && out == "on";
+}
+
+bool CHtmlEngine::IsDirty()
+{
+    std::string out;
+    return !m_loading && RunScript("window.qnDirty === true", &out) && out == "true";
+}
+
+void CHtmlEngine::ClearDirty()
+{
+    m_changeHint = false;
+    RunScript("window.qnDirty = false");
+}
+
+std::string CHtmlEngine::OuterHtml()
+{
+    std::string out;
+    RunScript("document.documentElement.outerHTML", &out);
+    return out;
+}
+
+std::string CHtmlEngine::BodyText()
+{
+    std::string out;
+    RunScript("document.body ? document.body.innerText : ''", &out);
+    return out;
+}
+
+bool CHtmlEngine::ExecCommand(const std::string& name, const std::string& value)
+{
+    std::string out;
+    return RunScript("document.execCommand(" + JsQuote(name) + ", false, " + JsQuote(value) + ")", &out) &&
+           out == "true";
+}
+
+bool CHtmlEngine::QueryCommandState(const std::string& name)
+{
+    std::string out;
+    return RunScript("document.queryCommandState(" + JsQuote(name) + ")", &out) && out == "true";
+}
+
+std::string CHtmlEngine::QueryCommandValue(const std::string& name)
+{
+    std::string out;
+    RunScript("String(document.queryCommandValue(" + JsQuote(name) + "))", &out);
+    return out;
+}
+
+bool CHtmlEngine::QueryCommandSupported(const std::string& name)
+{
+    std::string out;
+    return RunScript("document.queryCommandSupported(" + JsQuote(name) + ")", &out) && out == "true";
+}
+
+bool CHtmlEngine::QueryCommandEnabled(const std::string& name)
+{
+    std::string out;
+    return RunScript("document.queryCommandEnabled(" + JsQuote(name) + ")", &out) && out == "true";
+}
+
+bool CHtmlEngine::InsertHtml(const std::string& html)
+{
+    return ExecCommand("insertHTML", html);
+}
+
+void CHtmlEngine::Focus()
+{
+    m_view->SetFocus();
+}
+
+bool CHtmlEngine::HasFocus() const
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == m_view || m_view->IsDescendant(focus));
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxWindow;
+class wxWebView;
+class wxWebViewEvent;
+class wxWebViewEventTarget;
+
+// What the engine tells its owner. Every callback runs on the UI thread and
+// may be left empty.
+struct CHtmlEngineEvents {
+    std::function<void(const std::string& url)> loaded;      // a document finished loading
+    std::function<void(const std::string& url)> loadFailed;  // the document at `url` could not be loaded
+    std::function<bool(const std::string& url)> navigating;  // a link followed after loading; true lets it proceed
+    std::function<void(const std::string& url)> linkClicked; // a link clicked in design mode or meant for a new window
+    std::function<void()> changed;                           // the first change to the document since it was loaded or saved
+};
+
+// One HTML editing engine (a web view) with page scripts switched off,
+// driven by the program's own scripts. UI thread only. A script call runs
+// the event loop while it waits, so handlers can be entered from inside it:
+// ScriptDepth() tells them.
+class CHtmlEngine {
+public:
+    CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events);
+    ~CHtmlEngine();
+    CHtmlEngine(const CHtmlEngine&) = delete;
+    CHtmlEngine& operator=(const CHtmlEngine&) = delete;
+
+    wxWindow* Window() const;
+    // Loads a URL; `loaded` follows (or `loadFailed`).
+    void Navigate(const std::string& url);
+    // Shows `html` as the document at `baseUrl` (relative links resolve against it).
+    void ShowHtml(const std::string& html, const std::string& baseUrl);
+    bool IsLoading() const { return m_loading; }
+
+    bool SetDesignMode(bool on);
+    bool DesignMode();
+    // Changed since the load or the last ClearDirty (asks the page).
+    bool IsDirty();
+    void ClearDirty();
+    // Set by the page's first change message; free to read, cleared with ClearDirty.
+    bool ChangeHint() const { return m_changeHint; }
+
+    std::string OuterHtml();
+    std::string BodyText();
+    bool ExecCommand(const std::string& name, const std::string& value = {});
+    bool QueryCommandState(const std::string& name);
+    std::string QueryCommandValue(const std::string& name);
+    bool QueryCommandSupported(const std::string& name);
+    bool QueryCommandEnabled(const std::string& name);
+    // Pastes an HTML fragment at the current selection.
+    bool InsertHtml(const std::string& html);
+    void Focus();
+    bool HasFocus() const;
+    // Runs the program's own JavaScript in the document; `result` gets its value as text.
+    bool RunScript(const std::string& js, std::string* result = nullptr);
+
+    // Script calls under way in the whole process.
+    static int ScriptDepth();
+
+private:
+    void OnLoaded(wxWebViewEvent& event);
+    void OnNavigating(wxWebViewEvent& event);
+    void OnError(wxWebViewEvent& event);
+    void OnNewWindow(wxWebViewEvent& event);
+    void OnScriptMessage(wxWebViewEvent& event);
+    void FinishLoad(const std::string& url);
+    void StartPending();
+
+    wxWebView* m_view = nullptr;
+    CHtmlEngineEvents m_events;
+    bool m_ready = false;      // the first blank page has loaded and the message handler is there
+    bool m_loading = false;
+    bool m_inLoadHandler = false;
+    bool m_changeHint = false;
+    std::string m_expectUrl;   // the document being loaded
+    std::string m_pendingUrl;  // asked for before the engine was ready
+    std::string m_pendingHtml;
+    bool m_pendingIsHtml = false;
+    std::shared_ptr<bool> m_alive;
+};
+
+// Done once before the first engine: points wxWidgets at its WebKit
+// extension where Debian installs it.
+void PrepareHtmlEngineEnvironment();
+// Switches off scripts that a loaded document carries (the program's own
+// script calls keep working). Before the first load.
+void DisablePageScripts(wxWebView* view);
+// A JavaScript string literal holding `text`.
+std::string JsQuote(const std::string& text);

@@ -1,0 +1,58 @@
+// The WebKitGTK side of the HTML engine: native settings and the place of
+// wxWidgets' WebKit extension.
+#include <dlfcn.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include "platform/HtmlEngine.h"
+
+void DisablePageScripts(wxWebView* view)
+{
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    if (!native)
+        return;
+    WebKitSettings* settings = webkit_web_view_get_settings(native);
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+}
+
+void PrepareHtmlEngineEnvironment()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // wxWidgets looks for its extension under <prefix>/lib/wx/3.2/web-extensions;
+    // Debian keeps it beside the library in the multiarch folder.
+    const wxString version = wxString::Format("%d.%d", wxMAJOR_VERSION, wxMINOR_VERSION);
+    if (wxFileName::DirExists("/usr/lib/wx/" + version + "/web-extensions"))
+        return;
+    Dl_info info{};
+    // Any function of wx's webview library tells where that library lies.
+    if (!dladdr(reinterpret_cast<void*>(&wxWebView::IsBackendAvailable), &info) || !info.dli_fname)
+        return;
+    wxString libFolder = wxFileName(wxString::FromUTF8(info.dli_fname)).GetPath();
+    wxString extensions = libFolder + "/wx/" + version + "/web-extensions";
+    if (!wxFileName::DirExists(extensions))
+        return;
+    wxString cache;
+    if (!wxGetEnv("XDG_CACHE_HOME", &cache) || cache.empty())
+        cache = wxGetHomeDir() + "/.cache";
+    wxString prefix = cache + "/quillnote/wxprefix";
+    wxString linkFolder = prefix + "/lib/wx/" + version;
+    wxString link = linkFolder + "/web-extensions";
+    if (!wxFileName::Mkdir(linkFolder, 0700, wxPATH_MKDIR_FULL))
+        return;
+    char target[4096];
+    ssize_t n = readlink(link.utf8_str(), target, sizeof target - 1);
+    if (n < 0 || wxString::FromUTF8(target, n) != extensions) {
+        unlink(link.utf8_str());
+        if (symlink(extensions.utf8_str(), link.utf8_str()) != 0)
+            return;
+    }
+    wxSetEnv("WXPREFIX", prefix);
+}

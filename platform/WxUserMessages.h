@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/UserMessages.h"
+
+// Message boxes as modal dialogs, owned by the main window when there is one.
+class CWxUserMessages : public IUserMessages {
+public:
+    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
+                          MsgIcon icon) override;
+};

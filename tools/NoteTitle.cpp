@@ -1,0 +1,493 @@
+#include "tools/NoteTitle.h"
+
+#include <ctime>
+#include <wx/dcbuffer.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "reminders/AlarmRecord.h"
+#include "app/MainMenu.h"
+#include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "notes/QuillnoteView.h"
+#include "platform/FlatButton.h"
+#include "platform/HtmlEngine.h"
+#include "platform/ShellLaunch.h"
+#include "platform/UserMessages.h"
+#include "resources/Icons.h"
+#include "store/NoteDatabase.h"
+#include "tools/ODrawLBox.h"
+
+CNoteTitle* g_selectedTitleBar = nullptr;
+CNoteTitle* g_menuTitleBar = nullptr;
+bool g_focusAfterLoad = false;
+bool g_mailAfterLoad = false;
+CHTMLNoteView* g_focusedDocWindow = nullptr;
+
+namespace {
+
+constexpr int kButtonWidth = 26;
+constexpr int kButtonHeight = 24;
+
+wxColour FromSetting(uint32_t colour)
+{
+    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+} // namespace
+
+std::string FormatNoteTime(int64_t when)
+{
+    std::time_t t = static_cast<std::time_t>(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%m/%d/%Y %I:%M:%S %p", &local);
+    return buf;
+}
+
+CNoteTitle::CNoteTitle(wxWindow* parent, CNotePane* pane)
+    : wxWindow(parent, IdBar, wxPoint(0, 0), wxSize(parent->GetClientSize().x, TitleBarHeight),
+               wxBORDER_NONE | wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+      m_pane(pane)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    CreateControls();
+    Recolour();
+    Bind(wxEVT_PAINT, &CNoteTitle::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CNoteTitle::OnLeftDown, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        LayoutControls();
+        event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, &CNoteTitle::OnCharHook, this);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { SetPriority(event.GetId() - ID_PRIORITY_CRITICAL + 1); },
+         ID_PRIORITY_CRITICAL, ID_PRIORITY_CRITICAL + 4);
+}
+
+CNoteTitle::~CNoteTitle()
+{
+    if (g_selectedTitleBar == this)
+        g_selectedTitleBar = nullptr;
+    if (g_menuTitleBar == this)
+        g_menuTitleBar = nullptr;
+}
+
+void CNoteTitle::CreateControls()
+{
+    const wxFont titleFont(wxFontInfo(wxSize(0, 17)).FaceName("Arial"));
+    const wxFont labelFont(wxFontInfo(wxSize(0, 11)).FaceName("Arial"));
+    m_titleEdit = new wxTextCtrl(this, IdTitleEdit, wxEmptyString, wxPoint(0, 0), wxSize(350, 22),
+                                 wxBORDER_NONE | wxTE_PROCESS_ENTER);
+    m_titleEdit->SetFont(titleFont);
+    m_titleEdit->SetForegroundColour(*wxBLACK);
+    m_titleEdit->Bind(wxEVT_TEXT, &CNoteTitle::OnTitleChange, this);
+    m_titleEdit->Bind(wxEVT_SET_FOCUS, &CNoteTitle::OnTitleSetFocus, this);
+    m_titleEdit->Bind(wxEVT_CHAR, &CNoteTitle::OnTitleChar, this);
+    m_titleEdit->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        SelectTitleBar(false);
+        event.Skip();
+    });
+
+    auto button = [this](int id, bool check, const char* tip) {
+        auto* b = new CFlatButton(this, id, wxDefaultPosition, wxSize(kButtonWidth, kButtonHeight), check);
+        b->SetToolTip(tip);
+        return b;
+    };
+    m_deleteButton = button(IdDelete, false, "Delete note");
+    m_showCheck = button(IdShowCheck, true, "Show/Hide note");
+    m_mailButton = button(IdMail, false, "Mail note");
+    m_externalButton = button(IdExternal, false, "Edit in external HTML editor");
+    m_desktopButton = button(IdDesktop, false, "Add/Remove Note to Desktop");
+    m_tabsButton = button(IdTabs, false, "Assign Note to Tab(s)");
+    m_alarmButton = button(IdAlarm, false, "Schedule a reminder");
+    m_priorityButton = button(IdPriority, false, "Set note priority");
+    m_editCheck = button(IdEditCheck, true, "Lock/Unlock note for editing");
+
+    m_deleteButton->SetIcons(IconBundle(Icon::Delete));
+    m_showCheck->SetIcons(IconBundle(Icon::Shown), IconBundle(Icon::Collapsed));
+    m_mailButton->SetIcons(IconBundle(Icon::Mail));
+    m_externalButton->SetIcons(IconBundle(Icon::ExternalEdit));
+    m_desktopButton->SetIcons(IconBundle(Icon::Desktop));
+    m_tabsButton->SetIcons(IconBundle(Icon::Tabs));
+    m_editCheck->SetIcons(IconBundle(Icon::Unlocked), IconBundle(Icon::Locked));
+    // Mail, desktop, tab assignment and reminders arrive with their own features.
+    for (CFlatButton* later : {m_mailButton, m_desktopButton, m_tabsButton, m_alarmButton})
+        later->Disable();
+
+    m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteNote(); });
+    m_editCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEditCheck(); });
+    m_showCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnShowCheck(); });
+    m_externalButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExternalEdit(); });
+    m_priorityButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPriorityButton(); });
+
+    auto label = [this, &labelFont](int id) {
+        auto* l = new wxStaticText(this, id, "  ", wxPoint(5, 24), wxSize(20, 14), wxST_NO_AUTORESIZE);
+        l->SetFont(labelFont);
+        l->SetForegroundColour(wxColour(100, 100, 100));
+        l->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            SelectTitleBar();
+            event.Skip();
+        });
+        return l;
+    };
+    m_createdLabel = label(IdCreatedLabel);
+    m_modifiedLabel = label(IdModifiedLabel);
+    m_alarmLabel = label(IdAlarmLabel);
+    m_modifiedLabel->Move(180, 24);
+    m_alarmLabel->Move(355, 24);
+    LayoutControls();
+}
+
+void CNoteTitle::LayoutControls()
+{
+    if (!m_titleEdit)
+        return;
+    const int width = GetClientSize().x;
+    const int r = width - kButtonWidth;
+    m_titleEdit->SetSize(4, 2, std::min(350, std::max(60, r - 210)), 22);
+    struct Place {
+        CFlatButton* button;
+        int x;
+    } places[] = {{m_deleteButton, r},           {m_showCheck, r - 22},      {m_mailButton, r - 54},
+                  {m_externalButton, r - 76},    {m_desktopButton, r - 98},  {m_tabsButton, r - 130},
+                  {m_alarmButton, r - 152},      {m_priorityButton, r - 174}, {m_editCheck, r - 206}};
+    for (const Place& p : places)
+        p.button->SetSize(p.x, 0, kButtonWidth, kButtonHeight);
+    // Without the show/hide button there is no hole where it stood.
+    m_mailButton->Move(r - 32, 0);
+}
+
+void CNoteTitle::Recolour()
+{
+    m_background = FromSetting(TheDatabase().m_settings.m_colorNoteTitleBackground);
+    SetBackgroundColour(m_background);
+    m_titleEdit->SetBackgroundColour(m_background);
+    for (wxStaticText* label : {m_createdLabel, m_modifiedLabel, m_alarmLabel})
+        label->SetBackgroundColour(m_background);
+    for (CFlatButton* b : {m_deleteButton, m_mailButton, m_editCheck, m_showCheck, m_alarmButton, m_externalButton,
+                           m_tabsButton, m_priorityButton, m_desktopButton})
+        b->SetBackground(m_background);
+    Refresh();
+}
+
+CNoteRecord* CNoteTitle::Record() const
+{
+    return m_pane ? m_pane->Record() : nullptr;
+}
+
+void CNoteTitle::SetLabel(wxStaticText* label, const std::string& text)
+{
+    // The label is as wide as its text, so the labels never cover each other.
+    const wxString value = wxString::FromUTF8(text);
+    int w = 0, h = 0;
+    const wxFont font = label->GetFont();
+    GetTextExtent(value, &w, &h, nullptr, nullptr, &font);
+    label->SetSize(label->GetPosition().x, 22, w + 4, 14);
+    label->SetLabel(value);
+}
+
+void CNoteTitle::Fill()
+{
+    CNoteRecord* note = Record();
+    if (!note)
+        return;
+    m_noteUrl = note->m_url;
+    SetLabel(m_createdLabel, "Created: " + FormatNoteTime(note->m_noteId) + " ");
+    SetLabel(m_modifiedLabel, "Modified: " + FormatNoteTime(note->m_modified) + " ");
+    m_titleEdit->ChangeValue(wxString::FromUTF8(note->m_title));
+}
+
+void CNoteTitle::SetModifiedTime(int64_t when)
+{
+    SetLabel(m_modifiedLabel, "Modified: " + FormatNoteTime(when) + " ");
+}
+
+void CNoteTitle::UpdateIndicators()
+{
+    CNoteRecord* note = Record();
+    if (!note)
+        return;
+    m_editCheck->SetChecked(note->m_editable == 1);
+    m_showCheck->SetChecked(note->m_collapsed != 1);
+    // The sidebar is always there, and the show/hide button is only offered
+    // without it; collapsing stays reachable by the other paths.
+    m_showCheck->Hide();
+    if (note->m_priority >= 1 && note->m_priority <= 5)
+        m_priorityButton->SetIcons(IconBundle(PriorityIcon(note->m_priority)));
+    if (note->m_hasAlarm && note->m_alarmActive && note->m_alarm) {
+        SetLabel(m_alarmLabel, "Alarm: " + FormatNoteTime(note->m_alarm->m_displayTime));
+        m_alarmButton->SetIcons(IconBundle(Icon::AlarmActive));
+    } else {
+        SetLabel(m_alarmLabel, "  ");
+        m_alarmButton->SetIcons(IconBundle(note->m_hasAlarm ? Icon::AlarmOff : Icon::AlarmNone));
+    }
+    Refresh();
+}
+
+bool CNoteTitle::IsUnlockedAndShown() const
+{
+    return m_editCheck->IsChecked() && m_showCheck->IsChecked();
+}
+
+void CNoteTitle::SelectTitleBar(bool takeFocus)
+{
+    if (g_selectedTitleBar == this)
+        return;
+    if (CNoteTitle* previous = g_selectedTitleBar) {
+        previous->Recolour();
+        previous->UpdateIndicators();
+    }
+    g_selectedTitleBar = this;
+    Recolour();
+    if (takeFocus)
+        m_titleEdit->SetFocus();
+}
+
+void CNoteTitle::OnTitleSetFocus(wxFocusEvent& event)
+{
+    g_focusedDocWindow = nullptr;
+    event.Skip();
+}
+
+void CNoteTitle::OnTitleChange(wxCommandEvent&)
+{
+    CNoteRecord* note = Record();
+    if (!note)
+        return;
+    const std::string text(m_titleEdit->GetValue().utf8_str());
+    if (text == note->m_title)
+        return;
+    if (g_noteList)
+        g_noteList->SetEntryTitle(m_noteUrl, text);
+    note->m_title = text;
+    TheDatabase().WriteDatabase();
+}
+
+void CNoteTitle::OnTitleChar(wxKeyEvent& event)
+{
+    // A title never takes a comma from the keyboard (pasted text is kept).
+    if (event.GetUnicodeKey() == ',')
+        return;
+    event.Skip();
+}
+
+void CNoteTitle::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (event.ControlDown() && !event.AltDown() && (key == 'D' || key == 'd')) {
+        if (g_selectedTitleBar)
+            OnDeleteNote();
+        return;
+    }
+    if (event.GetEventObject() == m_titleEdit && (key == WXK_DOWN || key == WXK_UP) && g_noteList && g_sidebar) {
+        NoteListEntry* entry = m_pane ? m_pane->m_entry : nullptr;
+        NoteListEntry* next = entry ? (key == WXK_DOWN ? g_noteList->NextEntry(entry) : g_noteList->PreviousEntry(entry))
+                                    : nullptr;
+        if (next)
+            g_sidebar->SelectNoteInSidebar(next->record);
+        return;
+    }
+    if (event.GetEventObject() == m_titleEdit &&
+        (key == WXK_TAB || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+        OpenNoteForEditing();
+        return;
+    }
+    event.Skip();
+}
+
+void CNoteTitle::OpenNoteForEditing()
+{
+    CNoteRecord* note = Record();
+    if (!note || !m_pane || !m_pane->m_view)
+        return;
+    if (note->m_collapsed) {
+        m_pane->m_view->m_loading = true;
+        g_focusAfterLoad = true;
+        m_pane->Load();
+        if (g_noteList)
+            g_noteList->ResizeEntry(m_noteUrl, note->m_height);
+        note->m_collapsed = 0;
+        m_showCheck->SetChecked(true);
+    }
+    if (!m_editCheck->IsChecked()) {
+        m_editCheck->SetChecked(true);
+        ApplyEditMode();
+    }
+    if (m_pane->HasDocument()) {
+        g_focusedDocWindow = m_pane->m_view.get();
+        if (g_noteList)
+            g_noteList->m_currentPane = m_pane;
+        m_pane->m_view->Focus();
+    } else {
+        g_focusAfterLoad = true;
+    }
+}
+
+void CNoteTitle::OnLeftDown(wxMouseEvent& event)
+{
+    SelectTitleBar();
+    event.Skip();
+}
+
+void CNoteTitle::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(m_background));
+    dc.Clear();
+    if (g_selectedTitleBar == this) {
+        dc.SetPen(wxPen(m_background.ChangeLightness(80)));
+        dc.DrawLine(0, GetClientSize().y - 1, GetClientSize().x, GetClientSize().y - 1);
+    }
+}
+
+void CNoteTitle::OnDeleteNote()
+{
+    CNoteDatabase& db = TheDatabase();
+    const std::string title(m_titleEdit->GetValue().utf8_str());
+    if (db.Messages().ShowMessage("Delete note [" + title + "]?", "Message", MsgButtons::YesNo, MsgIcon::Question) !=
+        MsgResult::Yes)
+        return;
+    g_selectedTitleBar = nullptr;
+    // Reminders of the note go with the reminder list when it arrives.
+    CNoteRecord* note = Record();
+    if (g_sidebar && note) {
+        const int index = g_sidebar->IndexOf(note);
+        if (index >= 0) {
+            const bool only = g_sidebar->NoteCount() == 1;
+            g_sidebar->RemoveNoteAt(index);
+            if (!only) {
+                g_sidebar->SetSelection(index > 0 ? index - 1 : 0);
+                g_sidebar->m_lastSelection = CODrawLBox::kForceChange;
+            }
+        }
+    }
+    if (g_noteList)
+        g_noteList->m_currentPane = nullptr;
+    const std::string url = m_noteUrl;
+    CNoteRecord* live = db.FindNoteByUrl(url);
+    if (!live) {
+        db.Messages().ShowMessage("Unable to remove note from database", "Message", MsgButtons::Ok,
+                                  MsgIcon::Information);
+        return;
+    }
+    ++db.m_deletedCount;
+    --db.m_totalCount;
+    db.ShowCounts(db.m_tabNoteCount - 1);
+    live->m_deleted = 1;
+    live->m_editable = 0;
+    db.WriteDatabase();
+    // The list entry (and this bar with it, into the pool) goes; then the
+    // sidebar shows the note it now selects.
+    CHTMLListBox* list = g_noteList;
+    if (list) {
+        list->RemoveEntry(url);
+        if (list->Entries().empty() && g_view)
+            g_view->Refresh();
+    }
+    if (g_sidebar && g_sidebar->GetSelection() >= 0 && g_sidebar->m_lastSelection == CODrawLBox::kForceChange)
+        g_sidebar->OnSidebarSelChange();
+}
+
+void CNoteTitle::ApplyEditMode()
+{
+    CNoteRecord* note = Record();
+    if (!note || !m_pane)
+        return;
+    const bool locked = !m_editCheck->IsChecked();
+    const bool shown = m_showCheck->IsChecked();
+    if (locked)
+        m_pane->Save(false);
+    if (shown && m_pane->HasDocument() && m_pane->m_view) {
+        m_pane->Engine()->SetDesignMode(!locked);
+        g_focusedDocWindow = m_pane->m_view.get();
+        if (g_noteList)
+            g_noteList->m_currentPane = m_pane;
+        m_pane->m_view->Focus();
+    }
+    note->m_editable = locked ? 0 : 1;
+    TheDatabase().WriteDatabase();
+}
+
+void CNoteTitle::OnEditCheck()
+{
+    CNoteRecord* note = Record();
+    if (!note)
+        return;
+    const bool unlocked = m_editCheck->IsChecked();
+    const bool collapsed = note->m_collapsed == 1;
+    g_focusAfterLoad = true;
+    ApplyEditMode();
+    if (unlocked && collapsed) {
+        m_showCheck->SetChecked(true);
+        OnShowCheck();
+    }
+    if (!unlocked)
+        g_focusedDocWindow = nullptr;
+}
+
+void CNoteTitle::OnShowCheck()
+{
+    CNoteRecord* note = Record();
+    if (!note || !m_pane)
+        return;
+    const bool expand = m_showCheck->IsChecked();
+    note->m_collapsed = expand ? 0 : 1;
+    if (expand) {
+        if (g_noteList)
+            g_noteList->ResizeEntry(m_noteUrl, note->m_height);
+        g_focusAfterLoad = true;
+        // Loading applies the design mode of an unlocked note.
+        m_pane->Load();
+    } else {
+        m_pane->Save(false);
+        if (g_noteList)
+            g_noteList->ResizeEntry(m_noteUrl, TitleBarHeight + 2);
+        if (m_editCheck->IsChecked()) {
+            m_editCheck->SetChecked(false);
+            ApplyEditMode();
+        }
+    }
+    TheDatabase().WriteDatabase();
+}
+
+void CNoteTitle::SetPriority(int value)
+{
+    CNoteRecord* note = Record();
+    if (!note || value < 1 || value > 5)
+        return;
+    m_priorityButton->SetIcons(IconBundle(PriorityIcon(value)));
+    const int old = note->m_priority;
+    note->m_priority = static_cast<uint8_t>(value);
+    TheDatabase().WriteDatabase();
+    if (g_noteTab && (g_noteTab->CurrentSortOrder() == SortPriority || old != value)) {
+        // Reloading the tab puts this bar back in the pool: nothing of it is used after this.
+        g_noteTab->SelectTab(true);
+    } else if (g_sidebar) {
+        g_sidebar->Refresh();
+    }
+}
+
+void CNoteTitle::OnExternalEdit()
+{
+    CNoteRecord* note = Record();
+    if (!note)
+        return;
+    std::string path = note->m_textPath;
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0)
+        path.replace(path.size() - 4, 4, ".htm");
+    EditWithDesktop(path);
+}
+
+void CNoteTitle::OnPriorityButton()
+{
+    g_menuTitleBar = this;
+    std::unique_ptr<wxMenu> menu(BuildPriorityMenu());
+    const wxRect r = m_priorityButton->GetRect();
+    PopupMenu(menu.get(), r.GetLeft(), r.GetBottom() + 1);
+}

@@ -1,0 +1,183 @@
+#include "tools/ODrawLBox.h"
+
+#include <wx/dc.h>
+#include <wx/settings.h>
+
+#include "app/AppContext.h"
+#include "notes/HTMLListBox.h"
+#include "notes/QuillnoteView.h"
+#include "resources/Icons.h"
+#include "store/NoteDatabase.h"
+#include "tools/NoteTitle.h"
+#include "tools/TitleCut.h"
+
+namespace {
+
+constexpr int kItemHeight = 24;
+constexpr int kIconSize = 16;
+constexpr size_t kTooltipLimit = 79;
+
+wxColour FromSetting(uint32_t colour)
+{
+    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+Icon ReminderIcon(const CNoteRecord& note)
+{
+    return note.m_alarmActive ? Icon::AlarmActive : Icon::AlarmOff;
+}
+
+} // namespace
+
+CODrawLBox::CODrawLBox(wxWindow* parent)
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
+      m_itemFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana")),
+      m_selectedFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana"))
+{
+    SetBackgroundColour(FromSetting(TheDatabase().m_settings.m_colorListBoxBackground));
+    Bind(wxEVT_LISTBOX, &CODrawLBox::OnListBox, this);
+    Bind(wxEVT_MOTION, &CODrawLBox::OnMotion, this);
+}
+
+void CODrawLBox::AppendNote(CNoteRecord* note)
+{
+    m_notes.push_back(note);
+    SetItemCount(m_notes.size());
+}
+
+void CODrawLBox::InsertNoteAtTop(CNoteRecord* note)
+{
+    m_notes.insert(m_notes.begin(), note);
+    SetItemCount(m_notes.size());
+    Refresh();
+}
+
+void CODrawLBox::RemoveNoteAt(int index)
+{
+    if (index < 0 || index >= NoteCount())
+        return;
+    m_notes.erase(m_notes.begin() + index);
+    SetItemCount(m_notes.size());
+    Refresh();
+}
+
+void CODrawLBox::ClearNotes()
+{
+    m_notes.clear();
+    SetItemCount(0);
+    m_lastSelection = -1;
+    Refresh();
+}
+
+int CODrawLBox::IndexOf(const CNoteRecord* note) const
+{
+    for (size_t i = 0; i < m_notes.size(); ++i)
+        if (m_notes[i] == note)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CNoteRecord* CODrawLBox::NoteAt(int index) const
+{
+    return index >= 0 && index < NoteCount() ? m_notes[index] : nullptr;
+}
+
+void CODrawLBox::SelectNoteInSidebar(CNoteRecord* note)
+{
+    int index = IndexOf(note);
+    if (index < 0)
+        return;
+    SetSelection(index);
+    m_lastSelection = kForceChange;
+    OnSidebarSelChange();
+}
+
+void CODrawLBox::SelectIndex(int index)
+{
+    if (index < 0 || index >= NoteCount())
+        return;
+    SetSelection(index);
+    OnSidebarSelChange();
+}
+
+void CODrawLBox::OnListBox(wxCommandEvent&)
+{
+    OnSidebarSelChange();
+}
+
+void CODrawLBox::OnSidebarSelChange()
+{
+    const int selection = GetSelection();
+    if (selection == m_lastSelection || selection < 0 || selection >= NoteCount()) {
+        Refresh();
+        return;
+    }
+    m_lastSelection = selection;
+    CNoteRecord* note = m_notes[selection];
+    note->m_collapsed = 0;
+    g_focusAfterLoad = true;
+    if (!m_initialFill)
+        TheDatabase().m_defaultTabCurrentNote = note->m_noteId;
+    if (g_noteList)
+        g_noteList->ScrollToEntry(note->m_url);
+    Refresh();
+}
+
+wxCoord CODrawLBox::OnMeasureItem(size_t) const
+{
+    return kItemHeight;
+}
+
+void CODrawLBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
+{
+    const CSettings& s = TheDatabase().m_settings;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(FromSetting(s.m_colorListBoxBackground)));
+    dc.DrawRectangle(rect);
+    if (IsSelected(n)) {
+        const wxColour selection = FromSetting(s.m_colorListBoxBackgroundSelection);
+        dc.SetPen(wxPen(selection, 3));
+        dc.SetBrush(wxBrush(selection));
+        dc.DrawRoundedRectangle(rect.x + 3, rect.y + 2, rect.width - 6, rect.height - 4, 3.5);
+    }
+}
+
+void CODrawLBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
+{
+    if (n >= m_notes.size())
+        return;
+    CNoteRecord& note = *m_notes[n];
+    const bool selected = IsSelected(n);
+    dc.SetFont(selected ? m_selectedFont : m_itemFont);
+    dc.SetTextForeground(selected ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    const int iconY = rect.y + (rect.height - kIconSize) / 2;
+    dc.DrawBitmap(IconBundle(PriorityIcon(note.m_priority)).GetBitmapFor(this), rect.GetRight() - 40, iconY, true);
+    if (note.m_hasAlarm)
+        dc.DrawBitmap(IconBundle(ReminderIcon(note)).GetBitmapFor(this), rect.GetRight() - 20, iconY, true);
+
+    wxRect text(rect.x + 6, rect.y, rect.width - 6 - 46, rect.height);
+    bool cut = false;
+    const std::string drawn = CutTitleToWidth(
+        note.m_title, text.width,
+        [&dc](std::string_view piece) { return dc.GetTextExtent(wxString::FromUTF8(piece.data(), piece.size())).x; },
+        cut);
+    note.m_titleCut = cut ? 1 : 0;
+    wxDCClipper clip(dc, text);
+    dc.DrawLabel(wxString::FromUTF8(drawn), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+}
+
+void CODrawLBox::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const int item = VirtualHitTest(event.GetPosition().y);
+    CNoteRecord* note = NoteAt(item);
+    if (note && note->m_titleCut) {
+        wxString tip = wxString::FromUTF8(note->m_title);
+        if (tip.length() > kTooltipLimit)
+            tip.Truncate(kTooltipLimit);
+        if (GetToolTipText() != tip)
+            SetToolTip(tip);
+    } else if (GetToolTip()) {
+        UnsetToolTip();
+    }
+}

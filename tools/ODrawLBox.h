@@ -1,0 +1,43 @@
+#pragma once
+#include <vector>
+#include <wx/font.h>
+#include <wx/vlbox.h>
+
+struct CNoteRecord;
+
+// The sidebar's list of the current tab's notes: one line per note with its
+// title (cut with "..." when too long), priority and reminder icons. The
+// selection decides which note the note list shows.
+class CODrawLBox : public wxVListBox {
+public:
+    static constexpr int kForceChange = 100000;
+
+    explicit CODrawLBox(wxWindow* parent);
+
+    void AppendNote(CNoteRecord* note);
+    void InsertNoteAtTop(CNoteRecord* note);
+    void RemoveNoteAt(int index);
+    void ClearNotes();
+    int IndexOf(const CNoteRecord* note) const;
+    CNoteRecord* NoteAt(int index) const;
+    int NoteCount() const { return static_cast<int>(m_notes.size()); }
+    // Selects the note's line and shows the note; nothing when it is not listed.
+    void SelectNoteInSidebar(CNoteRecord* note);
+    // Selects line `index` as a click would.
+    void SelectIndex(int index);
+    void OnSidebarSelChange();
+
+    int m_lastSelection = -1;
+    bool m_initialFill = true;
+
+private:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+    void OnListBox(wxCommandEvent& event);
+    void OnMotion(wxMouseEvent& event);
+
+    std::vector<CNoteRecord*> m_notes; // not owned
+    wxFont m_itemFont;
+    wxFont m_selectedFont;
+};
