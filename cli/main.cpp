@@ -40,6 +40,7 @@ CNoteDatabase& CliContext::LoadStore()
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();
     CliContext ctx;
     CLI::App app{"Quillnote notes organiser: the note store from the command line"};
     app.require_subcommand(1);

@@ -27,3 +27,8 @@ private:
 };
 
 IClock& DefaultClock();
+
+// Makes the C library read the local time zone once instead of checking
+// /etc/localtime on every local-time conversion (glibc does when TZ is unset).
+// Call at program start, before any thread is made.
+void PinLocalTimeZone();

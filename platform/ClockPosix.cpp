@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <cstdlib>
 #include <ctime>
 
 int64_t CSystemClock::Now()
@@ -11,4 +12,12 @@ IClock& DefaultClock()
 {
     static CSystemClock clock;
     return clock;
+}
+
+void PinLocalTimeZone()
+{
+    const char* tz = std::getenv("TZ");
+    if (!tz || !*tz)
+        ::setenv("TZ", ":/etc/localtime", 1);
+    ::tzset();
 }
