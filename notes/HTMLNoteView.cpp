@@ -77,9 +77,11 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
         list.ScrollToEntry(url);
         CNoteTitle* bar = m_pane.m_titleBar;
         if (bar && bar->TitleEdit()->GetValue() == "New Note") {
-            bar->TitleEdit()->SetFocus();
-            bar->TitleEdit()->SelectAll();
-            bar->TitleEdit()->ShowPosition(0);
+            wxTextCtrl* edit = bar->TitleEdit();
+            edit->SetFocus();
+            edit->SelectAll();
+            // The toolkit's own focus handling may move the selection: select once more after it.
+            edit->CallAfter([edit] { edit->SelectAll(); });
         } else {
             Focus();
         }

@@ -194,12 +194,12 @@ void CHtmlEngine::OnNavigating(wxWebViewEvent& event)
     if (!m_ready || m_loading)
         return;
     const std::string url = ToUtf8(event.GetURL());
-    bool userAction = event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER;
     if (!m_events.navigating)
         return;
-    // Navigation that the document starts by itself (a refresh tag) never
-    // reaches the desktop: only a user's click may.
-    if (!userAction) {
+    // Navigation that the engine reports as started by the document itself
+    // never reaches the desktop. (This WebKit backend reports no kind at
+    // all for a click, so an unknown kind counts as the user's.)
+    if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_OTHER) {
         if (url.rfind("file:", 0) != 0 || url.find('#') == std::string::npos)
             event.Veto();
         return;
@@ -217,7 +217,7 @@ void CHtmlEngine::OnError(wxWebViewEvent& event)
 
 void CHtmlEngine::OnNewWindow(wxWebViewEvent& event)
 {
-    if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER && m_events.linkClicked)
+    if (event.GetNavigationAction() != wxWEBVIEW_NAV_ACTION_OTHER && m_events.linkClicked)
         m_events.linkClicked(ToUtf8(event.GetURL()));
 }
 

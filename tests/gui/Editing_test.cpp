@@ -1,0 +1,223 @@
+// The real main window and WebKit: new notes, typing and autosave, titles,
+// locking, collapsing, priorities, deleting.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "notes/QuillnoteView.h"
+#include "platform/FlatButton.h"
+#include "platform/HtmlEngine.h"
+#include "platform/TextCodec.h"
+#include "store/NoteDatabase.h"
+#include "tests/gui/GuiTestUtil.h"
+#include "tools/NoteTitle.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+// Answers the message box the code under test shows, after checking its words.
+class CExpectMessage : public wxExpectModalBase<wxMessageDialog, CExpectMessage> {
+public:
+    CExpectMessage(std::string text, std::string caption, int answer)
+        : m_text(std::move(text)), m_caption(std::move(caption)), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(std::string(dialog->GetMessage().utf8_str()), m_text);
+        EXPECT_EQ(std::string(dialog->GetCaption().utf8_str()), m_caption);
+        return m_answer;
+    }
+
+private:
+    std::string m_text;
+    std::string m_caption;
+    int m_answer;
+};
+
+std::string StatusText(int pane)
+{
+    return std::string(g_mainFrame->GetStatusBar()->GetStatusText(pane).utf8_str());
+}
+
+std::string SidebarTitles()
+{
+    std::string out;
+    for (int i = 0; i < g_sidebar->NoteCount(); ++i)
+        out += (i ? "|" : "") + g_sidebar->NoteAt(i)->m_title;
+    return out;
+}
+
+std::string ShownTitle()
+{
+    return ShownPane() && ShownPane()->Record() ? ShownPane()->Record()->m_title : "";
+}
+
+TEST(Editing, NewNoteComesFirstSelectedWithItsTitleFocused)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Older");
+    window.Open();
+    ASSERT_TRUE(window.frame->Commands().Run(ID_NEW));
+    ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "New Note"; }));
+    EXPECT_EQ(SidebarTitles(), "New Note|Older");
+    EXPECT_EQ(g_sidebar->GetSelection(), 0);
+    EXPECT_EQ(g_noteList->Entries().front()->record->m_title, "New Note");
+    wxTextCtrl* title = ShownTitleBar()->TitleEdit();
+    ASSERT_TRUE(PumpUntil([title] { return wxWindow::FindFocus() == title; }, 3000));
+    EXPECT_TRUE(PumpUntil([title] { return title->GetStringSelection() == "New Note"; }, 3000));
+    EXPECT_EQ(StatusText(1), "total: 0002");
+    EXPECT_EQ(StatusText(2), "tab: 0002");
+    EXPECT_NE(window.DatabaseText().find("New Note"), std::string::npos);
+}
+
+TEST(Editing, TypingIsSavedByTheTickWithRelativeBinLinksAndTextCompanion)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(engine->DesignMode());
+    ShownPane()->m_view->Focus();
+    ASSERT_TRUE(PumpUntil([] { return g_focusedDocWindow != nullptr; }, 3000));
+    const std::string bin = TheDatabase().BinFolderUrl();
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    ASSERT_TRUE(engine->ExecCommand("insertText", " typed here"));
+    ASSERT_TRUE(engine->InsertHtml("<img src=\"" + bin + "/pic%20one.png\">"));
+    const std::string before = window.NoteFileBytes(id, ".htm");
+    // The tick saves within five seconds.
+    ASSERT_TRUE(PumpUntil([&] { return window.NoteFileBytes(id, ".htm") != before; }, 9000));
+    const std::string htm = window.NoteFileBytes(id, ".htm");
+    ASSERT_EQ(htm.substr(0, 2), kUtf16Bom);
+    const std::string html = DecodeUtf16File(htm);
+    EXPECT_NE(html.find("typed here"), std::string::npos);
+    EXPECT_NE(html.find("src=\"bin/pic%20one.png\""), std::string::npos) << html;
+    EXPECT_EQ(html.find(bin), std::string::npos);
+    EXPECT_EQ(html.rfind("<html", 0), 0u) << "the document's own HTML";
+    const std::string txt = window.NoteFileBytes(id, ".txt");
+    ASSERT_EQ(txt.substr(0, 2), kUtf16Bom);
+    EXPECT_NE(DecodeUtf16File(txt).find("Start typed here"), std::string::npos);
+    EXPECT_FALSE(engine->IsDirty());
+    EXPECT_GT(ShownPane()->Record()->m_modified, 0);
+}
+
+TEST(Editing, TitleEditsRewriteTheDatabaseAndRefuseCommas)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Plan");
+    window.Open();
+    wxTextCtrl* title = ShownTitleBar()->TitleEdit();
+    title->SetFocus();
+    title->SetInsertionPointEnd();
+    ASSERT_TRUE(PumpUntil([title] { return wxWindow::FindFocus() == title; }, 3000));
+    wxUIActionSimulator keys;
+    keys.Text(", b");
+    ASSERT_TRUE(PumpUntil([title] { return title->GetValue() == "Plan b"; }, 5000)) << title->GetValue();
+    EXPECT_EQ(ShownPane()->Record()->m_title, "Plan b");
+    EXPECT_NE(window.DatabaseText().find("Plan b "), std::string::npos); // the title field, padded
+    EXPECT_EQ(g_sidebar->NoteAt(0)->m_title, "Plan b");
+}
+
+TEST(Editing, LockingFollowsTheCheckAndCollapsingLocks)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Locked one");
+    window.Open();
+    CNoteTitle* bar = ShownTitleBar();
+    CNoteRecord* note = ShownPane()->Record();
+    ASSERT_EQ(note->m_editable, 1);
+    bar->EditCheck()->Click(); // lock
+    EXPECT_FALSE(ShownEngine()->DesignMode());
+    EXPECT_EQ(note->m_editable, 0);
+    bar->EditCheck()->Click(); // unlock
+    EXPECT_TRUE(ShownEngine()->DesignMode());
+    EXPECT_EQ(note->m_editable, 1);
+
+    bar->ShowCheck()->Click(); // collapse: always locked
+    EXPECT_EQ(note->m_collapsed, 1);
+    EXPECT_EQ(note->m_editable, 0);
+    bar->ShowCheck()->Click(); // expand
+    EXPECT_EQ(note->m_collapsed, 0);
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    EXPECT_FALSE(ShownEngine()->DesignMode());
+    bar->EditCheck()->Click();
+    EXPECT_TRUE(ShownEngine()->DesignMode());
+    EXPECT_NE(window.DatabaseText().find("Locked one"), std::string::npos);
+}
+
+TEST(Editing, PriorityReordersTheTabUnderThePriorityOrder)
+{
+    CWindowFixture window;
+    window.AddStoreNote("First");
+    window.AddStoreNote("Second");
+    window.AddStoreNote("Third");
+    window.Open();
+    g_noteTab->ChangeSortOrder(SortPriority);
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    g_sidebar->SelectIndex(2);
+    ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "Third"; }));
+    g_menuTitleBar = ShownTitleBar();
+    ASSERT_TRUE(window.frame->Commands().Run(ID_PRIORITY_CRITICAL));
+    EXPECT_EQ(SidebarTitles(), "Third|First|Second");
+    EXPECT_EQ(TheDatabase().FindNoteByUrl(g_sidebar->NoteAt(0)->m_url)->m_priority, 1);
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    EXPECT_EQ(ShownTitle(), "Third") << "the tab reload keeps the note on screen";
+}
+
+TEST(Editing, DeleteAsksAndTheSidebarSelectsByItsRule)
+{
+    CWindowFixture window;
+    for (const char* title : {"A", "B", "C", "D"})
+        window.AddStoreNote(title);
+    window.Open();
+    struct Step {
+        int select;          // the line chosen before deleting
+        const char* shown;   // the note shown afterwards ("" for none)
+        const char* left;    // the sidebar afterwards
+    } steps[] = {
+        {2, "B", "A|B|D"}, // a middle note: the one before it
+        {0, "B", "B|D"},   // the first: the new first
+        {1, "B", "B"},     // the last: the one before it
+        {0, "", ""},       // the only one: nothing
+    };
+    int deleted = 0;
+    for (const Step& step : steps) {
+        g_sidebar->SelectIndex(step.select);
+        const std::string victim = g_sidebar->NoteAt(step.select)->m_title;
+        ASSERT_TRUE(PumpUntil([&] { return ShownNoteLoaded() && ShownTitle() == victim; }));
+        // Answered No first: nothing changes.
+        wxTEST_DIALOG(ShownTitleBar()->DeleteButton()->Click(),
+                      CExpectMessage("Delete note [" + victim + "]?", "Message", wxID_NO));
+        EXPECT_EQ(g_sidebar->NoteCount(), 4 - deleted);
+        wxTEST_DIALOG(ShownTitleBar()->DeleteButton()->Click(),
+                      CExpectMessage("Delete note [" + victim + "]?", "Message", wxID_YES));
+        ++deleted;
+        EXPECT_EQ(SidebarTitles(), step.left);
+        if (*step.shown)
+            EXPECT_TRUE(PumpUntil([&] { return ShownNoteLoaded() && ShownTitle() == step.shown; }));
+        else
+            EXPECT_EQ(ShownPane(), nullptr);
+        EXPECT_EQ(StatusText(1), "total: 000" + std::to_string(4 - deleted));
+        EXPECT_EQ(StatusText(3), "deleted: 000" + std::to_string(deleted));
+    }
+    EXPECT_EQ(TheDatabase().m_deletedCount, 4);
+    // The files stay for the bin.
+    const std::string database = window.DatabaseText();
+    EXPECT_EQ(std::count(database.begin(), database.end(), '\n'), 4);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+# The GUI tests: the real windows and the real WebKit engine on a private
+# Xvfb display each (scripts/with-xvfb.sh picks a free display itself, so
+# ctest -j runs them side by side).
+if(NOT TARGET quillnote_gui)
+  return()
+endif()
+
+file(GLOB QN_GUI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp)
+add_executable(gui_tests ${QN_GUI_TEST_SOURCES})
+target_link_libraries(gui_tests PRIVATE quillnote_gui quillnote_test_support GTest::gtest)
+add_dependencies(gui_tests quillnote)
+
+# One CTest test per suite, each in a process and on a display of its own.
+foreach(suite Editing Window Process)
+  add_test(NAME gui.${suite}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
+  set_tests_properties(gui.${suite} PROPERTIES LABELS gui TIMEOUT 600)
+endforeach()
