@@ -90,6 +90,7 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
     CTempDir dir;
     const std::string db = dir / "Quillnote.db", ini = dir / "Quillnote.ini";
     std::string dbA, iniA, dbB, iniB;
+    std::chrono::steady_clock::duration writeTime{};
     {
         auto store = OpenStore(dir.Path());
         ASSERT_TRUE(store->Load());
@@ -97,7 +98,9 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
         dbA = ReadBytes(db), iniA = ReadBytes(ini);
         WriteState(*store, kStateB);
         dbB = ReadBytes(db), iniB = ReadBytes(ini);
+        const auto started = std::chrono::steady_clock::now();
         WriteState(*store, kStateA);
+        writeTime = std::chrono::steady_clock::now() - started;
         ASSERT_EQ(ReadBytes(db), dbA) << "each state always gives the same bytes";
         ASSERT_EQ(ReadBytes(ini), iniA);
         ASSERT_NE(dbA, dbB);
@@ -109,19 +112,31 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
         const bool startWithB = ReadBytes(db) == dbA; // the other content first
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto store = OpenStore(dir.Path());
             store->Load();
+            char go = 1;
+            (void)!::write(ready[1], &go, 1);
             for (bool b = startWithB;; b = !b)
                 WriteState(*store, b ? kStateB : kStateA);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(rng)));
+        // The kill lands anywhere in the child's first three rewrites or so;
+        // a tenth of the rounds kill it while it is still loading.
+        ::close(ready[1]);
+        char go = 0;
+        if (round % 10 != 9)
+            ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        std::uniform_int_distribution<int64_t> delay(0, 3 * std::chrono::duration_cast<std::chrono::microseconds>(writeTime).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ran until it was killed";
+        ::close(ready[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ran until it was killed";
 
         const std::string dbNow = ReadBytes(db), iniNow = ReadBytes(ini);
         ASSERT_TRUE(dbNow == dbA || dbNow == dbB) << "database of " << dbNow.size() << " bytes";
