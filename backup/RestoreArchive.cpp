@@ -3,18 +3,22 @@
 // are moved into place.
 #include "backup/RestoreArchive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <minizip/unzip.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include "backup/EntryOutput.h"
 #include "backup/ZipEntryTimes.h"
+#include "backup/ZipFileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTimes.h"
 #include "platform/TextCodec.h"
@@ -34,11 +38,6 @@ struct EntryPlan {
     int64_t mtime = 0;
 };
 
-struct StagedFile {
-    std::string relPath;
-    int64_t mtime = 0;
-};
-
 enum class Unpacked { Ok, Corrupt, WriteFailed };
 
 // `path` made absolute against the current directory, without "." and ".." parts.
@@ -47,20 +46,6 @@ std::string AbsolutePath(const std::string& path)
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
-}
-
-bool WriteAll(int fd, const unsigned char* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 // The current entry's name and kind, read from the central directory.
@@ -88,8 +73,8 @@ bool ReadEntryPlan(unzFile zip, EntryPlan& plan, unz_file_info64& info)
 }
 
 // Reads the current entry, checks it against what the central directory
-// declares (size, CRC) and writes it to `fd`, or nowhere when `fd` < 0.
-Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, int fd, std::vector<unsigned char>& in,
+// declares (size, CRC) and hands its bytes to `output`.
+Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, CEntryOutput& output, std::vector<unsigned char>& in,
                      std::vector<unsigned char>& out)
 {
     if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
@@ -108,7 +93,7 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, int fd, std::vect
             return false;
         }
         crc = crc32_z(crc, p, n);
-        if (fd >= 0 && !WriteAll(fd, p, n)) {
+        if (!output.Write(p, n)) {
             result = Unpacked::WriteFailed;
             return false;
         }
@@ -163,9 +148,11 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, int fd, std::vect
     return result;
 }
 
-// Makes every folder of `relFolder` below `root`; false when one of them is
-// in the way as a file or a symbolic link. `made` remembers folders checked.
-bool MakeRealFolders(const std::string& root, std::string_view relFolder, std::set<std::string>& made)
+// Makes every folder of `relFolder` below `root` (or, without `create`, only
+// checks that they exist); false when one of them is missing or is in the
+// way as a file or a symbolic link. `made` remembers folders checked.
+bool MakeRealFolders(const std::string& root, std::string_view relFolder, std::set<std::string>& made,
+                     bool create = true)
 {
     size_t pos = 0;
     while (pos < relFolder.size()) {
@@ -178,7 +165,7 @@ bool MakeRealFolders(const std::string& root, std::string_view relFolder, std::s
             continue;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT || ::mkdir(path.c_str(), 0755) != 0)
+            if (errno != ENOENT || !create || ::mkdir(path.c_str(), 0755) != 0)
                 return false;
         } else if (!S_ISDIR(st.st_mode)) {
             return false;
@@ -256,7 +243,11 @@ private:
 
 class CZipReader {
 public:
-    explicit CZipReader(const std::string& path) : m_zip(unzOpen64(path.c_str())) {}
+    explicit CZipReader(const std::string& path)
+    {
+        zlib_filefunc64_def io = PositionalReadFunctions();
+        m_zip = unzOpen2_64(path.c_str(), &io);
+    }
     ~CZipReader() { Close(); }
     CZipReader(const CZipReader&) = delete;
     CZipReader& operator=(const CZipReader&) = delete;
@@ -269,7 +260,7 @@ public:
     }
 
 private:
-    unzFile m_zip;
+    unzFile m_zip = nullptr;
 };
 
 } // namespace
@@ -346,45 +337,49 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
         return result;
     }
 
-    // Unpack and check every entry into the staging folder.
+    // Unpack and check every entry; what differs from the store goes into
+    // the staging folder.
+    struct Outcome {
+        bool unchanged = false;
+        int64_t mtime = 0;
+    };
+    std::map<std::string, Outcome> outcomes;
+    std::vector<std::string> order, folders;
+    std::set<std::string> stagingFolders, storeFolders, unstageable;
     std::vector<unsigned char> in(kBufferSize), out(kBufferSize);
-    std::vector<StagedFile> staged;
-    std::set<std::string> stagedPaths, stagingFolders, unstageable;
-    std::vector<std::string> folders;
     for (int i = 0; i < count; ++i) {
         const EntryPlan& plan = plans[static_cast<size_t>(i)];
+        const unz_file_info64& info = infos[static_cast<size_t>(i)];
         if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
             return result;
         progress.OnFile(plan.name, i, count);
 
-        int fd = -1;
+        CEntryOutput output; // discards unless told otherwise: every entry is checked
+        const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty();
         if (!plan.relPath)
             result.refused.push_back(plan.name);
         else if (plan.folder && !plan.relPath->empty())
             folders.push_back(*plan.relPath);
-        else if (!plan.folder && !plan.relPath->empty()) {
-            std::string path = JoinPath(staging.Path(), *plan.relPath);
-            if (MakeRealFolders(staging.Path(), ParentOf(*plan.relPath), stagingFolders))
-                fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0)
+        else if (isFile) {
+            const std::string& rel = *plan.relPath;
+            const std::string staged = JoinPath(staging.Path(), rel);
+            const std::string dest = JoinPath(storage, rel);
+            struct stat st {};
+            bool ready = MakeRealFolders(staging.Path(), ParentOf(rel), stagingFolders);
+            if (ready && !outcomes.count(rel) && MakeRealFolders(storage, ParentOf(rel), storeFolders, false) &&
+                ::lstat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<ZPOS64_T>(st.st_size) == info.uncompressed_size)
+                ready = output.CompareWith(dest, staged) || output.Stage(staged);
+            else if (ready)
+                ready = output.Stage(staged);
+            if (!ready)
                 unstageable.insert(plan.name);
         }
-        // Entries that are not written are checked all the same.
-        Unpacked unpacked = UnpackEntry(zip, infos[static_cast<size_t>(i)], fd, in, out);
+        Unpacked unpacked = UnpackEntry(zip, info, output, in, out);
         int error = errno;
-        if (fd >= 0) {
-            struct timespec times[2] = {{static_cast<time_t>(plan.mtime), 0}, {static_cast<time_t>(plan.mtime), 0}};
-            ::futimens(fd, times);
-            if (::close(fd) != 0 && unpacked == Unpacked::Ok) {
-                unpacked = Unpacked::WriteFailed;
-                error = errno;
-            }
-            if (stagedPaths.insert(*plan.relPath).second)
-                staged.push_back({*plan.relPath, plan.mtime});
-            else
-                for (StagedFile& s : staged)
-                    if (s.relPath == *plan.relPath)
-                        s.mtime = plan.mtime;
+        if (unpacked == Unpacked::Ok && !output.Finish(plan.mtime)) {
+            unpacked = Unpacked::WriteFailed;
+            error = errno;
         }
         if (unpacked == Unpacked::Corrupt)
             return result;
@@ -393,28 +388,42 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
             result.reason = std::strerror(error);
             return result;
         }
+        if (isFile && output.StageFailed())
+            unstageable.insert(plan.name);
+        else if (isFile && !unstageable.count(plan.name)) {
+            if (!outcomes.count(*plan.relPath))
+                order.push_back(*plan.relPath);
+            outcomes[*plan.relPath] = {output.Unchanged(), plan.mtime};
+        }
     }
     reader.Close();
     result.notWritten.assign(unstageable.begin(), unstageable.end());
 
-    // Every entry passed: from here on the storage folder changes.
-    if (!FlushFileSystemOf(staging.Path())) {
+    // Every entry passed: from here on the storage folder changes. The staged
+    // files reach the disk before they replace anything.
+    const bool staged = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.second.unchanged; });
+    if (staged && !FlushFileSystemOf(staging.Path())) {
         result.status = RestoreStatus::Failed;
         result.reason = std::strerror(errno);
         return result;
     }
-    std::set<std::string> storeFolders;
     for (const std::string& folder : folders)
         MakeRealFolders(storage, folder, storeFolders);
-    for (const StagedFile& file : staged) {
-        std::string dest = JoinPath(storage, file.relPath);
-        if (MakeRealFolders(storage, ParentOf(file.relPath), storeFolders) &&
-            MoveIntoPlace(JoinPath(staging.Path(), file.relPath), dest, file.mtime))
+    for (const std::string& rel : order) {
+        const Outcome& o = outcomes[rel];
+        const std::string dest = JoinPath(storage, rel);
+        if (o.unchanged) {
+            SetModified(dest, o.mtime);
             ++result.restored;
-        else
-            result.notWritten.push_back(file.relPath);
+        } else if (MakeRealFolders(storage, ParentOf(rel), storeFolders) &&
+                   MoveIntoPlace(JoinPath(staging.Path(), rel), dest, o.mtime)) {
+            ++result.restored;
+        } else {
+            result.notWritten.push_back(rel);
+        }
     }
-    FlushFileSystemOf(storage);
+    if (staged)
+        FlushFileSystemOf(storage);
     result.status = RestoreStatus::Completed;
     return result;
 }

@@ -1,7 +1,9 @@
 list(APPEND QN_CORE_SOURCES
   backup/BackupArchive.cpp
   backup/BackupName.cpp
+  backup/EntryOutput.cpp
   backup/RestoreArchive.cpp
+  backup/ZipFileIo.cpp
   backup/ZipEntryTimes.cpp
   platform/FileTimesLinux.cpp
   platform/LocaleFormatsPosix.cpp

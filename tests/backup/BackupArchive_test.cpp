@@ -135,12 +135,18 @@ TEST(BackupArchive, BackupThenRestoreGivesBackEveryFileByteForByte)
     WriteBytes(store + "/Quillnote.db", Utf16Bytes("changed"));
     fs::remove(store + "/html/bin/1214567890_my photo.jpg");
     WriteFile(store + "/html/1300000000.htm", "made after the backup");
+    std::string picture = original.at("html/bin/1214567890_thm_my photo.jpg");
+    picture[picture.size() / 2] ^= 1; // same size, one bit differs
+    WriteBytes(store + "/html/bin/1214567890_thm_my photo.jpg", picture);
+    SetModified(store + "/html/1214567890.txt", kStamp + 3600); // only the time differs
     CRestoreResult same = RestoreStorageFolder(store, tmp / "a.zip", silent);
     EXPECT_EQ(same.status, RestoreStatus::Completed);
     EXPECT_EQ(same.restored, static_cast<int>(original.size()));
     auto afterSame = Snapshot(store);
     EXPECT_EQ(afterSame.erase("html/1300000000.htm"), 1u); // files not in the archive stay
     EXPECT_EQ(afterSame, original);
+    for (const auto& [name, bytes] : original)
+        EXPECT_EQ(ModifiedOf(store + "/" + name), kStamp) << name;
     EXPECT_EQ(fs::current_path(), fs::path(store));
 
     const std::string fresh = tmp / "fresh";
