@@ -18,7 +18,24 @@ struct CIniFile::Section {
     std::string headerRaw;
     std::vector<Line> lines;
     std::unordered_map<std::string, size_t> keyIndex; // lower-case key -> first live line
+    size_t deletedLines = 0;        // lines marked deleted, dropped at the next insertion
+    bool mayHaveDuplicates = false; // the file named a key twice
 };
+
+namespace {
+
+// Drops the deleted lines of a section and indexes its keys again.
+template <class LineT>
+void Compact(std::vector<LineT>& lines, std::unordered_map<std::string, size_t>& keyIndex)
+{
+    std::erase_if(lines, [](const LineT& l) { return l.deleted; });
+    keyIndex.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].isKey)
+            keyIndex.try_emplace(ToLowerAscii(lines[i].key), i);
+}
+
+} // namespace
 
 CIniFile::CIniFile(std::string path, IFileSystem& fs) : m_path(std::move(path)), m_fs(fs) {}
 CIniFile::~CIniFile() = default;
@@ -81,7 +98,8 @@ void CIniFile::Parse(std::string_view text)
             line.isKey = true;
             line.key = std::string(TrimWhite(t.substr(0, eq)));
             line.value = std::string(TrimWhite(t.substr(eq + 1)));
-            current->keyIndex.try_emplace(ToLowerAscii(line.key), current->lines.size());
+            if (!current->keyIndex.try_emplace(ToLowerAscii(line.key), current->lines.size()).second)
+                current->mayHaveDuplicates = true;
         }
         current->lines.push_back(std::move(line));
     }
@@ -150,10 +168,12 @@ bool CIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (!value) {
         if (it == sec->keyIndex.end())
             return true;
-        sec->lines[it->second].deleted = true;
+        const size_t at = it->second;
+        sec->lines[at].deleted = true;
+        ++sec->deletedLines;
         sec->keyIndex.erase(it);
         // A later duplicate of the key becomes visible, as in the Windows file.
-        for (size_t i = 0; i < sec->lines.size(); ++i) {
+        for (size_t i = at + 1; sec->mayHaveDuplicates && i < sec->lines.size(); ++i) {
             const Line& l = sec->lines[i];
             if (l.isKey && !l.deleted && EqualsNoCase(l.key, keyName)) {
                 sec->keyIndex.emplace(lowerKey, i);
@@ -172,18 +192,17 @@ bool CIniFile::WriteString(std::string_view section, std::string_view key, std::
         l.key = keyName;
         l.value = std::string(*value);
         l.raw = l.key + "=" + l.value;
-        // New keys go after the last non-blank line of the section.
-        size_t at = sec->lines.size();
-        while (at > 0 && (sec->lines[at - 1].deleted || (!sec->lines[at - 1].isKey && TrimWhite(sec->lines[at - 1].raw).empty())))
-            --at;
-        if (at == sec->lines.size()) {
-            sec->lines.push_back(std::move(l));
-        } else {
-            sec->lines.insert(sec->lines.begin() + static_cast<long>(at), std::move(l));
-            for (auto& [k, idx] : sec->keyIndex)
-                if (idx >= at)
-                    ++idx;
+        // Deleted lines go first, so that a rewrite of many keys stays linear.
+        if (sec->deletedLines > 0) {
+            Compact(sec->lines, sec->keyIndex);
+            sec->deletedLines = 0;
         }
+        // New keys go after the last non-blank line of the section; only
+        // blank lines, never keys, stand after that point.
+        size_t at = sec->lines.size();
+        while (at > 0 && !sec->lines[at - 1].isKey && TrimWhite(sec->lines[at - 1].raw).empty())
+            --at;
+        sec->lines.insert(sec->lines.begin() + static_cast<long>(at), std::move(l));
         sec->keyIndex.emplace(lowerKey, at);
     }
     m_dirty = true;

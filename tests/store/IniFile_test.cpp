@@ -178,3 +178,24 @@ TEST(IniFile, ReadsEachEncodingAndWritesUtf16)
         EXPECT_EQ(again.GetString("s", "j"), "日本");
     }
 }
+
+TEST(IniFile, NewKeysGoBeforeTheBlankLinesThatEndASection)
+{
+    CTempDir dir;
+    WriteBytes(dir / "a.ini", "[s]\r\na=1\r\nb=2\r\n; note\r\nd=4\r\n\r\n\r\n[t]\r\nx=1\r\n");
+    CIniFile ini(dir / "a.ini", DefaultFileSystem());
+    {
+        CIniBatch batch(ini);
+        ini.DeleteKey("s", "b");
+        ini.DeleteKey("s", "d");
+        ini.WriteString("s", "c", "3");
+        ini.WriteString("s", "e", "5");
+        ini.WriteString("s", "a", "one");
+        ini.DeleteKey("s", "c");
+        ini.WriteString("s", "f", "6");
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.ini"), Utf16Bytes("[s]\r\na=one\r\n; note\r\ne=5\r\nf=6\r\n\r\n\r\n[t]\r\nx=1\r\n"));
+    EXPECT_EQ(ini.KeysOf("s"), (std::vector<std::string>{"a", "e", "f"}));
+    EXPECT_EQ(ini.GetString("s", "e"), "5");
+    EXPECT_EQ(ini.GetString("t", "x"), "1");
+}

@@ -1,0 +1,205 @@
+// The note store at scale: Load and WriteDatabase of 10,000 and 100,000
+// notes, GetSortedNotes in every order at 100,000 notes, and a settings file
+// of 10,000 tags. Each store is made once per process in a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "reminders/AlarmRecord.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+// Reminders for a tenth of the notes, most of them pending.
+class CBenchAlarms : public IAlarmStore {
+public:
+    void LoadAlarms(const std::string&) override {}
+    CAlarmRecord* FindAlarm(NoteId id) override
+    {
+        auto it = m_alarms.find(id);
+        return it == m_alarms.end() ? nullptr : &it->second;
+    }
+    void Add(NoteId id, int64_t displayTime, bool pending)
+    {
+        CAlarmRecord& a = m_alarms[id];
+        a.m_noteId = id;
+        a.m_eventType = CAlarmRecord::EventOneTime;
+        a.m_displayTime = displayTime;
+        if (pending)
+            a.m_dueTimes.push_back(displayTime);
+    }
+
+private:
+    std::map<NoteId, CAlarmRecord> m_alarms;
+};
+
+// A temporary storage folder holding `notes` notes, removed at exit.
+struct CBenchStore {
+    std::string folder;
+    CBenchAlarms alarms;
+
+    explicit CBenchStore(int notes)
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "quillnote-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            std::abort();
+        folder = tmpl;
+        CNoteDatabase db(Services());
+        db.SetFixedStorageFolder(folder);
+        db.Load();
+        for (int32_t id = 1; id <= 20; ++id) {
+            auto tag = std::make_unique<CTagRecord>();
+            tag->m_id = id;
+            tag->m_name = "Tag " + std::to_string(id);
+            db.m_tags.push_back(std::move(tag));
+        }
+        db.WriteTags();
+        std::mt19937 rng(42);
+        const char* words[] = {"Shopping list", "Crème brûlée", "日本語のノート", "Meeting notes", "Ideas 😀",
+                               "Reading", "Travel plans", "Проект", "Recipes", "Todo"};
+        for (int i = 0; i < notes; ++i) {
+            auto n = std::make_unique<CNoteRecord>();
+            n->m_noteId = 1200000000 + static_cast<NoteId>(rng() % 400000000);
+            n->m_fileName = std::to_string(n->m_noteId) + ".htm";
+            n->m_title = std::string(words[rng() % 10]) + " " + std::to_string(i);
+            n->m_height = 100 + rng() % 300;
+            n->m_modified = n->m_noteId + rng() % 1000000;
+            n->m_priority = static_cast<uint8_t>(1 + rng() % 5);
+            n->m_editable = rng() % 2;
+            n->m_deleted = rng() % 20 == 0;
+            for (int k = 0, tags = static_cast<int>(rng() % 4); k < tags; ++k)
+                n->m_tagIds[static_cast<size_t>(k)] = static_cast<int32_t>(1 + rng() % 20);
+            if (rng() % 10 == 0) {
+                n->m_hasAlarm = 1;
+                alarms.Add(n->m_noteId, n->m_noteId + rng() % 100000, rng() % 4 != 0);
+            }
+            db.m_notes.push_back(std::move(n));
+        }
+        db.WriteDatabase();
+    }
+    ~CBenchStore()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    CStoreServices Services()
+    {
+        CStoreServices s;
+        s.alarms = &alarms;
+        return s;
+    }
+    std::unique_ptr<CNoteDatabase> Loaded()
+    {
+        auto db = std::make_unique<CNoteDatabase>(Services());
+        db->SetFixedStorageFolder(folder);
+        db->Load();
+        return db;
+    }
+};
+
+CBenchStore& StoreOf(int notes)
+{
+    static std::map<int, std::unique_ptr<CBenchStore>> stores;
+    auto& store = stores[notes];
+    if (!store)
+        store = std::make_unique<CBenchStore>(notes);
+    return *store;
+}
+
+void BM_Load(benchmark::State& state)
+{
+    CBenchStore& store = StoreOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CNoteDatabase db(store.Services());
+        db.SetFixedStorageFolder(store.folder);
+        benchmark::DoNotOptimize(db.Load());
+        state.PauseTiming(); // destroying the records is not part of loading
+        db.Reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteDatabase(benchmark::State& state)
+{
+    std::unique_ptr<CNoteDatabase> db = StoreOf(static_cast<int>(state.range(0))).Loaded();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db->WriteDatabase());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WriteDatabase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GetSortedNotes(benchmark::State& state)
+{
+    static std::unique_ptr<CNoteDatabase> db = StoreOf(100000).Loaded();
+    const int order = static_cast<int>(state.range(0));
+    state.SetLabel(SortOrderLabel(order));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db->GetSortedNotes(order).data());
+}
+BENCHMARK(BM_GetSortedNotes)->DenseRange(0, kSortOrderCount - 1)->Unit(benchmark::kMillisecond);
+
+// A settings file of 10,000 tags: reading it, and rewriting the tag section.
+struct CTenThousandTags {
+    std::string folder;
+    CTenThousandTags()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "quillnote-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            std::abort();
+        folder = tmpl;
+        CNoteDatabase db;
+        db.SetFixedStorageFolder(folder);
+        db.Load();
+        for (int32_t id = 1; id <= 10000; ++id) {
+            auto tag = std::make_unique<CTagRecord>();
+            tag->m_id = id;
+            tag->m_name = "Tag " + std::to_string(id);
+            db.m_tags.push_back(std::move(tag));
+        }
+        db.WriteTags();
+    }
+    ~CTenThousandTags()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+CTenThousandTags& TenThousandTags()
+{
+    static CTenThousandTags tags;
+    return tags;
+}
+
+void BM_ReadSettings10kTags(benchmark::State& state)
+{
+    const std::string path = TenThousandTags().folder + "/Quillnote.ini";
+    for (auto _ : state) {
+        CNoteDatabase db;
+        db.m_settingsPath = path;
+        benchmark::DoNotOptimize(db.ReadSettings());
+    }
+}
+BENCHMARK(BM_ReadSettings10kTags)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteTags10k(benchmark::State& state)
+{
+    CNoteDatabase db;
+    db.SetFixedStorageFolder(TenThousandTags().folder);
+    db.Load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.WriteTags());
+}
+BENCHMARK(BM_WriteTags10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
