@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <wx/app.h>
 
 #include "platform/WxScreenMetrics.h"
 #include "platform/WxUserMessages.h"
@@ -38,4 +39,8 @@ void ReportAppEvent(const std::string& line)
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
+    // Timing runs end once the window is up with its first note.
+    const char* quit = std::getenv("QUILLNOTE_QUIT_WHEN_READY");
+    if (quit && *quit == '1' && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
+        wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
 }

@@ -46,3 +46,11 @@ target_link_libraries(quillnote_gui PUBLIC quillnote_core quillnote_wx)
 add_executable(quillnote app/Main.cpp)
 target_link_libraries(quillnote PRIVATE quillnote_gui)
 set_target_properties(quillnote PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Tab switching in the real window, timed with Google Benchmark (needs a display).
+if(QUILLNOTE_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(gui_tab_switch_bench bench/gui/TabSwitchBench.cpp)
+  target_link_libraries(gui_tab_switch_bench PRIVATE quillnote_gui benchmark::benchmark)
+  set_target_properties(gui_tab_switch_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

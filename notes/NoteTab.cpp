@@ -264,7 +264,8 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
     g_selectedTitleBar = nullptr;
     m_list->SuspendLayout();
     g_sidebar->ClearNotes();
-    int count = 0;
+    std::vector<CNoteRecord*> listed;
+    listed.reserve(notes.size());
     for (CNoteRecord* note : notes) {
         if (note->m_deleted)
             continue;
@@ -273,10 +274,11 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
         if (kind == TabKind::User &&
             std::none_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
             continue;
-        g_sidebar->AppendNote(note);
+        listed.push_back(note);
         m_list->AddNote(note, false, true);
-        ++count;
     }
+    const int count = static_cast<int>(listed.size());
+    g_sidebar->SetNotes(std::move(listed));
     m_list->ResumeLayout();
 
     CNoteRecord* chosen = nullptr;

@@ -53,7 +53,7 @@ CSingleInstance::~CSingleInstance()
 {
     if (m_server) {
         m_server.reset();
-        wxRemoveFile(SocketPath());
+        ::unlink(SocketPath().utf8_str());
     }
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds Quillnote and starts it on the default storage folder.
-# Until the desktop window lands this shows the store with quillnote-cli.
+# Builds Quillnote and starts it on the default storage folder; without a
+# display it runs it under Xvfb and saves a screenshot (scripts/screenshot.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

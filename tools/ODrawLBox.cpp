@@ -45,6 +45,14 @@ void CODrawLBox::AppendNote(CNoteRecord* note)
     SetItemCount(m_notes.size());
 }
 
+void CODrawLBox::SetNotes(std::vector<CNoteRecord*> notes)
+{
+    m_notes = std::move(notes);
+    m_lastSelection = -1;
+    SetItemCount(m_notes.size());
+    Refresh();
+}
+
 void CODrawLBox::InsertNoteAtTop(CNoteRecord* note)
 {
     m_notes.insert(m_notes.begin(), note);

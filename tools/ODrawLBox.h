@@ -15,6 +15,8 @@ public:
     explicit CODrawLBox(wxWindow* parent);
 
     void AppendNote(CNoteRecord* note);
+    // Replaces every line at once (a tab being filled).
+    void SetNotes(std::vector<CNoteRecord*> notes);
     void InsertNoteAtTop(CNoteRecord* note);
     void RemoveNoteAt(int index);
     void ClearNotes();

@@ -1,0 +1,89 @@
+// Switching tabs in the real window over a large store: each switch refills
+// the note list and the sidebar and loads the tab's note into WebKit.
+// Run on a display: QN_BENCH_STORE=DIR scripts/with-xvfb.sh build/gui_tab_switch_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include "app/AppContext.h"
+#include "app/MainFrame.h"
+#include "app/QuillnoteApp.h"
+#include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "notes/QuillnoteView.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+bool Loaded()
+{
+    if (!g_noteList || g_noteList->VisibleEntries().empty())
+        return false;
+    CNotePane* pane = g_noteList->VisibleEntries().front()->pane;
+    return pane && pane->HasDocument() && !pane->m_view->m_loading;
+}
+
+void PumpUntilLoaded()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Loaded() && std::chrono::steady_clock::now() < end) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(1);
+    }
+}
+
+void BM_SwitchTab(benchmark::State& state)
+{
+    int tab = 2;
+    for (auto _ : state) {
+        g_noteTab->ClickTab(tab);
+        PumpUntilLoaded();
+        tab = tab == 2 ? 0 : 2;
+    }
+    state.counters["notes"] = TheDatabase().m_totalCount;
+}
+BENCHMARK(BM_SwitchTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+class CBenchApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        PrepareGuiProcess();
+        const char* store = std::getenv("QN_BENCH_STORE");
+        LoadNoteStore(store ? store : "");
+        // A user tab with every other note, beside "All Notes".
+        CNoteDatabase& db = TheDatabase();
+        auto tag = std::make_unique<CTagRecord>();
+        tag->m_name = "Half";
+        tag->m_id = db.m_nextTagId++;
+        auto tab = std::make_unique<CTabRecord>();
+        tab->m_name = "Half";
+        tab->m_tagIds[0] = tag->m_id;
+        for (size_t i = 0; i < db.m_notes.size(); i += 2)
+            db.m_notes[i]->m_tagIds[0] = tag->m_id;
+        db.m_tags.push_back(std::move(tag));
+        db.m_tabs.push_back(std::move(tab));
+        CMainFrame::Open();
+        CallAfter([this] {
+            PumpUntilLoaded();
+            benchmark::RunSpecifiedBenchmarks();
+            ExitMainLoop();
+        });
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new CBenchApp);
+    return wxEntry(argc, argv);
+}
