@@ -6,7 +6,7 @@
 
 #include "platform/WxScreenMetrics.h"
 #include "platform/WxUserMessages.h"
-#include "reminders/AlarmRecord.h"
+#include "reminders/AlarmList.h"
 #include "store/NoteDatabase.h"
 
 CNoteDatabase& TheDatabase()
@@ -15,11 +15,17 @@ CNoteDatabase& TheDatabase()
     return database;
 }
 
+CAlarmList& TheAlarms()
+{
+    static CAlarmList alarms;
+    return alarms;
+}
+
 void LoadNoteStore(const std::string& storeDir)
 {
     static CWxUserMessages messages;
     static CWxScreenMetrics screen;
-    static CNoAlarms alarms;
+    CAlarmList& alarms = TheAlarms();
     CStoreServices services;
     services.messages = &messages;
     services.screen = &screen;

@@ -1,10 +1,13 @@
 #pragma once
 #include <string>
 
+class CAlarmList;
 class CNoteDatabase;
 
 // The process-wide note store; lives from first use to process end.
 CNoteDatabase& TheDatabase();
+// The process-wide reminder list the store links its notes to.
+CAlarmList& TheAlarms();
 
 // Loads the store from `storeDir`, or from the folder the location rules
 // choose when it is empty, with the window's services (message boxes,

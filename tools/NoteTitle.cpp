@@ -8,7 +8,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
-#include "reminders/AlarmRecord.h"
+#include "reminders/AlarmList.h"
 #include "app/MainMenu.h"
 #include "notes/HTMLListBox.h"
 #include "notes/HTMLNoteView.h"
@@ -354,8 +354,9 @@ void CNoteTitle::OnDeleteNote()
         MsgResult::Yes)
         return;
     g_selectedTitleBar = nullptr;
-    // Reminders of the note go with the reminder list when it arrives.
     CNoteRecord* note = Record();
+    if (note && TheAlarms().RemoveAlarm(note->m_noteId, db))
+        TheAlarms().SaveAlarms();
     if (g_sidebar && note) {
         const int index = g_sidebar->IndexOf(note);
         if (index >= 0) {

@@ -16,7 +16,9 @@
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
+#include "platform/Clock.h"
 #include "platform/FlatButton.h"
+#include "reminders/AlarmList.h"
 #include "platform/HtmlEngine.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
@@ -181,9 +183,24 @@ TEST(Editing, PriorityReordersTheTabUnderThePriorityOrder)
 TEST(Editing, DeleteAsksAndTheSidebarSelectsByItsRule)
 {
     CWindowFixture window;
-    for (const char* title : {"A", "B", "C", "D"})
-        window.AddStoreNote(title);
+    long long idC = 0;
+    for (const char* title : {"A", "B", "C", "D"}) {
+        long long id = window.AddStoreNote(title);
+        if (*title == 'C')
+            idC = id;
+    }
+    // C has a reminder, which goes with it.
+    auto alarm = std::make_unique<CAlarmRecord>();
+    alarm->m_noteId = idC;
+    alarm->m_eventType = CAlarmRecord::EventOneTime;
+    alarm->m_oneTime = TheDatabase().Clock().Now() + 86400;
+    alarm->m_notify = CAlarmRecord::NotifyPopup;
+    ASSERT_TRUE(TheAlarms().InsertAlarm(std::move(alarm)));
+    ASSERT_TRUE(TheAlarms().SaveAlarms());
+    const std::string alarmFile = window.Store() + "/alarms.db";
+    ASSERT_NE(DecodeUtf16File(ReadBytes(alarmFile)).find(std::to_string(idC)), std::string::npos);
     window.Open();
+    ASSERT_NE(TheAlarms().FindAlarm(idC), nullptr);
     struct Step {
         int select;          // the line chosen before deleting
         const char* shown;   // the note shown afterwards ("" for none)
@@ -206,6 +223,10 @@ TEST(Editing, DeleteAsksAndTheSidebarSelectsByItsRule)
         wxTEST_DIALOG(ShownTitleBar()->DeleteButton()->Click(),
                       CExpectMessage("Delete note [" + victim + "]?", "Message", wxID_YES));
         ++deleted;
+        if (victim == "C") {
+            EXPECT_EQ(TheAlarms().FindAlarm(idC), nullptr);
+            EXPECT_EQ(DecodeUtf16File(ReadBytes(alarmFile)).find(std::to_string(idC)), std::string::npos);
+        }
         EXPECT_EQ(SidebarTitles(), step.left);
         if (*step.shown)
             EXPECT_TRUE(PumpUntil([&] { return ShownNoteLoaded() && ShownTitle() == step.shown; }));
