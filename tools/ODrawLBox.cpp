@@ -165,8 +165,9 @@ void CODrawLBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
 
     wxRect text(rect.x + 6, rect.y, rect.width - 6 - 46, rect.height);
     bool cut = false;
+    // Room is kept for the three dots of a cut title.
     const std::string drawn = CutTitleToWidth(
-        note.m_title, text.width,
+        note.m_title, text.width - 26,
         [&dc](std::string_view piece) { return dc.GetTextExtent(wxString::FromUTF8(piece.data(), piece.size())).x; },
         cut);
     note.m_titleCut = cut ? 1 : 0;
