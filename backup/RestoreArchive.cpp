@@ -219,6 +219,24 @@ bool IsArchiveWithoutEntries(const std::string& path)
     return bytes.find_first_not_of('\0', 4) >= 12;
 }
 
+// Makes the staged files at `paths` durable: one by one when they are few,
+// else everything of the file system that holds `staging` at once.
+bool FlushStagedFiles(const std::vector<std::string>& paths, const std::string& staging)
+{
+    constexpr size_t kFewFiles = 64;
+    if (paths.size() > kFewFiles)
+        return FlushFileSystemOf(staging);
+    for (const std::string& path : paths) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        bool ok = fd >= 0 && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 class CStagingFolder {
 public:
     explicit CStagingFolder(const std::string& storage)
@@ -341,6 +359,7 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     // the staging folder.
     struct Outcome {
         bool unchanged = false;
+        bool replaces = false; // a file of the store is there
         int64_t mtime = 0;
     };
     std::map<std::string, Outcome> outcomes;
@@ -356,6 +375,7 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
 
         CEntryOutput output; // discards unless told otherwise: every entry is checked
         const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty();
+        bool replaces = false;
         if (!plan.relPath)
             result.refused.push_back(plan.name);
         else if (plan.folder && !plan.relPath->empty())
@@ -366,8 +386,8 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
             const std::string dest = JoinPath(storage, rel);
             struct stat st {};
             bool ready = MakeRealFolders(staging.Path(), ParentOf(rel), stagingFolders);
-            if (ready && !outcomes.count(rel) && MakeRealFolders(storage, ParentOf(rel), storeFolders, false) &&
-                ::lstat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            replaces = MakeRealFolders(storage, ParentOf(rel), storeFolders, false) && ::lstat(dest.c_str(), &st) == 0;
+            if (ready && !outcomes.count(rel) && replaces && S_ISREG(st.st_mode) &&
                 static_cast<ZPOS64_T>(st.st_size) == info.uncompressed_size)
                 ready = output.CompareWith(dest, staged) || output.Stage(staged);
             else if (ready)
@@ -393,16 +413,20 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
         else if (isFile && !unstageable.count(plan.name)) {
             if (!outcomes.count(*plan.relPath))
                 order.push_back(*plan.relPath);
-            outcomes[*plan.relPath] = {output.Unchanged(), plan.mtime};
+            outcomes[*plan.relPath] = {output.Unchanged(), replaces, plan.mtime};
         }
     }
     reader.Close();
     result.notWritten.assign(unstageable.begin(), unstageable.end());
 
-    // Every entry passed: from here on the storage folder changes. The staged
-    // files reach the disk before they replace anything.
-    const bool staged = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.second.unchanged; });
-    if (staged && !FlushFileSystemOf(staging.Path())) {
+    // Every entry passed: from here on the storage folder changes. Staged
+    // files reach the disk before they replace a file of the store, so that
+    // a crash leaves each file old or new, never empty.
+    std::vector<std::string> replacing;
+    for (const auto& [rel, o] : outcomes)
+        if (!o.unchanged && o.replaces)
+            replacing.push_back(JoinPath(staging.Path(), rel));
+    if (!FlushStagedFiles(replacing, staging.Path())) {
         result.status = RestoreStatus::Failed;
         result.reason = std::strerror(errno);
         return result;
@@ -422,8 +446,6 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
             result.notWritten.push_back(rel);
         }
     }
-    if (staged)
-        FlushFileSystemOf(storage);
     result.status = RestoreStatus::Completed;
     return result;
 }

@@ -1,18 +1,43 @@
 #include "backup/ZipFileIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The reader asks for the headers a few bytes at a time: small reads are
+// served from a window of the file read ahead.
+constexpr size_t kWindowSize = 64 * 1024;
+
 struct CPositionalFile {
     int fd = -1;
     ZPOS64_T position = 0;
     ZPOS64_T size = 0;
     int error = 0;
+    std::vector<char> window;
+    ZPOS64_T windowStart = 0; // file offset of window[0]
 };
+
+size_t ReadAt(CPositionalFile& file, char* buf, size_t size, ZPOS64_T offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(file.fd, buf + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            file.error = errno;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
 
 voidpf ZCALLBACK OpenFile(voidpf, const void* filename, int mode)
 {
@@ -34,20 +59,23 @@ voidpf ZCALLBACK OpenFile(voidpf, const void* filename, int mode)
 uLong ZCALLBACK ReadFile(voidpf, voidpf stream, void* buf, uLong size)
 {
     auto* file = static_cast<CPositionalFile*>(stream);
-    uLong done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(file->fd, static_cast<char*>(buf) + done, size - done,
-                            static_cast<off_t>(file->position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            file->error = errno;
-        if (n <= 0)
-            break;
-        done += static_cast<uLong>(n);
+    char* out = static_cast<char*>(buf);
+    size_t done;
+    if (size >= kWindowSize) {
+        done = ReadAt(*file, out, size, file->position);
+    } else {
+        const ZPOS64_T end = file->windowStart + file->window.size();
+        if (file->position < file->windowStart || file->position + size > end) {
+            file->window.resize(kWindowSize);
+            file->window.resize(ReadAt(*file, file->window.data(), kWindowSize, file->position));
+            file->windowStart = file->position;
+        }
+        const size_t offset = static_cast<size_t>(file->position - file->windowStart);
+        done = std::min<size_t>(size, file->window.size() - std::min(offset, file->window.size()));
+        std::memcpy(out, file->window.data() + offset, done);
     }
     file->position += done;
-    return done;
+    return static_cast<uLong>(done);
 }
 
 uLong ZCALLBACK WriteFile(voidpf, voidpf, const void*, uLong)

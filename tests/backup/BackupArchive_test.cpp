@@ -228,3 +228,22 @@ TEST(BackupArchive, AFailedBackupLeavesTheOlderArchiveWholeAndNoTemporaryFile)
     EXPECT_EQ(ReadBytes(archive), "an older archive");
     EXPECT_EQ(Snapshot(out).size(), 1u);
 }
+
+// An archive written into the storage folder itself was listed while it was
+// being written, and went into itself half-written.
+TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
+{
+    CKeepWorkingDirectory keep;
+    CTempDir tmp;
+    const std::string store = tmp / "store";
+    WriteSampleStore(store);
+    CSilentBackupProgress silent;
+    for (int round = 0; round < 2; ++round) { // the second round replaces the first archive
+        CBackupResult r = BackupStorageFolder(store, store + "/Quillnote_1.zip", silent);
+        ASSERT_EQ(r.status, BackupStatus::Succeeded);
+        EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(r.archivePath)).status, 0);
+        CommandResult listed = RunCommand("unzip -Z1 " + ShellQuote(r.archivePath));
+        EXPECT_EQ(listed.out.find(".zip"), std::string::npos) << listed.out;
+    }
+    EXPECT_EQ(Snapshot(store).size(), Snapshot(tmp / "store").size());
+}
