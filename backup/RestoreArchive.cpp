@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <minizip/unzip.h>
 #include <set>
 #include <sys/stat.h>
@@ -79,12 +79,15 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, CEntryOutput& out
 {
     if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
         return Unpacked::Corrupt;
+    // Stored data comes through the reader, which checks its CRC when all of
+    // it has been read; deflated data comes raw and is inflated and checked here.
+    const bool stored = info.compression_method == 0;
     int method = 0, level = 0;
-    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
+    if (unzOpenCurrentFile2(zip, &method, &level, stored ? 0 : 1) != UNZ_OK)
         return Unpacked::Corrupt;
 
     Unpacked result = Unpacked::Ok;
-    uLong crc = crc32(0, nullptr, 0);
+    uLong crc = stored ? info.crc : crc32(0, nullptr, 0);
     uint64_t total = 0;
     auto emit = [&](const unsigned char* p, size_t n) {
         total += n;
@@ -92,7 +95,8 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, CEntryOutput& out
             result = Unpacked::Corrupt; // inflates beyond its declared size
             return false;
         }
-        crc = crc32_z(crc, p, n);
+        if (!stored)
+            crc = crc32_z(crc, p, n);
         if (!output.Write(p, n)) {
             result = Unpacked::WriteFailed;
             return false;
@@ -100,7 +104,7 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, CEntryOutput& out
         return true;
     };
 
-    if (method == 0) {
+    if (stored) {
         for (;;) {
             int n = unzReadCurrentFile(zip, in.data(), static_cast<unsigned>(in.size()));
             if (n < 0)
@@ -141,8 +145,7 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, CEntryOutput& out
         }
         inflateEnd(&zs);
     }
-    // Raw reading leaves the checks to us.
-    int closed = unzCloseCurrentFile(zip);
+    int closed = unzCloseCurrentFile(zip); // UNZ_CRCERROR for stored data that fails its CRC
     if (result == Unpacked::Ok && (closed != UNZ_OK || total != info.uncompressed_size || crc != info.crc))
         result = Unpacked::Corrupt;
     return result;
@@ -362,7 +365,7 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
         bool replaces = false; // a file of the store is there
         int64_t mtime = 0;
     };
-    std::map<std::string, Outcome> outcomes;
+    std::unordered_map<std::string, Outcome> outcomes;
     std::vector<std::string> order, folders;
     std::set<std::string> stagingFolders, storeFolders, unstageable;
     std::vector<unsigned char> in(kBufferSize), out(kBufferSize);

@@ -238,6 +238,7 @@ TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
     const std::string store = tmp / "store";
     WriteSampleStore(store);
     CSilentBackupProgress silent;
+    ASSERT_EQ(Snapshot(store).size(), 13u);
     for (int round = 0; round < 2; ++round) { // the second round replaces the first archive
         CBackupResult r = BackupStorageFolder(store, store + "/Quillnote_1.zip", silent);
         ASSERT_EQ(r.status, BackupStatus::Succeeded);
@@ -245,5 +246,7 @@ TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
         CommandResult listed = RunCommand("unzip -Z1 " + ShellQuote(r.archivePath));
         EXPECT_EQ(listed.out.find(".zip"), std::string::npos) << listed.out;
     }
-    EXPECT_EQ(Snapshot(store).size(), Snapshot(tmp / "store").size());
+    const auto files = Snapshot(store);
+    EXPECT_TRUE(files.count("Quillnote_1.zip"));
+    EXPECT_EQ(files.size(), 14u); // the 13 files of the store and the archive, no temporary file
 }
