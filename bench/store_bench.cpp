@@ -3,13 +3,18 @@
 // of 10,000 tags. Each store is made once per process in a temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <iconv.h>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -128,6 +133,35 @@ void BM_Load(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What `iconv -f UTF-16LE -t UTF-8` does with the same database file, in
+// this process: the yardstick for loading and writing.
+void BM_IconvSameFile(benchmark::State& state)
+{
+    const std::string path = StoreOf(static_cast<int>(state.range(0))).folder + "/Quillnote.db";
+    std::vector<char> in(1 << 16), out(1 << 17);
+    for (auto _ : state) {
+        iconv_t cd = ::iconv_open("UTF-8", "UTF-16LE");
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t kept = 0;
+        for (ssize_t n; (n = ::read(fd, in.data() + kept, in.size() - kept)) > 0;) {
+            char* src = in.data();
+            size_t left = kept + static_cast<size_t>(n);
+            while (left > 1) {
+                char* dst = out.data();
+                size_t room = out.size();
+                if (::iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1) && errno != E2BIG)
+                    break;
+                benchmark::DoNotOptimize(out.data());
+            }
+            std::memmove(in.data(), src, left);
+            kept = left;
+        }
+        ::close(fd);
+        ::iconv_close(cd);
+    }
+}
+BENCHMARK(BM_IconvSameFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteDatabase(benchmark::State& state)
 {

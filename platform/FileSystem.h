@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,31 @@ public:
     virtual ~IFileSystem() = default;
 
     virtual bool ReadFile(const std::string& path, std::string& bytes) = 0;
+    // Hands the file to `sink` piece by piece, in order, so that a large file
+    // is never held whole. False when it cannot be opened or read.
+    virtual bool ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink)
+    {
+        std::string bytes;
+        if (!ReadFile(path, bytes))
+            return false;
+        sink(bytes);
+        return true;
+    }
     // Replaces `path` whole: a temporary file in the same folder is written,
     // flushed to disk and renamed over the old one. On failure the old file
     // is untouched and no temporary file is left behind.
     virtual bool WriteFileAtomic(const std::string& path, std::string_view bytes) = 0;
+    // WriteFileAtomic for a file made piece by piece: `produce` hands the
+    // bytes to the writer it gets, in order, and returns false to give up. It
+    // may be called more than once, so a large file is never held whole.
+    using PieceWriter = std::function<bool(std::string_view)>;
+    virtual bool WriteFileAtomicPieces(const std::string& path, const std::function<bool(const PieceWriter&)>& produce)
+    {
+        std::string bytes;
+        if (!produce([&bytes](std::string_view piece) { bytes.append(piece); return true; }))
+            return false;
+        return WriteFileAtomic(path, bytes);
+    }
     // Creates `path` with `bytes` only when nothing exists there yet; the file
     // appears complete or not at all. False when the name is taken.
     virtual bool CreateNewFile(const std::string& path, std::string_view bytes) = 0;
@@ -47,7 +69,9 @@ public:
 class CPosixFileSystem : public IFileSystem {
 public:
     bool ReadFile(const std::string& path, std::string& bytes) override;
+    bool ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink) override;
     bool WriteFileAtomic(const std::string& path, std::string_view bytes) override;
+    bool WriteFileAtomicPieces(const std::string& path, const std::function<bool(const PieceWriter&)>& produce) override;
     bool CreateNewFile(const std::string& path, std::string_view bytes) override;
     bool Exists(const std::string& path) override;
     bool Stat(const std::string& path, FileStamp& stamp) override;

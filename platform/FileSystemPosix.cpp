@@ -76,16 +76,44 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Writes `bytes` into a new file without a name in `folder` and flushes it, so
-// that a writer killed half-way leaves nothing behind. Returns the descriptor;
-// -1 when the file system cannot make such files (or the folder is unusable),
-// -2 when writing failed.
-int WriteUnnamed(const std::string& folder, std::string_view bytes)
+// Copies what is left of `in` to `out`, inside the kernel where it can.
+bool CopyAll(int in, int out)
+{
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        break; // not between these two files: copy through memory
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n))))
+            return false;
+    }
+}
+
+// Fills a new file without a name in `folder` with `fill(fd)` and flushes it,
+// so that a writer killed half-way leaves nothing behind. Returns the
+// descriptor; -1 when the file system cannot make such files (or the folder
+// is unusable), -2 when filling or flushing failed.
+template <class Fill>
+int WriteUnnamed(const std::string& folder, Fill fill)
 {
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
-    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
+    if (!fill(fd) || ::fdatasync(fd) != 0) {
         ::close(fd);
         return -2;
     }
@@ -109,9 +137,10 @@ enum class Outcome { Done, Failed, Unsupported };
 
 // The replacement through an unnamed file: only the moment between naming it
 // and renaming it over `path` can leave a temporary file behind.
-Outcome ReplaceThroughUnnamed(const std::string& path, std::string_view bytes)
+template <class Fill>
+Outcome ReplaceThroughUnnamed(const std::string& path, Fill fill)
 {
-    int fd = WriteUnnamed(FolderOf(path), bytes);
+    int fd = WriteUnnamed(FolderOf(path), fill);
     if (fd == -1)
         return Outcome::Unsupported;
     if (fd < 0)
@@ -152,11 +181,13 @@ bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
         ::close(fd);
         return false;
     }
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // Read straight into the string; a file that grows meanwhile is read to its end.
+    size_t got = 0;
+    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (got == bytes.size())
+            bytes.resize(got + 65536);
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -166,15 +197,40 @@ bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
         }
         if (n == 0)
             break;
-        bytes.append(buf, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
     }
+    bytes.resize(got);
     ::close(fd);
     return true;
 }
 
+bool CPosixFileSystem::ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // One buffer, used again for every piece: small enough to stay in the caches.
+    std::string buf(size_t{1} << 20, '\0');
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        sink(std::string_view(buf.data(), static_cast<size_t>(n)));
+    }
+}
+
 bool CPosixFileSystem::WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
-    Outcome outcome = ReplaceThroughUnnamed(path, bytes);
+    Outcome outcome = ReplaceThroughUnnamed(path, [bytes](int fd) { return WriteAll(fd, bytes); });
     if (outcome != Outcome::Unsupported)
         return outcome == Outcome::Done;
     // File systems without unnamed files: a named temporary file.
@@ -192,9 +248,19 @@ bool CPosixFileSystem::WriteFileAtomic(const std::string& path, std::string_view
     return true;
 }
 
+bool CPosixFileSystem::WriteFileAtomicPieces(const std::string& path,
+                                             const std::function<bool(const PieceWriter&)>& produce)
+{
+    Outcome outcome = ReplaceThroughUnnamed(
+        path, [&produce](int fd) { return produce([fd](std::string_view piece) { return WriteAll(fd, piece); }); });
+    if (outcome != Outcome::Unsupported)
+        return outcome == Outcome::Done;
+    return IFileSystem::WriteFileAtomicPieces(path, produce);
+}
+
 bool CPosixFileSystem::CreateNewFile(const std::string& path, std::string_view bytes)
 {
-    int fd = WriteUnnamed(FolderOf(path), bytes);
+    int fd = WriteUnnamed(FolderOf(path), [bytes](int out) { return WriteAll(out, bytes); });
     if (fd == -2)
         return false;
     if (fd >= 0) {
@@ -247,6 +313,18 @@ bool CPosixFileSystem::IsFolder(const std::string& path)
 
 bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
 {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    Outcome outcome = ReplaceThroughUnnamed(to, [in](int out) { return CopyAll(in, out); });
+    ::close(in);
+    if (outcome != Outcome::Unsupported)
+        return outcome == Outcome::Done;
     std::string bytes;
     if (!ReadFile(from, bytes))
         return false;

@@ -24,12 +24,6 @@ void AppendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-void AppendUnit(std::string& out, uint32_t unit)
-{
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>((unit >> 8) & 0xFF);
-}
-
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined ones, which map to
 // the C1 control of the same value as Windows' own conversion does.
 constexpr uint16_t kCp1252High[32] = {
@@ -110,11 +104,19 @@ std::string Utf16LeToUtf8(std::string_view bytes)
 
 void AppendUtf16Le(std::string& out, std::string_view utf8)
 {
+    // Every input byte gives at most two output bytes; write in place, then cut.
+    const size_t start = out.size();
+    out.resize(start + 2 * utf8.size());
+    char* o = out.data() + start;
+    auto put = [&o](uint32_t unit) {
+        *o++ = static_cast<char>(unit & 0xFF);
+        *o++ = static_cast<char>((unit >> 8) & 0xFF);
+    };
     for (size_t i = 0; i < utf8.size();) {
         auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
-            out += '\0';
+            *o++ = static_cast<char>(b);
+            *o++ = '\0';
             ++i;
             continue;
         }
@@ -126,13 +128,14 @@ void AppendUtf16Le(std::string& out, std::string_view utf8)
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            AppendUnit(out, 0xD800 + (cp >> 10));
-            AppendUnit(out, 0xDC00 + (cp & 0x3FF));
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
         } else {
-            AppendUnit(out, cp);
+            put(cp);
         }
         i += len;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::string Utf8ToUtf16Le(std::string_view utf8)
@@ -187,10 +190,10 @@ std::string Windows1252ToUtf8(std::string_view bytes)
     return out;
 }
 
-std::string DecodeUtf16File(std::string_view bytes)
+size_t Utf16TextStart(std::string_view bytes)
 {
     if (bytes.size() >= 2 && bytes.substr(0, 2) == kUtf16Bom)
-        return Utf16LeToUtf8(bytes.substr(2));
+        return 2;
     // Made elsewhere without the mark: ASCII-heavy UTF-16LE has NUL high bytes.
     size_t probe = std::min<size_t>(bytes.size() / 2, 256);
     size_t zeros = 0;
@@ -198,8 +201,77 @@ std::string DecodeUtf16File(std::string_view bytes)
         if (bytes[2 * k + 1] == '\0' && bytes[2 * k] != '\0')
             ++zeros;
     if (probe > 0 && zeros * 2 >= probe)
-        return Utf16LeToUtf8(bytes);
-    return Utf16LeToUtf8(bytes.size() >= 2 ? bytes.substr(2) : std::string_view{});
+        return 0;
+    return std::min<size_t>(bytes.size(), 2);
+}
+
+std::string DecodeUtf16File(std::string_view bytes)
+{
+    return Utf16LeToUtf8(bytes.substr(Utf16TextStart(bytes)));
+}
+
+void CUtf16LineDecoder::Unit(uint32_t u)
+{
+    if (m_highSurrogate) {
+        const uint32_t hi = m_highSurrogate;
+        m_highSurrogate = 0;
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+            AppendUtf8(m_line, 0x10000 + ((hi - 0xD800) << 10) + (u - 0xDC00));
+            return;
+        }
+        AppendUtf8(m_line, hi); // a lone surrogate stays as its own code point
+    }
+    if (u == '\n') {
+        m_onLine(m_line);
+        m_line.clear();
+    } else if (u < 0x80) {
+        m_line += static_cast<char>(u);
+    } else if (u >= 0xD800 && u <= 0xDBFF) {
+        m_highSurrogate = u;
+    } else {
+        AppendUtf8(m_line, u);
+    }
+}
+
+void CUtf16LineDecoder::Feed(std::string_view bytes)
+{
+    auto byteAt = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    size_t i = 0;
+    if (m_oddByte >= 0 && !bytes.empty()) {
+        Unit(static_cast<uint32_t>(m_oddByte) | (byteAt(0) << 8));
+        m_oddByte = -1;
+        i = 1;
+    }
+    while (i + 1 < bytes.size()) {
+        // A run of ASCII characters other than LF goes into the line in one step.
+        size_t run = i;
+        while (run + 1 < bytes.size() && bytes[run + 1] == '\0' && byteAt(run) < 0x80 && bytes[run] != '\n')
+            run += 2;
+        if (run > i && !m_highSurrogate) {
+            const size_t at = m_line.size();
+            m_line.resize(at + (run - i) / 2);
+            char* out = m_line.data() + at;
+            for (size_t k = i; k < run; k += 2)
+                *out++ = bytes[k];
+            i = run;
+            continue;
+        }
+        Unit(byteAt(i) | (byteAt(i + 1) << 8));
+        i += 2;
+    }
+    if (i < bytes.size())
+        m_oddByte = static_cast<int>(byteAt(i));
+}
+
+void CUtf16LineDecoder::Finish()
+{
+    if (m_highSurrogate)
+        AppendUtf8(m_line, m_highSurrogate);
+    m_highSurrogate = 0;
+    m_oddByte = -1; // an odd final byte is dropped
+    if (!m_line.empty())
+        m_onLine(m_line);
+    m_line.clear();
 }
 
 std::string EncodeUtf16File(std::string_view utf8)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,30 @@ inline constexpr std::string_view kUtf16Bom{"\xFF\xFE", 2};
 // UTF-16LE (NUL high bytes) is decoded whole; anything else loses its first
 // two bytes, as the Windows readers do.
 std::string DecodeUtf16File(std::string_view bytes);
+
+// Where the text of a data file starts: after FF FE; at 0 for a file without
+// the mark that looks like UTF-16LE; else after the first two bytes, as the
+// Windows readers do. `head` is the start of the file (512 bytes or more, or
+// the whole file).
+size_t Utf16TextStart(std::string_view head);
+
+// Decodes UTF-16LE handed over in pieces of any size and calls `onLine` with
+// each line in UTF-8, without its LF (a CR before it stays). Decodes as
+// Utf16LeToUtf8 does; a line is valid only during the call.
+class CUtf16LineDecoder {
+public:
+    explicit CUtf16LineDecoder(std::function<void(std::string_view)> onLine) : m_onLine(std::move(onLine)) {}
+    void Feed(std::string_view bytes);
+    // The last line, when the text does not end with LF.
+    void Finish();
+
+private:
+    void Unit(uint32_t unit);
+    std::function<void(std::string_view)> m_onLine;
+    std::string m_line;
+    int m_oddByte = -1;       // the first byte of a unit split between pieces
+    uint32_t m_highSurrogate = 0; // waiting for its low half
+};
 
 // FF FE followed by `utf8` in UTF-16LE.
 std::string EncodeUtf16File(std::string_view utf8);

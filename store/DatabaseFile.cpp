@@ -1,5 +1,6 @@
 // Reading and writing the note database file: one line per note, UTF-16LE
 // after FF FE, fields padded so that none is ever empty.
+#include <algorithm>
 #include <charconv>
 
 #include "platform/Clock.h"
@@ -10,52 +11,47 @@
 
 namespace {
 
-// Appends ASCII text as UTF-16LE.
-void AppendAscii16(std::string& out, std::string_view ascii)
-{
-    for (char c : ascii) {
-        out += c;
-        out += '\0';
-    }
-}
-
-void AppendPadding16(std::string& out, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        out += ' ';
-        out += '\0';
-    }
-}
-
 // "%-<width>s": the text, then blanks up to `width` UTF-16 code units.
-void AppendLeft16(std::string& out, std::string_view utf8, size_t width)
+void AppendLeft(std::string& line, std::string_view utf8, size_t width)
 {
-    AppendUtf16Le(out, utf8);
+    line += utf8;
     size_t units = Utf16Length(utf8);
     if (units < width)
-        AppendPadding16(out, width - units);
+        line.append(width - units, ' ');
 }
 
 // "%-<width>d"
-void AppendInt16(std::string& out, int64_t value, size_t width)
+void AppendInt(std::string& line, int64_t value, size_t width)
 {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     size_t len = static_cast<size_t>(r.ptr - buf);
-    AppendAscii16(out, std::string_view(buf, len));
+    line.append(buf, len);
     if (len < width)
-        AppendPadding16(out, width - len);
+        line.append(width - len, ' ');
 }
 
 // "%02d"
-void AppendInt02_16(std::string& out, int32_t value)
+void AppendInt02(std::string& line, int32_t value)
 {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     size_t len = static_cast<size_t>(r.ptr - buf);
     if (len < 2)
-        AppendAscii16(out, "0");
-    AppendAscii16(out, std::string_view(buf, len));
+        line += '0';
+    line.append(buf, len);
+}
+
+// True when SanitizeTitleForDatabase would change the title.
+bool NeedsSanitizing(std::string_view title)
+{
+    std::string_view t = TrimWhite(title);
+    if (!t.empty() && (t.front() == '#' || t.front() == ';'))
+        return true;
+    for (char c : title)
+        if (c == ',' || c == '\r' || c == '\n' || c == '\0')
+            return true;
+    return false;
 }
 
 // A file name from the database names a file inside the html folder and
@@ -115,9 +111,9 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
             ++pos;
         if (pos >= line.size())
             break;
-        size_t end = line.find_first_of(",\n", pos);
-        if (end == std::string_view::npos)
-            end = line.size();
+        size_t end = pos;
+        while (end < line.size() && line[end] != ',' && line[end] != '\n')
+            ++end;
         std::string_view token = TrimWhite(line.substr(pos, end - pos));
         pos = end;
         switch (++field) {
@@ -149,7 +145,10 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
                 if (piece.empty())
                     continue;
                 int32_t id = ParseLeadingInt32(piece);
-                if (id != 0 && FindTag(id))
+                const bool known = m_knownTagIds.empty()
+                                       ? FindTag(id) != nullptr
+                                       : std::binary_search(m_knownTagIds.begin(), m_knownTagIds.end(), id);
+                if (id != 0 && known)
                     note->m_tagIds[static_cast<size_t>(kept++)] = id;
             }
             break;
@@ -176,74 +175,113 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
 
 bool CNoteDatabase::ReadDatabaseFile()
 {
-    std::string bytes;
-    if (!m_fs->ReadFile(m_databasePath, bytes)) {
+    CUtf16LineDecoder decoder([this](std::string_view raw) {
+        std::string_view line = TrimWhite(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            return;
+        // The blanks that pad an empty title belong to the first field; with
+        // them trimmed away the file name would be read as the title.
+        ParseNoteLine(raw);
+    });
+    // The file is decoded piece by piece, never held whole. Its first bytes
+    // tell where the text starts (after the byte-order mark).
+    constexpr size_t kHead = 512;
+    std::string head;
+    bool started = false;
+    auto sink = [&](std::string_view piece) {
+        if (!started) {
+            head.append(piece);
+            if (head.size() < kHead)
+                return;
+            started = true;
+            decoder.Feed(std::string_view(head).substr(Utf16TextStart(head)));
+            return;
+        }
+        decoder.Feed(piece);
+    };
+    // Tag identifiers are checked against a sorted list, not by walking the tags.
+    m_knownTagIds.clear();
+    for (const auto& tag : m_tags)
+        m_knownTagIds.push_back(tag->m_id);
+    std::sort(m_knownTagIds.begin(), m_knownTagIds.end());
+    struct CForget {
+        std::vector<int32_t>& ids;
+        ~CForget() { ids.clear(); }
+    } forget{m_knownTagIds};
+    if (!m_fs->ReadFilePieces(m_databasePath, sink)) {
         if (m_fs->Exists(m_databasePath) || !m_fs->CreateNewFile(m_databasePath, kUtf16Bom) ||
-            !m_fs->ReadFile(m_databasePath, bytes)) {
+            !m_fs->ReadFilePieces(m_databasePath, sink)) {
             m_notes.clear();
             return false;
         }
     }
-    std::string text = DecodeUtf16File(bytes);
-    bytes.clear();
-    bytes.shrink_to_fit();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view raw = rest.substr(0, nl);
-        std::string_view line = TrimWhite(raw);
-        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
-            continue;
-        // The blanks that pad an empty title belong to the first field; with
-        // them trimmed away the file name would be read as the title.
-        ParseNoteLine(raw);
-    }
+    if (!started)
+        decoder.Feed(std::string_view(head).substr(Utf16TextStart(head)));
+    decoder.Finish();
     return true;
 }
 
 void CNoteDatabase::AppendNoteLine(std::string& out, const CNoteRecord& n) const
 {
+    // The line is put together in UTF-8 and encoded once.
+    static thread_local std::string line;
+    line.clear();
     // "%-40s,%-15s,%-4d,%-3d,%I64d,%I64d,%-3d,%-3d,%-3d,%02d-%02d-%02d-%02d-%02d,%-2d,%-2d\r\n"
-    AppendLeft16(out, SanitizeTitleForDatabase(n.m_title), 40);
-    AppendAscii16(out, ",");
-    AppendLeft16(out, n.m_fileName, 15);
-    AppendAscii16(out, ",");
-    AppendInt16(out, static_cast<int32_t>(n.m_height), 4);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_deleted, 3);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_noteId, 0);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_modified, 0);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_reserved, 3);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_collapsed, 3);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_editable, 3);
-    AppendAscii16(out, ",");
+    if (NeedsSanitizing(n.m_title))
+        AppendLeft(line, SanitizeTitleForDatabase(n.m_title), 40);
+    else
+        AppendLeft(line, n.m_title, 40);
+    line += ',';
+    AppendLeft(line, n.m_fileName, 15);
+    line += ',';
+    AppendInt(line, static_cast<int32_t>(n.m_height), 4);
+    line += ',';
+    AppendInt(line, n.m_deleted, 3);
+    line += ',';
+    AppendInt(line, n.m_noteId, 0);
+    line += ',';
+    AppendInt(line, n.m_modified, 0);
+    line += ',';
+    AppendInt(line, n.m_reserved, 3);
+    line += ',';
+    AppendInt(line, n.m_collapsed, 3);
+    line += ',';
+    AppendInt(line, n.m_editable, 3);
+    line += ',';
     for (int i = 0; i < kTagSlots; ++i) {
         if (i > 0)
-            AppendAscii16(out, "-");
-        AppendInt02_16(out, n.m_tagIds[static_cast<size_t>(i)]);
+            line += '-';
+        AppendInt02(line, n.m_tagIds[static_cast<size_t>(i)]);
     }
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_priority, 2);
-    AppendAscii16(out, ",");
-    AppendInt16(out, n.m_hasAlarm, 2);
-    AppendAscii16(out, "\r\n");
+    line += ',';
+    AppendInt(line, n.m_priority, 2);
+    line += ',';
+    AppendInt(line, n.m_hasAlarm, 2);
+    line += "\r\n";
+    AppendUtf16Le(out, line);
 }
 
 bool CNoteDatabase::WriteDatabase()
 {
-    std::string out;
-    out.reserve(2 + m_notes.size() * 260);
-    out.append(kUtf16Bom);
-    // Live notes first, then the deleted ones, each in list order.
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& note : m_notes)
-            if ((note->m_deleted != 0) == (pass == 1))
-                AppendNoteLine(out, *note);
-    return m_fs->WriteFileAtomic(m_databasePath, out);
+    // The file is made and written a piece at a time, never held whole.
+    constexpr size_t kPiece = 256 * 1024;
+    return m_fs->WriteFileAtomicPieces(m_databasePath, [this](const IFileSystem::PieceWriter& write) {
+        std::string piece;
+        piece.reserve(kPiece + 4096);
+        piece.append(kUtf16Bom);
+        // Live notes first, then the deleted ones, each in list order.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& note : m_notes) {
+                if ((note->m_deleted != 0) != (pass == 1))
+                    continue;
+                AppendNoteLine(piece, *note);
+                if (piece.size() >= kPiece) {
+                    if (!write(piece))
+                        return false;
+                    piece.clear();
+                }
+            }
+        }
+        return piece.empty() || write(piece);
+    });
 }

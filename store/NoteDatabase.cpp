@@ -20,33 +20,6 @@ CNoStatusPanes g_noStatus;
 CSilentMessages g_silentMessages;
 CNoAlarms g_noAlarms;
 
-// The key a sort order compares by. Orders that sort by a time or an id
-// compare signed 64-bit values.
-bool SortsBefore(int order, const CNoteRecord& a, const CNoteRecord& b)
-{
-    switch (order) {
-    case SortPriority:
-        return a.m_priority < b.m_priority;
-    case SortDueDate: {
-        bool aActive = a.m_alarmActive && a.m_alarm;
-        bool bActive = b.m_alarmActive && b.m_alarm;
-        if (aActive != bActive)
-            return aActive;
-        return aActive && a.m_alarm->m_displayTime < b.m_alarm->m_displayTime;
-    }
-    case SortModifiedLatest:
-        return a.m_modified > b.m_modified;
-    case SortModifiedOldest:
-        return a.m_modified < b.m_modified;
-    case SortCreatedLatest:
-        return a.m_noteId > b.m_noteId;
-    case SortCreatedOldest:
-        return a.m_noteId < b.m_noteId;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool CNoteRecord::HasTag(int32_t tagId) const
@@ -144,12 +117,41 @@ const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
     for (auto& note : m_notes)
         if (!note->m_deleted)
             m_sortedNotes.push_back(note.get());
+    if (order < SortPriority || order > SortCreatedOldest)
+        return m_sortedNotes;
     // A stable sort by the same comparisons gives exactly the order of the
     // neighbour-swapping sort the program has always used: equal keys keep
-    // their insertion order.
-    if (order != SortInsertion)
-        std::stable_sort(m_sortedNotes.begin(), m_sortedNotes.end(),
-                         [order](const CNoteRecord* a, const CNoteRecord* b) { return SortsBefore(order, *a, *b); });
+    // their insertion order. The keys are copied out first, so that the sort
+    // compares neighbouring memory instead of chasing every record.
+    struct Keyed {
+        int64_t key;
+        int64_t then; // Due Date: the display time of an active reminder
+        CNoteRecord* note;
+    };
+    static thread_local std::vector<Keyed> keyed;
+    keyed.clear();
+    keyed.reserve(m_sortedNotes.size());
+    for (CNoteRecord* n : m_sortedNotes) {
+        switch (order) {
+        case SortPriority: keyed.push_back({n->m_priority, 0, n}); break;
+        case SortDueDate: {
+            const bool active = n->m_alarmActive && n->m_alarm;
+            keyed.push_back({active ? 0 : 1, active ? n->m_alarm->m_displayTime : 0, n});
+            break;
+        }
+        case SortModifiedLatest:
+        case SortModifiedOldest: keyed.push_back({n->m_modified, 0, n}); break;
+        default: keyed.push_back({n->m_noteId, 0, n}); break;
+        }
+    }
+    if (order == SortModifiedLatest || order == SortCreatedLatest)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return a.key < b.key || (a.key == b.key && a.then < b.then);
+        });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_sortedNotes[i] = keyed[i].note;
     return m_sortedNotes;
 }
 

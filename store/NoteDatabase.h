@@ -140,6 +140,7 @@ private:
     std::string m_storageFolder;
     std::string m_fixedStorageFolder;
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
+    std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise
     std::unique_ptr<CIniFile> m_ini;
 
     IFileSystem* m_fs;

@@ -22,13 +22,26 @@ std::string CNoteDatabase::NoteFilePath(NoteId id) const
 
 std::string CNoteDatabase::NoteUrl(std::string_view fileName) const
 {
-    return FileUrlFromPath(JoinPath(m_htmlFolder, fileName));
+    // Called for every note a load reads: the path is built in a buffer kept between calls.
+    static thread_local std::string path;
+    path.assign(m_htmlFolder);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += fileName;
+    return FileUrlFromPath(path);
 }
 
 std::string CNoteDatabase::TextPathFor(std::string_view fileName) const
 {
     std::string_view stem = fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
-    return JoinPath(m_htmlFolder, std::string(stem) + ".txt");
+    std::string path;
+    path.reserve(m_htmlFolder.size() + stem.size() + 5);
+    path += m_htmlFolder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += stem;
+    path += ".txt";
+    return path;
 }
 
 std::string CNoteDatabase::BinFolderUrl() const

@@ -255,10 +255,12 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
         const bool tagsWritten = t.db->WriteTags();
 
         const std::string dbNow = ReadBytes(t.DbPath()), iniNow = ReadBytes(t.IniPath());
-        if (!dbWritten && !note)
+        if (!dbWritten && !note) {
             EXPECT_EQ(dbNow, db) << "a failed rewrite leaves the old file";
-        if (!tagsWritten && !settingsWritten)
+        }
+        if (!tagsWritten && !settingsWritten) {
             EXPECT_EQ(iniNow, ini);
+        }
         ASSERT_TRUE(t.Reopen().Load());
         ExpectConsistent(*t.db);
         EXPECT_EQ(t.db->m_notes.size(), dbWritten && note ? 9u : dbNow == db ? 8u : t.db->m_notes.size());

@@ -128,8 +128,9 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
         // a tenth of the rounds kill it while it is still loading.
         ::close(ready[1]);
         char go = 0;
-        if (round % 10 != 9)
+        if (round % 10 != 9) {
             ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        }
         std::uniform_int_distribution<int64_t> delay(0, 3 * std::chrono::duration_cast<std::chrono::microseconds>(writeTime).count());
         std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
         ::kill(child, SIGKILL);
@@ -213,4 +214,37 @@ TEST(CrashSafety, ReplacingAndCreatingFilesLeaveNothingBehind)
     EXPECT_FALSE(files.CreateNewFile(dir / "missing/file", "x"));
     EXPECT_TRUE(Leftovers(dir.Path()).empty());
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(CrashSafety, FilesWrittenAndReadInPieces)
+{
+    CTempDir dir;
+    CPosixFileSystem files;
+    const std::string path = dir / "file";
+    std::string big;
+    for (int i = 0; big.size() < 3'000'000; ++i)
+        big += std::to_string(i) + ',';
+    ASSERT_TRUE(files.WriteFileAtomic(path, "old"));
+    // A producer that gives up leaves the old file.
+    EXPECT_FALSE(files.WriteFileAtomicPieces(path, [](const IFileSystem::PieceWriter& write) {
+        return write("half") && false;
+    }));
+    EXPECT_EQ(ReadBytes(path), "old");
+    ASSERT_TRUE(files.WriteFileAtomicPieces(path, [&big](const IFileSystem::PieceWriter& write) {
+        for (size_t at = 0; at < big.size(); at += 70000)
+            if (!write(std::string_view(big).substr(at, 70000)))
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(ReadBytes(path), big);
+    std::string back;
+    size_t pieces = 0;
+    ASSERT_TRUE(files.ReadFilePieces(path, [&](std::string_view piece) { back += piece, ++pieces; }));
+    EXPECT_EQ(back, big);
+    EXPECT_GT(pieces, 1u);
+    EXPECT_FALSE(files.ReadFilePieces(dir / "missing", [](std::string_view) {}));
+    EXPECT_FALSE(files.ReadFilePieces(dir.Path(), [](std::string_view) {}));
+    ASSERT_TRUE(files.CopyFile(path, dir / "copy"));
+    EXPECT_EQ(ReadBytes(dir / "copy"), big);
+    EXPECT_TRUE(Leftovers(dir.Path()).empty());
 }

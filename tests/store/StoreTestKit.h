@@ -74,12 +74,26 @@ public:
             return false;
         return CPosixFileSystem::WriteFileAtomic(path, bytes);
     }
+    bool WriteFileAtomicPieces(const std::string& path, const std::function<bool(const PieceWriter&)>& produce) override
+    {
+        ++writes[path];
+        if (Refuse(path))
+            return false;
+        return CPosixFileSystem::WriteFileAtomicPieces(path, produce);
+    }
     bool CreateNewFile(const std::string& path, std::string_view bytes) override
     {
         ++writes[path];
         if (Refuse(path))
             return false;
         return CPosixFileSystem::CreateNewFile(path, bytes);
+    }
+    bool CopyFile(const std::string& from, const std::string& to) override
+    {
+        ++writes[to];
+        if (Refuse(to))
+            return false;
+        return CPosixFileSystem::CopyFile(from, to);
     }
     bool CreateFolder(const std::string& path) override
     {

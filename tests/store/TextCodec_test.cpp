@@ -47,3 +47,37 @@ TEST(TextCodec, InvalidUtf8IsReadAsWindows1252)
     EXPECT_TRUE(EqualsNoCaseUtf8("ÉTÉ Ünï", "été üNÏ"));
     EXPECT_FALSE(EqualsNoCaseUtf8("Work", "Works"));
 }
+
+TEST(TextCodec, LinesDecodeAlikeWhereverThePiecesSplit)
+{
+    const std::string texts[] = {
+        Units16({'a', 'b', '\r', '\n', 0xE9, 0x4E2D, '\n', '\n', 'z'}),
+        Units16({0xD83D, 0xDE00, '\n', 0xD800, '\n', 0xDC00, 'x', 0xDBFF}),   // pairs and lone halves
+        Units16({'o', 'd', 'd', '\n'}) + "\x41",                               // an odd final byte
+        Units16({0xD83D, '\n', 0xDE00}),
+        "",
+    };
+    for (const std::string& text : texts) {
+        // The reference: the whole text decoded, then cut at LF.
+        std::vector<std::string> want;
+        std::string whole = Utf16LeToUtf8(text);
+        for (size_t pos = 0; pos < whole.size();) {
+            size_t nl = whole.find('\n', pos);
+            want.push_back(whole.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+            pos = nl == std::string::npos ? whole.size() : nl + 1;
+        }
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, text.size() + 1}) {
+            SCOPED_TRACE(piece);
+            std::vector<std::string> got;
+            CUtf16LineDecoder decoder([&got](std::string_view line) { got.emplace_back(line); });
+            for (size_t at = 0; at < text.size(); at += piece)
+                decoder.Feed(std::string_view(text).substr(at, piece));
+            decoder.Finish();
+            EXPECT_EQ(got, want);
+        }
+    }
+    EXPECT_EQ(Utf16TextStart("\xFF\xFE" "a\0"), 2u);
+    EXPECT_EQ(Utf16TextStart(Units16({'a', 'b'})), 0u);
+    EXPECT_EQ(Utf16TextStart("ab"), 2u);
+    EXPECT_EQ(Utf16TextStart("a"), 1u);
+}

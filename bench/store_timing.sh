@@ -1,0 +1,84 @@
+#!/bin/sh
+# Whole-process timings of quillnote-cli loading and rewriting a note database
+# of 10,000 and 100,000 notes, each beside `iconv -f UTF-16LE -t UTF-8` of the
+# same database file in the same run, the commands taking turns.
+#
+#   bench/store_timing.sh [BUILD_DIR] [RUNS]     (defaults: build, 7)
+#
+# load  = quillnote-cli --store DIR info          (Load: .sav copies, settings, database)
+# list  = quillnote-cli --store DIR list --json   (Load, then every note as JSON)
+# new   = quillnote-cli --store DIR new           (Load, a note file, WriteDatabase)
+# write = new - load, the cost of one WriteDatabase
+# Medians in milliseconds, and each as a multiple of iconv's median.
+set -eu
+BUILD=${1:-build}
+RUNS=${2:-7}
+CLI=$(cd "$(dirname "$0")/.." && pwd)/$BUILD/cli/quillnote-cli
+[ -x "$CLI" ] || { echo "no $CLI: build first" >&2; exit 2; }
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+
+exec python3 - "$CLI" "$TMP" "$RUNS" <<'EOF'
+import os, random, statistics, subprocess, sys, time
+
+cli, tmp, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+
+def units16(s):
+    return len(s.encode("utf-16-le")) // 2
+
+def left(s, width):
+    return s + " " * max(0, width - units16(s))
+
+def make_store(folder, notes):
+    os.makedirs(folder)
+    rng = random.Random(42)
+    words = ["Shopping list", "Crème brûlée", "日本語のノート", "Meeting notes", "Ideas \U0001F600",
+             "Reading", "Travel plans", "Проект", "Recipes", "Todo"]
+    lines = []
+    for i in range(notes):
+        note_id = 1200000000 + rng.randrange(400000000)
+        tags = [1 + rng.randrange(20) for _ in range(rng.randrange(4))] + [0] * 5
+        lines.append("%s,%s,%s,%s,%d,%d,%s,%s,%s,%s,%s,%s\r\n" % (
+            left("%s %d" % (words[rng.randrange(10)], i), 40), left("%d.htm" % note_id, 15),
+            left(str(100 + rng.randrange(300)), 4), left(str(int(rng.randrange(20) == 0)), 3),
+            note_id, note_id + rng.randrange(1000000), left("0", 3), left("0", 3),
+            left(str(rng.randrange(2)), 3), "-".join("%02d" % t for t in tags[:5]),
+            left(str(1 + rng.randrange(5)), 2), left(str(int(rng.randrange(10) == 0)), 2)))
+    with open(os.path.join(folder, "Quillnote.db"), "wb") as f:
+        f.write(b"\xff\xfe" + "".join(lines).encode("utf-16-le"))
+    ini = "[tags]\r\ntag_count=20\r\n" + "".join("tag_%03d=Tag %d,%d\r\n" % (i, i + 1, i + 1) for i in range(20))
+    with open(os.path.join(folder, "Quillnote.ini"), "wb") as f:
+        f.write(b"\xff\xfe" + ini.encode("utf-16-le"))
+
+def timed(argv):
+    start = time.perf_counter()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return (time.perf_counter() - start) * 1000.0
+
+print("%-7s %-6s %10s %8s" % ("notes", "what", "median ms", "x iconv"))
+for notes in (10000, 100000):
+    folder = os.path.join(tmp, "store%d" % notes)
+    make_store(folder, notes)
+    db = os.path.join(folder, "Quillnote.db")
+    now = [1700000000]
+    def new_note():
+        now[0] += 1
+        return [cli, "--store", folder, "--now", str(now[0]), "new"]
+    commands = {
+        "iconv": lambda: ["iconv", "-f", "UTF-16LE", "-t", "UTF-8", db],
+        "load": lambda: [cli, "--store", folder, "info"],
+        "list": lambda: [cli, "--store", folder, "list", "--json"],
+        "new": new_note,
+    }
+    for make in commands.values():  # warm-up: caches, and the first load writes the defaults
+        timed(make())
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, make in commands.items():
+            times[name].append(timed(make()))
+    med = {name: statistics.median(t) for name, t in times.items()}
+    med["write"] = max(med["new"] - med["load"], 0.0)
+    for name in ("iconv", "load", "list", "new", "write"):
+        print("%-7d %-6s %10.1f %8.2f" % (notes, name, med[name], med[name] / med["iconv"]))
+    print("%-7d size   %7.1f MB" % (notes, os.path.getsize(db) / 1e6))
+EOF
