@@ -9,6 +9,9 @@
 # list  = quillnote-cli --store DIR list --json   (Load, then every note as JSON)
 # new   = quillnote-cli --store DIR new           (Load, a note file, WriteDatabase)
 # write = new - load, the cost of one WriteDatabase
+# load-thp = load with glibc's heap on transparent huge pages
+#            (GLIBC_TUNABLES=glibc.malloc.hugetlb=1): how much of "load" is the
+#            kernel handing out fresh 4 KB pages for the note records
 # Medians in milliseconds, and each as a multiple of iconv's median.
 set -eu
 BUILD=${1:-build}
@@ -51,11 +54,15 @@ def make_store(folder, notes):
         f.write(b"\xff\xfe" + ini.encode("utf-16-le"))
 
 def timed(argv):
+    env = None
+    if argv[0] == "THP":
+        argv = argv[1:]
+        env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
     start = time.perf_counter()
-    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, env=env)
     return (time.perf_counter() - start) * 1000.0
 
-print("%-7s %-6s %10s %8s" % ("notes", "what", "median ms", "x iconv"))
+print("%-7s %-8s %10s %8s" % ("notes", "what", "median ms", "x iconv"))
 for notes in (10000, 100000):
     folder = os.path.join(tmp, "store%d" % notes)
     make_store(folder, notes)
@@ -69,6 +76,7 @@ for notes in (10000, 100000):
         "load": lambda: [cli, "--store", folder, "info"],
         "list": lambda: [cli, "--store", folder, "list", "--json"],
         "new": new_note,
+        "load-thp": lambda: ["THP", cli, "--store", folder, "info"],
     }
     for make in commands.values():  # warm-up: caches, and the first load writes the defaults
         timed(make())
@@ -78,7 +86,7 @@ for notes in (10000, 100000):
             times[name].append(timed(make()))
     med = {name: statistics.median(t) for name, t in times.items()}
     med["write"] = max(med["new"] - med["load"], 0.0)
-    for name in ("iconv", "load", "list", "new", "write"):
-        print("%-7d %-6s %10.1f %8.2f" % (notes, name, med[name], med[name] / med["iconv"]))
-    print("%-7d size   %7.1f MB" % (notes, os.path.getsize(db) / 1e6))
+    for name in ("iconv", "load", "list", "new", "write", "load-thp"):
+        print("%-7d %-8s %10.1f %8.2f" % (notes, name, med[name], med[name] / med["iconv"]))
+    print("%-7d size     %7.1f MB" % (notes, os.path.getsize(db) / 1e6))
 EOF
