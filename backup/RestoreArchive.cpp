@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include "backup/EntryOutput.h"
+#include "backup/StagedTree.h"
 #include "backup/ZipEntryTimes.h"
 #include "backup/ZipFileIo.h"
 #include "platform/FileSystem.h"
@@ -188,23 +189,6 @@ void SetModified(const std::string& path, int64_t mtime)
 {
     struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-// Moves one staged file to its place in the storage folder.
-bool MoveIntoPlace(const std::string& staged, const std::string& dest, int64_t mtime)
-{
-    if (::rename(staged.c_str(), dest.c_str()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    // A folder of the store on another file system: copy, replacing atomically.
-    struct stat st {};
-    if (::lstat(dest.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return false;
-    if (!DefaultFileSystem().CopyFile(staged, dest))
-        return false;
-    SetModified(dest, mtime);
-    return true;
 }
 
 // An archive of no entries at all: only the end record. The zip reader
@@ -436,19 +420,14 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     }
     for (const std::string& folder : folders)
         MakeRealFolders(storage, folder, storeFolders);
+    std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage);
     for (const std::string& rel : order) {
         const Outcome& o = outcomes[rel];
-        const std::string dest = JoinPath(storage, rel);
-        if (o.unchanged) {
-            SetModified(dest, o.mtime);
-            ++result.restored;
-        } else if (MakeRealFolders(storage, ParentOf(rel), storeFolders) &&
-                   MoveIntoPlace(JoinPath(staging.Path(), rel), dest, o.mtime)) {
-            ++result.restored;
-        } else {
-            result.notWritten.push_back(rel);
-        }
+        if (o.unchanged)
+            SetModified(JoinPath(storage, rel), o.mtime);
     }
+    result.restored = static_cast<int>(outcomes.size() - unmoved.size());
+    result.notWritten.insert(result.notWritten.end(), unmoved.begin(), unmoved.end());
     result.status = RestoreStatus::Completed;
     return result;
 }

@@ -3,6 +3,7 @@ list(APPEND QN_CORE_SOURCES
   backup/BackupName.cpp
   backup/EntryOutput.cpp
   backup/RestoreArchive.cpp
+  backup/StagedTree.cpp
   backup/ZipFileIo.cpp
   backup/ZipEntryTimes.cpp
   platform/FileTimesLinux.cpp

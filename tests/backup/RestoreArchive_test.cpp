@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <unistd.h>
 
 #include "backup/RestoreArchive.h"
@@ -223,4 +224,43 @@ TEST(RestoreArchive, AnEmptyArchiveChangesNothing)
     EXPECT_EQ(r.status, RestoreStatus::EmptyArchive);
     EXPECT_EQ(DescribeRestoreResult(r)[0].text, "Backup file appears to be empty");
     EXPECT_EQ(Snapshot(tmp / "store"), before);
+}
+
+TEST(RestoreArchive, WhatStandsInTheWayInTheStoreIsLeftAloneAndNamed)
+{
+    const struct {
+        const char* what;
+        std::function<void(const CTempDir&)> prepare;
+        const char* blocked; // the entry that cannot be put in place
+    } cases[] = {
+        {"a file where a folder goes", [](const CTempDir& t) {
+             fs::remove_all(t / "store/wav");
+             WriteFile(t / "store/wav", "a file");
+         }, "wav/a.wav"},
+        {"a link to a folder outside",
+         [](const CTempDir& t) {
+             fs::create_directories(t / "outside");
+             fs::remove_all(t / "store/html/bin");
+             fs::create_directory_symlink(t / "outside", t / "store/html/bin");
+         },
+         "html/bin/1_x.jpg"},
+        {"a folder where a file goes", [](const CTempDir& t) { fs::create_directories(t / "store/html/1.htm/x"); },
+         "html/1.htm"},
+    };
+    for (const auto& c : cases) {
+        CKeepWorkingDirectory keep;
+        CTempDir tmp;
+        WriteSampleStore(tmp / "store");
+        c.prepare(tmp);
+        CRestoreResult r = RestoreMadeArchive(tmp, "z.writestr('wav/a.wav', 'sound')\n"
+                                                   "z.writestr('html/bin/1_x.jpg', 'picture')\n"
+                                                   "z.writestr('html/1.htm', 'note')\n"
+                                                   "z.writestr('./alarms.db', 'alarms')");
+        ASSERT_EQ(r.status, RestoreStatus::Completed) << c.what;
+        EXPECT_EQ(r.notWritten, std::vector<std::string>{c.blocked}) << c.what;
+        EXPECT_EQ(r.restored, 3) << c.what;
+        EXPECT_EQ(ReadBytes(tmp / "store/alarms.db"), "alarms") << c.what;
+        EXPECT_TRUE(fs::is_empty(tmp / "outside")) << c.what;
+        EXPECT_NE(DescribeRestoreResult(r)[0].text.find(c.blocked), std::string::npos) << c.what;
+    }
 }

@@ -1,0 +1,115 @@
+#include "backup/StagedTree.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/FileSystem.h"
+
+namespace {
+
+std::vector<std::string> EntriesOf(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DefaultFileSystem().ListFolder(dir, names);
+    return names;
+}
+
+bool IsRealFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when the folder at `path` holds nothing but (nested) empty folders.
+bool HoldsNoFiles(const std::string& path)
+{
+    for (const std::string& name : EntriesOf(path)) {
+        std::string child = JoinPath(path, name);
+        if (!IsRealFolder(child) || !HoldsNoFiles(child))
+            return false;
+    }
+    return true;
+}
+
+class CTreeMover {
+public:
+    CTreeMover(const std::string& staging, const std::string& storage) : m_staging(staging), m_storage(storage) {}
+
+    // Moves the staged folder `rel` ("" for the staging folder itself).
+    void MoveFolder(const std::string& rel)
+    {
+        const std::string from = rel.empty() ? m_staging : JoinPath(m_staging, rel);
+        const std::string to = rel.empty() ? m_storage : JoinPath(m_storage, rel);
+        if (!rel.empty()) {
+            struct stat st {};
+            const bool exists = ::lstat(to.c_str(), &st) == 0;
+            if (exists && !S_ISDIR(st.st_mode)) {
+                Fail(rel); // a file or a link stands where the folder goes
+                return;
+            }
+            std::error_code ec;
+            if (!exists || (HoldsNoFiles(to) && (std::filesystem::remove_all(to, ec), !ec))) {
+                if (::rename(from.c_str(), to.c_str()) == 0)
+                    return;
+                if (::mkdir(to.c_str(), 0755) != 0 && !IsRealFolder(to)) {
+                    Fail(rel);
+                    return;
+                }
+            }
+        }
+        for (const std::string& name : EntriesOf(from)) {
+            const std::string child = rel.empty() ? name : rel + "/" + name;
+            if (IsRealFolder(JoinPath(m_staging, child)))
+                MoveFolder(child);
+            else
+                MoveFile(child);
+        }
+    }
+
+    std::vector<std::string> TakeFailures() { return std::move(m_failed); }
+
+private:
+    void MoveFile(const std::string& rel)
+    {
+        const std::string from = JoinPath(m_staging, rel), to = JoinPath(m_storage, rel);
+        if (IsRealFolder(to))
+            return m_failed.push_back(rel);
+        if (::rename(from.c_str(), to.c_str()) == 0)
+            return;
+        // A folder of the store on another file system: copy, replacing atomically.
+        struct stat st {};
+        if (errno == EXDEV && ::stat(from.c_str(), &st) == 0 && DefaultFileSystem().CopyFile(from, to)) {
+            struct timespec times[2] = {st.st_mtim, st.st_mtim};
+            ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            return;
+        }
+        m_failed.push_back(rel);
+    }
+
+    // Every staged file below `rel` stays unmoved.
+    void Fail(const std::string& rel)
+    {
+        const std::string from = JoinPath(m_staging, rel);
+        if (!IsRealFolder(from))
+            return m_failed.push_back(rel);
+        for (const std::string& name : EntriesOf(from))
+            Fail(rel + "/" + name);
+    }
+
+    std::string m_staging;
+    std::string m_storage;
+    std::vector<std::string> m_failed;
+};
+
+} // namespace
+
+std::vector<std::string> MoveStagedTree(const std::string& staging, const std::string& storage)
+{
+    CTreeMover mover(staging, storage);
+    mover.MoveFolder("");
+    return mover.TakeFailures();
+}
