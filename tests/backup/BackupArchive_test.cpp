@@ -11,16 +11,6 @@ using namespace backup_test;
 
 namespace {
 
-// Puts the current directory back: backup and restore change it.
-class CKeepWorkingDirectory {
-public:
-    CKeepWorkingDirectory() : m_path(fs::current_path()) {}
-    ~CKeepWorkingDirectory() { ::chdir(m_path.c_str()); }
-
-private:
-    fs::path m_path;
-};
-
 class CRecordingProgress : public IBackupProgress {
 public:
     void OnFile(const std::string& name, int index, int count) override

@@ -8,6 +8,7 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/TestUtil.h"
 
@@ -25,6 +26,18 @@ inline std::string JpegLikeBytes(size_t size, uint32_t seed)
     bytes.resize(size);
     return bytes;
 }
+
+// Puts the current directory back: backup and restore change it.
+class CKeepWorkingDirectory {
+public:
+    CKeepWorkingDirectory() : m_path(fs::current_path()) {}
+    ~CKeepWorkingDirectory() { ::chdir(m_path.c_str()); }
+    CKeepWorkingDirectory(const CKeepWorkingDirectory&) = delete;
+    CKeepWorkingDirectory& operator=(const CKeepWorkingDirectory&) = delete;
+
+private:
+    fs::path m_path;
+};
 
 inline void WriteFile(const std::string& path, std::string_view bytes)
 {

@@ -9,15 +9,6 @@ using namespace backup_test;
 
 namespace {
 
-class CKeepWorkingDirectory {
-public:
-    CKeepWorkingDirectory() : m_path(fs::current_path()) {}
-    ~CKeepWorkingDirectory() { ::chdir(m_path.c_str()); }
-
-private:
-    fs::path m_path;
-};
-
 // Every script gets the archive to write as `out` and an absolute folder
 // outside the storage folder as `outside`; `patch` rewrites an entry's
 // declared size or CRC in its local header and in the central directory.
