@@ -255,3 +255,17 @@ TEST(RestoreArchive, WhatStandsInTheWayInTheStoreIsLeftAloneAndNamed)
         EXPECT_NE(DescribeRestoreResult(r)[0].text.find(c.blocked), std::string::npos) << c.what;
     }
 }
+
+// Windows writers store names in their code page, without the UTF-8 flag.
+TEST(RestoreArchive, NamesWithoutTheUtf8FlagAreReadAsWindows1252)
+{
+    CKeepWorkingDirectory keep;
+    CTempDir tmp;
+    WriteSampleStore(tmp / "store");
+    CRestoreResult r = RestoreMadeArchive(tmp, "z.writestr('html/bin/1_cafX.png', 'picture')\n"
+                                               "z.close()\n"
+                                               "data = open(out, 'rb').read().replace(b'cafX', b'caf\\xe9')\n"
+                                               "open(out, 'wb').write(data)");
+    ASSERT_EQ(r.status, RestoreStatus::Completed);
+    EXPECT_EQ(ReadBytes(tmp / "store/html/bin/1_caf\xC3\xA9.png"), "picture");
+}
