@@ -31,6 +31,7 @@ struct CliContext {
     CStderrMessages messages;
     std::unique_ptr<IAlarmStore> alarms; // set by InstallReminders
     std::unique_ptr<CNoteDatabase> db;
+    bool loadFailed = false; // the note database could neither be opened nor created
 
     // The command that was chosen; returns the exit status.
     std::function<int()> run;

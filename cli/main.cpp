@@ -33,7 +33,8 @@ CNoteDatabase& CliContext::LoadStore()
     db = std::make_unique<CNoteDatabase>(services);
     if (!storeDir.empty())
         db->SetFixedStorageFolder(storeDir);
-    if (!db->Load())
+    loadFailed = !db->Load();
+    if (loadFailed)
         std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " could not be opened or created\n";
     return *db;
 }
@@ -66,5 +67,7 @@ int main(int argc, char** argv)
     }
     if (!ctx.run)
         return CliFail(ExitUsage, "no command given");
-    return ctx.run();
+    int status = ctx.run();
+    // A command that went on without the note database did not succeed.
+    return status == ExitOk && ctx.loadFailed ? int(ExitFailed) : status;
 }

@@ -275,8 +275,23 @@ bool CPosixFileSystem::CreateNewFile(const std::string& path, std::string_view b
     if (tmp.empty())
         return false;
     // link() refuses an existing name, so the new file never replaces one.
-    bool ok = ::link(tmp.c_str(), path.c_str()) == 0;
-    ::unlink(tmp.c_str());
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+        ::unlink(tmp.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // File systems without hard links (FAT on a USB stick): a rename that
+    // refuses an existing name does the same.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    bool ok = false;
+    if ((errno == EINVAL || errno == ENOSYS) && !Exists(path))
+        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
     return ok;
 }
 

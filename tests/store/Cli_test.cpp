@@ -212,3 +212,16 @@ TEST(Cli, ExitStatusesAndOneLineOnStderr)
     // Nothing was created by the failed "new".
     EXPECT_EQ(ListedIds(store.Run("list --json")).size(), 6u);
 }
+
+// A store whose note database can be neither opened nor created used to list
+// nothing and exit 0, as if the store were merely empty.
+TEST(Cli, AStoreThatCannotBeLoadedIsAFailure)
+{
+    CTempDir dir;
+    WriteBytes(dir / "not-a-folder", "x");
+    for (const char* command : {"info", "list", "tags"}) {
+        CommandResult r = RunCommand(ShellQuote(CliPath()) + " --store " + ShellQuote(dir / "not-a-folder") + " " + command);
+        EXPECT_EQ(r.status, 3) << command;
+        EXPECT_NE(r.err.find("could not be opened or created"), std::string::npos) << r.err;
+    }
+}
