@@ -7,16 +7,6 @@
 #include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
 
-namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-}
-
-} // namespace
-
 std::string MakeBackupStampFormat(std::string_view shortDateFormat)
 {
     std::string format(shortDateFormat);

@@ -2,23 +2,7 @@
 
 #include <cstdio>
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    if (from.empty())
-        return;
-    std::string out;
-    out.reserve(text.size());
-    size_t start = 0;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-        out.append(text, start, at - start);
-        out.append(to);
-        start = at + from.size();
-    }
-    if (start == 0)
-        return;
-    out.append(text, start, std::string::npos);
-    text = std::move(out);
-}
+#include "platform/TextCodec.h"
 
 std::string PrepareNoteHtmlForSave(std::string html, std::string_view binFolderUrl,
                                    const std::optional<CPageColour>& pageColour)

@@ -18,5 +18,3 @@ struct CPageColour {
 std::string PrepareNoteHtmlForSave(std::string html, std::string_view binFolderUrl,
                                    const std::optional<CPageColour>& pageColour);
 
-// Replaces every occurrence of `from` (not empty) in `text` by `to`.
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to);

@@ -85,5 +85,9 @@ public:
 
 IFileSystem& DefaultFileSystem();
 
+// The part of `name` after its last "/" or "\\"; empty for "." and "..".
+// Names read from data files pass through it so they stay inside their folder.
+std::string_view LastPathComponent(std::string_view name);
+
 // "dir" + "/" + "name", without doubling a separator.
 std::string JoinPath(std::string_view dir, std::string_view name);

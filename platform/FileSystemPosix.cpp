@@ -405,3 +405,13 @@ std::string JoinPath(std::string_view dir, std::string_view name)
     out += name;
     return out;
 }
+
+std::string_view LastPathComponent(std::string_view name)
+{
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string_view::npos)
+        name = name.substr(cut + 1);
+    if (name == "." || name == "..")
+        return {};
+    return name;
+}

@@ -60,6 +60,9 @@ private:
 // FF FE followed by `utf8` in UTF-16LE.
 std::string EncodeUtf16File(std::string_view utf8);
 
+// Replaces every occurrence of `from` (nothing when it is empty) in `text` by `to`.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+
 // Trims ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
 std::string_view TrimWhite(std::string_view s);
 

@@ -16,18 +16,6 @@ CSilentReminderNotifier g_silentNotifier;
 CNoReminderMail g_noMail;
 CSilentMessages g_silentMessages;
 
-// A sound is named by its bare file name inside the wav folder; anything
-// before a path separator is not part of it.
-std::string_view BareFileName(std::string_view name)
-{
-    size_t cut = name.find_last_of("/\\");
-    if (cut != std::string_view::npos)
-        name = name.substr(cut + 1);
-    if (name == "." || name == "..")
-        return {};
-    return name;
-}
-
 // The display time of a reminder that is not disabled, as a local date.
 bool ShownOn(const CAlarmRecord& r, LocalDateTime& date)
 {
@@ -79,7 +67,7 @@ void CAlarmScheduler::Fire(CAlarmRecord& r, int64_t due, int64_t now)
             m_notifier->ShowPopup(std::string(CNoteDatabase::kAppName) + " Reminder\r\n\r\n" + note->m_title,
                                   kPopupMilliseconds, r.m_noteId);
         if (r.m_notify & CAlarmRecord::NotifySound)
-            m_notifier->PlaySound(JoinPath(JoinPath(m_notes.StorageFolder(), "wav"), BareFileName(r.m_sound)));
+            m_notifier->PlaySound(JoinPath(JoinPath(m_notes.StorageFolder(), "wav"), LastPathComponent(r.m_sound)));
         if (r.m_notify & CAlarmRecord::NotifyEmail)
             m_mailer->SendReminderMail(*note, r.m_email);
     }

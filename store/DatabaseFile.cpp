@@ -54,18 +54,6 @@ bool NeedsSanitizing(std::string_view title)
     return false;
 }
 
-// A file name from the database names a file inside the html folder and
-// nothing else: only its last path component is kept.
-std::string_view ConfineFileName(std::string_view name)
-{
-    size_t cut = name.find_last_of("/\\");
-    if (cut != std::string_view::npos)
-        name = name.substr(cut + 1);
-    if (name == "." || name == "..")
-        return {};
-    return name;
-}
-
 } // namespace
 
 std::string SanitizeTitleForDatabase(std::string_view title)
@@ -119,7 +107,7 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
         switch (++field) {
         case 1: note->m_title = std::string(token); break;
         case 2: {
-            std::string_view name = ConfineFileName(token);
+            std::string_view name = LastPathComponent(token);
             if (!name.empty()) {
                 SetNotePaths(*note, std::string(name));
                 haveFileName = true;
