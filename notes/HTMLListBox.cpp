@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <wx/dcbuffer.h>
 
+#include "platform/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLNoteView.h"
 #include "notes/NoteContainer.h"
@@ -226,7 +227,7 @@ void CHTMLListBox::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     const uint32_t colour = TheDatabase().m_settings.m_backgroundColor;
-    dc.SetBackground(wxBrush(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF)));
+    dc.SetBackground(wxBrush(ColourFromSetting(colour)));
     dc.Clear();
 }
 

@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include "platform/WxColour.h"
 #include "app/AppContext.h"
 #include "app/MainMenu.h"
 #include "notes/HTMLListBox.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr int kPadX = 14;
 constexpr int kGap = 2;
 
-wxColour FromSetting(uint32_t colour)
-{
-    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -92,7 +89,7 @@ void CNoteTab::OnPaint(wxPaintEvent&)
     dc.SetBackground(wxBrush(face));
     dc.Clear();
     dc.SetFont(m_font);
-    const wxColour selected = FromSetting(s.m_colorNoteTitleBackground);
+    const wxColour selected = ColourFromSetting(s.m_colorNoteTitleBackground);
     const wxColour border = selected.ChangeLightness(70);
     std::vector<wxRect> rects = ItemRects();
     const int bottom = TabRowHeight() - 1;

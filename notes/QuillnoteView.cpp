@@ -4,6 +4,7 @@
 #include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 
+#include "platform/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteTab.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr int kSplitter = 5;
 constexpr int kHeaderHeight = TitleBarHeight + 2;
 
-wxColour FromSetting(uint32_t colour)
-{
-    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -48,7 +45,7 @@ CQuillnoteView::CQuillnoteView(wxWindow* parent)
     g_sidebar = new CODrawLBox(this);
     g_calendar = new wxGenericCalendarCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
                                            wxCAL_SEQUENTIAL_MONTH_SELECTION | wxCAL_SHOW_SURROUNDING_WEEKS | wxBORDER_NONE);
-    const wxColour calendarTitle = FromSetting(s.m_colorCalendarTitleBackground);
+    const wxColour calendarTitle = ColourFromSetting(s.m_colorCalendarTitleBackground);
     g_calendar->SetHeaderColours(*wxWHITE, calendarTitle);
     g_calendar->SetHighlightColours(calendarTitle, *wxWHITE);
     g_sideBarHeader = new CSideBarheader(this);

@@ -82,17 +82,22 @@ bool CVirtualListBox2::ScrollToEntry(std::string_view url)
     return true;
 }
 
+void CVirtualListBox2::RelayoutKeepingPosition()
+{
+    LayoutEntries();
+    SetScrollRange();
+    ScrollTo(m_scrollPos);
+    UpdateVisible(false);
+    RepaintList();
+}
+
 bool CVirtualListBox2::ResizeEntry(std::string_view url, int32_t height)
 {
     NoteListEntry* entry = height >= 1 ? FindEntry(url) : nullptr;
     if (!entry)
         return false;
     entry->height = height;
-    LayoutEntries();
-    SetScrollRange();
-    ScrollTo(m_scrollPos);
-    UpdateVisible(false);
-    RepaintList();
+    RelayoutKeepingPosition();
     return true;
 }
 
@@ -109,11 +114,7 @@ bool CVirtualListBox2::RemoveEntry(std::string_view url)
         entry->shown = false;
     }
     DeleteEntry(std::move(entry));
-    LayoutEntries();
-    SetScrollRange();
-    ScrollTo(m_scrollPos);
-    UpdateVisible(false);
-    RepaintList();
+    RelayoutKeepingPosition();
     return true;
 }
 

@@ -86,6 +86,9 @@ protected:
     void MoveAll(int32_t delta);
 
 private:
+    // Lays the entries out again after one changed, keeping the scroll position.
+    void RelayoutKeepingPosition();
+
     std::vector<std::unique_ptr<NoteListEntry>> m_entries;
     std::vector<NoteListEntry*> m_visible;
     int32_t m_clientWidth = 0;

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "platform/WxColour.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
 #include "reminders/AlarmList.h"
@@ -34,10 +35,6 @@ namespace {
 constexpr int kButtonWidth = 26;
 constexpr int kButtonHeight = 24;
 
-wxColour FromSetting(uint32_t colour)
-{
-    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -165,7 +162,7 @@ void CNoteTitle::LayoutControls()
 
 void CNoteTitle::Recolour()
 {
-    m_background = FromSetting(TheDatabase().m_settings.m_colorNoteTitleBackground);
+    m_background = ColourFromSetting(TheDatabase().m_settings.m_colorNoteTitleBackground);
     SetBackgroundColour(m_background);
     m_titleEdit->SetBackgroundColour(m_background);
     for (wxStaticText* label : {m_createdLabel, m_modifiedLabel, m_alarmLabel})

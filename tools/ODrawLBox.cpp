@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 #include <wx/settings.h>
 
+#include "platform/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLListBox.h"
 #include "notes/QuillnoteView.h"
@@ -17,10 +18,6 @@ constexpr int kItemHeight = 24;
 constexpr int kIconSize = 16;
 constexpr size_t kTooltipLimit = 79;
 
-wxColour FromSetting(uint32_t colour)
-{
-    return wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 Icon ReminderIcon(const CNoteRecord& note)
 {
@@ -34,7 +31,7 @@ CODrawLBox::CODrawLBox(wxWindow* parent)
       m_itemFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana")),
       m_selectedFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana"))
 {
-    SetBackgroundColour(FromSetting(TheDatabase().m_settings.m_colorListBoxBackground));
+    SetBackgroundColour(ColourFromSetting(TheDatabase().m_settings.m_colorListBoxBackground));
     Bind(wxEVT_LISTBOX, &CODrawLBox::OnListBox, this);
     Bind(wxEVT_MOTION, &CODrawLBox::OnMotion, this);
 }
@@ -140,10 +137,10 @@ void CODrawLBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
 {
     const CSettings& s = TheDatabase().m_settings;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(FromSetting(s.m_colorListBoxBackground)));
+    dc.SetBrush(wxBrush(ColourFromSetting(s.m_colorListBoxBackground)));
     dc.DrawRectangle(rect);
     if (IsSelected(n)) {
-        const wxColour selection = FromSetting(s.m_colorListBoxBackgroundSelection);
+        const wxColour selection = ColourFromSetting(s.m_colorListBoxBackgroundSelection);
         dc.SetPen(wxPen(selection, 3));
         dc.SetBrush(wxBrush(selection));
         dc.DrawRoundedRectangle(rect.x + 3, rect.y + 2, rect.width - 6, rect.height - 4, 3.5);

@@ -55,19 +55,6 @@ std::string StatusText(int pane)
     return std::string(g_mainFrame->GetStatusBar()->GetStatusText(pane).utf8_str());
 }
 
-std::string SidebarTitles()
-{
-    std::string out;
-    for (int i = 0; i < g_sidebar->NoteCount(); ++i)
-        out += (i ? "|" : "") + g_sidebar->NoteAt(i)->m_title;
-    return out;
-}
-
-std::string ShownTitle()
-{
-    return ShownPane() && ShownPane()->Record() ? ShownPane()->Record()->m_title : "";
-}
-
 TEST(Editing, NewNoteComesFirstSelectedWithItsTitleFocused)
 {
     CWindowFixture window;

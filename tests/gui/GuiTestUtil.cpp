@@ -18,6 +18,7 @@
 #include "platform/HtmlEngine.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
+#include "tools/ODrawLBox.h"
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -66,6 +67,19 @@ bool ShownNoteLoaded()
 {
     CNotePane* pane = ShownPane();
     return pane && pane->HasDocument() && !pane->m_view->m_loading;
+}
+
+std::string SidebarTitles()
+{
+    std::string out;
+    for (int i = 0; i < g_sidebar->NoteCount(); ++i)
+        out += (i ? "|" : "") + g_sidebar->NoteAt(i)->m_title;
+    return out;
+}
+
+std::string ShownTitle()
+{
+    return ShownPane() && ShownPane()->Record() ? ShownPane()->Record()->m_title : "";
 }
 
 CWindowFixture::CWindowFixture() = default;

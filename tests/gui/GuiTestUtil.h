@@ -22,6 +22,10 @@ CHtmlEngine* ShownEngine();
 CNoteTitle* ShownTitleBar();
 // True once the note on screen has finished loading.
 bool ShownNoteLoaded();
+// The title of the note on screen; empty when none is.
+std::string ShownTitle();
+// The sidebar's titles from the top, joined with "|".
+std::string SidebarTitles();
 
 // One storage folder and the real main window on it.
 class CWindowFixture {

@@ -23,19 +23,6 @@
 
 namespace {
 
-std::string SidebarTitles()
-{
-    std::string out;
-    for (int i = 0; i < g_sidebar->NoteCount(); ++i)
-        out += (i ? "|" : "") + g_sidebar->NoteAt(i)->m_title;
-    return out;
-}
-
-std::string ShownTitle()
-{
-    return ShownPane() && ShownPane()->Record() ? ShownPane()->Record()->m_title : "";
-}
-
 bool Shows(const std::string& title)
 {
     return ShownNoteLoaded() && ShownTitle() == title;
