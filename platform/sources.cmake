@@ -1,5 +1,6 @@
 list(APPEND QN_CORE_SOURCES
   platform/ClockPosix.cpp
+  platform/SharedLibraryPosix.cpp
   platform/FileSystemPosix.cpp
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp

@@ -6,15 +6,75 @@
 #include <mutex>
 #include <new>
 
+#include "platform/SharedLibrary.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
 
 namespace {
 
-void EnsureCurlReady()
+#ifdef _WIN32
+constexpr const char* kCurlLibrary = "libcurl.dll";
+#else
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+#endif
+
+// The part of libcurl a mail needs. The library is opened the first time a
+// mail is sent, not when the program starts: with the thirty libraries it
+// brings along it would take several times longer to start than everything
+// else together, and most runs never send a mail.
+struct CCurl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) easySetopt = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&::curl_slist_append) slistAppend = nullptr;
+    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+    CSharedLibrary library;
+    std::string error; // why it could not be opened
+    bool ready = false;
+};
+
+template <class Function>
+void Find(CSharedLibrary& library, Function& function, const char* symbol, bool& ok)
 {
+    function = reinterpret_cast<Function>(library.Symbol(symbol));
+    ok = ok && function != nullptr;
+}
+
+// libcurl, opened and set up once for the whole program; null (with `error`
+// set) when it cannot be.
+const CCurl* Curl(std::string& error)
+{
+    // Never closed: a mail may still be on its way while the program exits.
+    static CCurl& curl = *new CCurl;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        bool ok = curl.library.Open(kCurlLibrary);
+        if (ok) {
+            Find(curl.library, curl.globalInit, "curl_global_init", ok);
+            Find(curl.library, curl.easyInit, "curl_easy_init", ok);
+            Find(curl.library, curl.easySetopt, "curl_easy_setopt", ok);
+            Find(curl.library, curl.easyPerform, "curl_easy_perform", ok);
+            Find(curl.library, curl.easyCleanup, "curl_easy_cleanup", ok);
+            Find(curl.library, curl.easyStrerror, "curl_easy_strerror", ok);
+            Find(curl.library, curl.slistAppend, "curl_slist_append", ok);
+            Find(curl.library, curl.slistFreeAll, "curl_slist_free_all", ok);
+        }
+        if (ok && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            ok = false;
+            curl.error = "libcurl could not start";
+        } else if (!ok) {
+            curl.error = "libcurl could not be loaded: " + curl.library.Error();
+        }
+        curl.ready = ok;
+    });
+    if (!curl.ready) {
+        error = curl.error;
+        return nullptr;
+    }
+    return &curl;
 }
 
 struct UploadState {
@@ -105,7 +165,6 @@ CSmtpSendJob::CSmtpSendJob(SmtpJobKind kind, std::string server, CSmtpMessage me
     : m_kind(kind), m_server(std::string(TrimWhite(server))), m_message(std::move(message)), m_date(date),
       m_messages(&messages)
 {
-    EnsureCurlReady();
 }
 
 SmtpResult CSmtpSendJob::Send()
@@ -117,8 +176,10 @@ SmtpResult CSmtpSendJob::Send()
         m_error = "not a server name";
         return SmtpResult::ConnectFailed;
     }
-    EnsureCurlReady();
-    CURL* curl = curl_easy_init();
+    const CCurl* lib = Curl(m_error);
+    if (!lib)
+        return SmtpResult::ConnectFailed;
+    CURL* curl = lib->easyInit();
     if (!curl) {
         m_error = "libcurl could not start";
         return SmtpResult::ConnectFailed;
@@ -128,32 +189,32 @@ SmtpResult CSmtpSendJob::Send()
     std::string url = "smtp://" + host + ":" + std::to_string(port);
     std::string from = "<" + m_message.m_from.m_address + ">";
     std::string to = "<" + m_message.m_to.m_address + ">";
-    curl_slist* recipients = curl_slist_append(nullptr, to.c_str());
+    curl_slist* recipients = lib->slistAppend(nullptr, to.c_str());
     char errorText[CURL_ERROR_SIZE] = {};
     bool connected = false;
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.replySeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.replySeconds);
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnConnected);
-    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &connected);
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    lib->easySetopt(curl, CURLOPT_NOPROXY, "*");
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
+    lib->easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.replySeconds);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.replySeconds);
+    lib->easySetopt(curl, CURLOPT_PREREQFUNCTION, OnConnected);
+    lib->easySetopt(curl, CURLOPT_PREREQDATA, &connected);
+    lib->easySetopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    lib->easySetopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    lib->easySetopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+    lib->easySetopt(curl, CURLOPT_READDATA, &upload);
+    lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = lib->easyPerform(curl);
     if (code != CURLE_OK)
-        m_error = errorText[0] ? errorText : curl_easy_strerror(code);
-    curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
+        m_error = errorText[0] ? errorText : lib->easyStrerror(code);
+    lib->slistFreeAll(recipients);
+    lib->easyCleanup(curl);
 
     if (code == CURLE_OK)
         return SmtpResult::Sent;
