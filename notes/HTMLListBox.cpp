@@ -80,7 +80,7 @@ CNoteRecord* CHTMLListBox::AddNote(CNoteRecord* note, bool create, bool atEnd)
     entry->title = note->m_title;
     entry->record = note;
     const int height = note->m_collapsed ? TitleBarHeight + 2 : static_cast<int>(note->m_height);
-    NoteListEntry* added = AddEntry(height, note->m_url, atEnd, std::move(entry));
+    NoteListEntry* added = AddEntry(height, TheDatabase().NoteUrl(*note), atEnd, std::move(entry));
     if (create) {
         if (added->titleBar)
             added->titleBar->SelectTitleBar();

@@ -64,7 +64,7 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
     m_loading = false;
     m_pane.SetHasDocument(true);
     CNoteRecord* note = m_pane.Record();
-    if (!note || note->m_url != url)
+    if (!note || TheDatabase().NoteUrl(*note) != url)
         return;
     if (!note->m_collapsed)
         m_engine->SetDesignMode(note->m_editable == 1);
@@ -105,7 +105,7 @@ void CHTMLNoteView::OnLinkClicked(const std::string& url)
     // even a local one with an anchor, would take the place of the note's
     // document and be saved into its file: it goes to the desktop.
     CNoteRecord* note = m_pane.Record();
-    if (note && NavigationStaysInNote(url) && url.substr(0, url.find('#')) == note->m_url) {
+    if (note && NavigationStaysInNote(url) && url.substr(0, url.find('#')) == TheDatabase().NoteUrl(*note)) {
         m_engine->RunScript("location.hash = " + JsQuote(url.substr(url.find('#'))));
         return;
     }

@@ -83,7 +83,7 @@ void CNotePane::Save(bool force)
     IFileSystem& fs = db.FileSystem();
     fs.WriteFileAtomic(m_filePath, EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), m_pageColour)));
     m_pageColour.reset();
-    fs.WriteFileAtomic(note->m_textPath, EncodeUtf16File(text));
+    fs.WriteFileAtomic(db.TextPath(*note), EncodeUtf16File(text));
     m_saving = false;
 }
 

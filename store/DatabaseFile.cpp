@@ -77,13 +77,6 @@ std::string SanitizeTitleForDatabase(std::string_view title)
     return out;
 }
 
-void CNoteDatabase::SetNotePaths(CNoteRecord& note, std::string fileName) const
-{
-    note.m_url = NoteUrl(fileName);
-    note.m_textPath = TextPathFor(fileName);
-    note.m_fileName = std::move(fileName);
-}
-
 void CNoteDatabase::ParseNoteLine(std::string_view line)
 {
     auto note = std::make_unique<CNoteRecord>();
@@ -109,7 +102,7 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
         case 2: {
             std::string_view name = LastPathComponent(token);
             if (!name.empty()) {
-                SetNotePaths(*note, std::string(name));
+                note->m_fileName = name;
                 haveFileName = true;
             }
             break;

@@ -118,7 +118,7 @@ bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
         if (shared)
             continue;
         fs.RemoveFile(JoinPath(db.m_htmlFolder, note->m_fileName));
-        fs.RemoveFile(note->m_textPath);
+        fs.RemoveFile(db.TextPath(*note));
     }
     if (!binFiles.empty())
         PurgeBinFiles(db, std::move(binFiles));

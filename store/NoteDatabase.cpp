@@ -1,4 +1,5 @@
 #include "store/NoteDatabase.h"
+#include "store/StoreUrl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,8 +105,14 @@ std::unique_ptr<CNoteRecord> CNoteDatabase::UnlinkNote(NoteId id)
 
 CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url)
 {
+    // Every note's URL is the html folder's, then its file name: the folder
+    // part is matched once and only the file names are walked.
+    const std::string folderUrl = NoteUrl("");
+    if (url.substr(0, folderUrl.size()) != folderUrl)
+        return nullptr;
+    const std::string_view encodedName = url.substr(folderUrl.size());
     for (auto& note : m_notes)
-        if (!note->m_deleted && note->m_url == url)
+        if (!note->m_deleted && IsFileUrlOf(encodedName, note->m_fileName))
             return note.get();
     return nullptr;
 }

@@ -95,8 +95,13 @@ public:
 
     // --- names -----------------------------------------------------------
     std::string NoteFilePath(NoteId id) const;
+    // The file:// URL of a note file, as the HTML engine reports it; the key
+    // the views name a note by.
     std::string NoteUrl(std::string_view fileName) const;
+    std::string NoteUrl(const CNoteRecord& note) const { return NoteUrl(note.m_fileName); }
+    // The full path of a note's plain-text companion ("<NoteId>.txt").
     std::string TextPathFor(std::string_view fileName) const;
+    std::string TextPath(const CNoteRecord& note) const { return TextPathFor(note.m_fileName); }
     // The new-note page with the current colours and font.
     std::string NewNoteHtml() const;
     // The URL prefix of the bin folder that a save turns into "bin".
@@ -134,7 +139,6 @@ private:
     void ApplySettingDefaults();
     bool ReadDatabaseFile();
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
-    void SetNotePaths(CNoteRecord& note, std::string fileName) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
     std::string m_storageFolder;

@@ -22,9 +22,9 @@ std::string CNoteDatabase::NoteFilePath(NoteId id) const
 
 std::string CNoteDatabase::NoteUrl(std::string_view fileName) const
 {
-    // Called for every note a load reads: the path is built in a buffer kept between calls.
-    static thread_local std::string path;
-    path.assign(m_htmlFolder);
+    std::string path;
+    path.reserve(m_htmlFolder.size() + 1 + fileName.size());
+    path += m_htmlFolder;
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += fileName;
@@ -99,7 +99,7 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
     }
 
     auto note = std::make_unique<CNoteRecord>();
-    SetNotePaths(*note, std::to_string(id) + ".htm");
+    note->m_fileName = std::to_string(id) + ".htm";
     note->m_title = tmpl.m_title;
     note->m_height = tmpl.m_height;
     note->m_reserved = tmpl.m_reserved;

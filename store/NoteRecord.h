@@ -16,9 +16,10 @@ using TagSlots = std::array<int32_t, kTagSlots>;
 // which the next Load invalidates.
 struct CNoteRecord {
     std::string m_title;
-    std::string m_url;      // file:// URL of the note file; the key the views name a note by
-    std::string m_fileName; // "<NoteId>.htm"
-    std::string m_textPath; // full path of the plain-text companion
+    // "<NoteId>.htm" in the html folder. The note's file:// URL (the key the
+    // views name a note by) and its plain-text companion are made from it by
+    // CNoteDatabase::NoteUrl and TextPath, not kept in every record.
+    std::string m_fileName;
     uint32_t m_height = 100;
     uint8_t m_deleted = 0;
     uint8_t m_collapsed = 0;

@@ -71,7 +71,7 @@ bool CNoteDatabase::RecoverNotes()
         if (!GetFileTimes(JoinPath(m_htmlFolder, names[i]), times))
             continue;
         auto note = std::make_unique<CNoteRecord>();
-        SetNotePaths(*note, names[i]);
+        note->m_fileName = names[i];
         if (!named[i]) {
             ids[i] = times.created;
             while (!taken.insert(ids[i]).second)

@@ -45,6 +45,26 @@ std::string FileUrlFromPath(std::string_view path)
     return url;
 }
 
+bool IsFileUrlOf(std::string_view encoded, std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    size_t at = 0;
+    for (char ch : path) {
+        auto c = static_cast<unsigned char>(ch);
+        if (KeepInPath(c)) {
+            if (at >= encoded.size() || encoded[at] != ch)
+                return false;
+            ++at;
+        } else {
+            if (at + 3 > encoded.size() || encoded[at] != '%' || encoded[at + 1] != kHex[c >> 4] ||
+                encoded[at + 2] != kHex[c & 0xF])
+                return false;
+            at += 3;
+        }
+    }
+    return at == encoded.size();
+}
+
 std::string PercentDecode(std::string_view text)
 {
     std::string out;

@@ -194,7 +194,7 @@ void CNoteTitle::Fill()
     CNoteRecord* note = Record();
     if (!note)
         return;
-    m_noteUrl = note->m_url;
+    m_noteUrl = TheDatabase().NoteUrl(*note);
     SetLabel(m_createdLabel, "Created: " + FormatNoteTime(note->m_noteId) + " ");
     SetLabel(m_modifiedLabel, "Modified: " + FormatNoteTime(note->m_modified) + " ");
     m_titleEdit->ChangeValue(wxString::FromUTF8(note->m_title));
@@ -476,7 +476,7 @@ void CNoteTitle::OnExternalEdit()
     CNoteRecord* note = Record();
     if (!note)
         return;
-    std::string path = note->m_textPath;
+    std::string path = TheDatabase().TextPath(*note);
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0)
         path.replace(path.size() - 4, 4, ".htm");
     EditWithDesktop(path);

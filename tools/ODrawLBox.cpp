@@ -124,7 +124,7 @@ void CODrawLBox::OnSidebarSelChange()
     if (!m_initialFill)
         TheDatabase().m_defaultTabCurrentNote = note->m_noteId;
     if (g_noteList)
-        g_noteList->ScrollToEntry(note->m_url);
+        g_noteList->ScrollToEntry(TheDatabase().NoteUrl(*note));
     Refresh();
 }
 

@@ -162,7 +162,7 @@ TEST(Editing, PriorityReordersTheTabUnderThePriorityOrder)
     g_menuTitleBar = ShownTitleBar();
     ASSERT_TRUE(window.frame->Commands().Run(ID_PRIORITY_CRITICAL));
     EXPECT_EQ(SidebarTitles(), "Third|First|Second");
-    EXPECT_EQ(TheDatabase().FindNoteByUrl(g_sidebar->NoteAt(0)->m_url)->m_priority, 1);
+    EXPECT_EQ(TheDatabase().FindNoteByUrl(TheDatabase().NoteUrl(*g_sidebar->NoteAt(0)))->m_priority, 1);
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
     EXPECT_EQ(ShownTitle(), "Third") << "the tab reload keeps the note on screen";
 }

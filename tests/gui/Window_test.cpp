@@ -145,7 +145,7 @@ TEST(Window, LinkClicksGoToTheDesktopAndTheNoteStays)
     window.Open();
     ClearOpenedUrls();
     CHtmlEngine* engine = ShownEngine();
-    const std::string url = ShownPane()->Record()->m_url;
+    const std::string url = TheDatabase().NoteUrl(*ShownPane()->Record());
     // Unlocked (design mode): caught by the page's click listener.
     ASSERT_TRUE(engine->RunScript("document.getElementById('web').dispatchEvent(new MouseEvent('click', {bubbles: true}))"));
     ASSERT_TRUE(PumpUntil([] { return !OpenedUrls().empty(); }, 5000));

@@ -68,8 +68,8 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
         EXPECT_NE(ExpectedPage(t.db->m_settings).find("#eeffcc; color: #112233; font-family: \"Tahoma\"; font-size: 12pt"),
                   std::string::npos);
         EXPECT_EQ(n->m_fileName, std::to_string(n->m_noteId) + ".htm");
-        EXPECT_EQ(n->m_url, "file://" + file);
-        EXPECT_EQ(n->m_textPath, t.dir / ("html/" + std::to_string(n->m_noteId) + ".txt"));
+        EXPECT_EQ(t.db->NoteUrl(*n), "file://" + file);
+        EXPECT_EQ(t.db->TextPath(*n), t.dir / ("html/" + std::to_string(n->m_noteId) + ".txt"));
         EXPECT_EQ(n->m_modified, n->m_noteId);
         EXPECT_EQ(n->m_reserved, 1);
         EXPECT_EQ(n->m_deleted, 0);

@@ -134,8 +134,8 @@ TEST(DatabaseFile, LoadsTheFixtureAndRewritesItByteForByte)
         EXPECT_EQ(n.m_noteId, e.id);
         EXPECT_EQ(n.m_title, e.title);
         EXPECT_EQ(n.m_fileName, std::to_string(e.id) + ".htm");
-        EXPECT_EQ(n.m_url, "file://" + t.dir.Path() + "/html/" + std::to_string(e.id) + ".htm");
-        EXPECT_EQ(n.m_textPath, t.dir.Path() + "/html/" + std::to_string(e.id) + ".txt");
+        EXPECT_EQ(db.NoteUrl(n), "file://" + t.dir.Path() + "/html/" + std::to_string(e.id) + ".htm");
+        EXPECT_EQ(db.TextPath(n), t.dir.Path() + "/html/" + std::to_string(e.id) + ".txt");
         EXPECT_EQ(n.m_height, e.height);
         EXPECT_EQ(n.m_deleted, e.deleted);
         EXPECT_EQ(n.m_modified, e.modified);
@@ -249,7 +249,7 @@ TEST(DatabaseFile, ParsesOneLineByTheReaderRules)
         const CNoteRecord& n = *db.m_notes[0];
         EXPECT_EQ(n.m_title, c.title);
         EXPECT_EQ(n.m_fileName, c.fileName);
-        EXPECT_EQ(n.m_url, "file://" + t.dir.Path() + "/html/" + c.fileName);
+        EXPECT_EQ(db.NoteUrl(n), "file://" + t.dir.Path() + "/html/" + c.fileName);
         EXPECT_EQ(n.m_noteId, c.id);
         EXPECT_EQ(n.m_modified, c.modified);
         EXPECT_EQ(n.m_height, c.height);

@@ -154,11 +154,10 @@ TEST(StoreOperations, FindNoteByUrlNeverReturnsADeletedNote)
     ASSERT_TRUE(t.Load());
     const std::string url = t.db->NoteUrl("5.htm");
     auto gone = MakeNote(5, "gone", 3, 0, true);
-    gone->m_url = url;
     t.db->m_notes.push_back(std::move(gone));
     EXPECT_EQ(t.db->FindNoteByUrl(url), nullptr);
     auto live = MakeNote(6, "live");
-    live->m_url = url;
+    live->m_fileName = "5.htm"; // two records naming one file
     CNoteRecord* liveRecord = live.get();
     t.db->m_notes.push_back(std::move(live));
     EXPECT_EQ(t.db->FindNoteByUrl(url), liveRecord);
@@ -166,6 +165,24 @@ TEST(StoreOperations, FindNoteByUrlNeverReturnsADeletedNote)
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     EXPECT_EQ(t.db->FindNoteByUrl(upper), nullptr) << "URLs compare with case";
     EXPECT_EQ(t.db->FindNoteById(5)->m_title, "gone") << "by id, deleted notes are found";
+}
+
+TEST(StoreOperations, FindNoteByUrlMatchesTheUrlTheEngineReports)
+{
+    CTestStore t;
+    ASSERT_TRUE(t.Load());
+    auto odd = MakeNote(7, "recovered");
+    odd->m_fileName = "old note #2 \xC3\xA9t\xC3\xA9 100%.htm"; // any name the database file may hold
+    CNoteRecord* oddRecord = odd.get();
+    t.db->m_notes.push_back(std::move(odd));
+    t.db->m_notes.push_back(MakeNote(8, "plain"));
+    const std::string url = t.db->NoteUrl(*oddRecord);
+    EXPECT_NE(url.find("old%20note%20%232%20%C3%A9t%C3%A9%20100%25.htm"), std::string::npos) << url;
+    EXPECT_EQ(t.db->FindNoteByUrl(url), oddRecord);
+    EXPECT_EQ(t.db->FindNoteByUrl(t.db->NoteUrl("8.htm"))->m_noteId, 8);
+    for (const std::string& miss : {url.substr(0, url.size() - 1), url + "l", t.db->NoteUrl("8.htm#top"),
+                                    std::string("file:///elsewhere/html/8.htm"), std::string("8.htm"), std::string()})
+        EXPECT_EQ(t.db->FindNoteByUrl(miss), nullptr) << miss;
 }
 
 TEST(StoreOperations, UnlinkingHandsTheNoteToTheCaller)
