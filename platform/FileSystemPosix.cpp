@@ -214,8 +214,9 @@ bool CPosixFileSystem::ReadFilePieces(const std::string& path, const std::functi
         ::close(fd);
         return false;
     }
-    // One buffer, used again for every piece: small enough to stay in the caches.
-    std::string buf(size_t{1} << 20, '\0');
+    // One buffer, used again for every piece: small enough to stay in the
+    // caches, and to come from the heap rather than from fresh pages.
+    std::string buf(size_t{64} << 10, '\0');
     for (;;) {
         ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/ScreenMetrics.h"
+#include "platform/SlotPool.h"
 #include "platform/StorageEnvironment.h"
 #include "platform/UserMessages.h"
 #include "reminders/AlarmRecord.h"
@@ -22,6 +23,37 @@ CSilentMessages g_silentMessages;
 CNoAlarms g_noAlarms;
 
 } // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolRecords = false; // the sanitizer must see every record's memory on its own
+#else
+constexpr bool kPoolRecords = true;
+#endif
+
+CSlotPool& RecordPool()
+{
+    // Never destroyed: a record may outlive every other static object.
+    static CSlotPool* pool = new CSlotPool(sizeof(CNoteRecord));
+    return *pool;
+}
+
+} // namespace
+
+void* CNoteRecord::operator new(size_t size)
+{
+    if (!kPoolRecords)
+        return ::operator new(size);
+    return RecordPool().Allocate();
+}
+
+void CNoteRecord::operator delete(void* record, size_t size) noexcept
+{
+    if (!kPoolRecords)
+        return ::operator delete(record, size);
+    RecordPool().Release(record);
+}
 
 bool CNoteRecord::HasTag(int32_t tagId) const
 {

@@ -14,7 +14,7 @@ using TagSlots = std::array<int32_t, kTagSlots>;
 
 // One note. Owned by CNoteDatabase::m_notes; everything else holds plain pointers,
 // which the next Load invalidates.
-struct CNoteRecord {
+struct CNoteRecord final {
     std::string m_title;
     // "<NoteId>.htm" in the html folder. The note's file:// URL (the key the
     // views name a note by) and its plain-text companion are made from it by
@@ -36,6 +36,12 @@ struct CNoteRecord {
     uint8_t m_titleCut = 0;          // transient: the sidebar shortened the title
 
     bool HasTag(int32_t tagId) const;
+
+    // Records live side by side in a pool of large blocks: a load of a
+    // hundred thousand notes would otherwise spend most of its time on the
+    // system handing out fresh pages one at a time.
+    static void* operator new(size_t size);
+    static void operator delete(void* record, size_t size) noexcept;
 };
 
 struct CTagRecord {

@@ -1,4 +1,6 @@
 // Choosing the storage folder and loading everything from it.
+#include <thread>
+
 #include "platform/FileSystem.h"
 #include "platform/StorageEnvironment.h"
 #include "platform/TextCodec.h"
@@ -44,10 +46,14 @@ bool CNoteDatabase::Load()
     m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");
 
     // The state before this start, for the user to go back to.
-    m_fs->CopyFile(m_databasePath, m_databasePath + ".sav");
     m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
-
     ReadSettings();
     m_alarms->LoadAlarms(m_storageFolder);
+    // Reading the note database changes no file, so the database's copy, the
+    // one that takes time (it is flushed to the disk), is made meanwhile. A
+    // database that is not there yet has no copy: reading creates it.
+    std::jthread databaseCopy;
+    if (m_fs->Exists(m_databasePath))
+        databaseCopy = std::jthread([this] { m_fs->CopyFile(m_databasePath, m_databasePath + ".sav"); });
     return ReadDatabaseFile();
 }
