@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -233,6 +236,47 @@ void CUtf16LineDecoder::Unit(uint32_t u)
     }
 }
 
+namespace {
+
+// Where the run of UTF-16LE units from `i` on that are ASCII other than LF ends.
+size_t AsciiRunEnd(std::string_view bytes, size_t i)
+{
+#if defined(__SSE2__)
+    // Eight units at a time: no bit above the low seven set, and no LF.
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= bytes.size()) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero);
+        const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi16(units, lf), ascii);
+        if (_mm_movemask_epi8(keep) != 0xFFFF)
+            break;
+        i += 16;
+    }
+#endif
+    while (i + 1 < bytes.size() && bytes[i + 1] == '\0' && static_cast<unsigned char>(bytes[i]) < 0x80 &&
+           bytes[i] != '\n')
+        i += 2;
+    return i;
+}
+
+// The low bytes of `count` UTF-16LE units that are all ASCII.
+void NarrowAscii(const char* units, size_t count, char* out)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= count; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; k < count; ++k)
+        out[k] = units[2 * k];
+}
+
+} // namespace
+
 void CUtf16LineDecoder::Feed(std::string_view bytes)
 {
     auto byteAt = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
@@ -244,15 +288,11 @@ void CUtf16LineDecoder::Feed(std::string_view bytes)
     }
     while (i + 1 < bytes.size()) {
         // A run of ASCII characters other than LF goes into the line in one step.
-        size_t run = i;
-        while (run + 1 < bytes.size() && bytes[run + 1] == '\0' && byteAt(run) < 0x80 && bytes[run] != '\n')
-            run += 2;
+        const size_t run = AsciiRunEnd(bytes, i);
         if (run > i && !m_highSurrogate) {
             const size_t at = m_line.size();
             m_line.resize(at + (run - i) / 2);
-            char* out = m_line.data() + at;
-            for (size_t k = i; k < run; k += 2)
-                *out++ = bytes[k];
+            NarrowAscii(bytes.data() + i, (run - i) / 2, m_line.data() + at);
             i = run;
             continue;
         }
@@ -370,10 +410,18 @@ int64_t ParseLeadingInt64(std::string_view s)
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+'))
         negative = s[i++] == '-';
-    uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    size_t end = i;
+    while (end < s.size() && s[end] >= '0' && s[end] <= '9')
+        ++end;
     uint64_t value = 0;
+    if (end - i <= 18) { // too few digits to overflow: the common case, without a division per digit
+        for (; i < end; ++i)
+            value = value * 10 + static_cast<uint64_t>(s[i] - '0');
+        return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    }
+    uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
     bool clamped = false;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    for (; i < end; ++i) {
         uint64_t digit = static_cast<uint64_t>(s[i] - '0');
         if (value > (limit - digit) / 10) {
             clamped = true;

@@ -34,7 +34,11 @@ TEST(TextCodec, ParsesNumbersLikeAtoi)
         const char* text;
         int64_t value;
     } cases[] = {{"42", 42},   {"  7 ", 7},  {"-3x", -3}, {"x3", 0},   {"", 0},
-                 {"+5", 5},    {"99999999999999999999", INT64_MAX}, {"-99999999999999999999", INT64_MIN}};
+                 {"+5", 5},    {"99999999999999999999", INT64_MAX}, {"-99999999999999999999", INT64_MIN},
+                 {"999999999999999999", 999999999999999999}, {"-999999999999999999", -999999999999999999},
+                 {"9223372036854775807", INT64_MAX}, {"9223372036854775808", INT64_MAX},
+                 {"-9223372036854775808", INT64_MIN}, {"-9223372036854775809", INT64_MIN},
+                 {"0000000000000000000000042", 42}};
     for (const Case& c : cases)
         EXPECT_EQ(ParseLeadingInt64(c.text), c.value) << c.text;
     EXPECT_EQ(ParseLeadingInt32("99999999999"), INT32_MAX);
@@ -50,13 +54,25 @@ TEST(TextCodec, InvalidUtf8IsReadAsWindows1252)
 
 TEST(TextCodec, LinesDecodeAlikeWhereverThePiecesSplit)
 {
-    const std::string texts[] = {
+    std::vector<std::string> texts = {
         Units16({'a', 'b', '\r', '\n', 0xE9, 0x4E2D, '\n', '\n', 'z'}),
         Units16({0xD83D, 0xDE00, '\n', 0xD800, '\n', 0xDC00, 'x', 0xDBFF}),   // pairs and lone halves
         Units16({'o', 'd', 'd', '\n'}) + "\x41",                               // an odd final byte
         Units16({0xD83D, '\n', 0xDE00}),
         "",
     };
+    // Long ASCII runs, read many units at a time, broken at every place by
+    // LF and by units that only look like ASCII or LF in one of their bytes.
+    for (uint16_t odd : {uint16_t{'\n'}, uint16_t{0x80}, uint16_t{0xFF}, uint16_t{0x100}, uint16_t{0x0A0A}, uint16_t{0x4E2D}}) {
+        std::vector<uint16_t> units;
+        for (size_t at = 0; at < 18; ++at) {
+            units.insert(units.end(), at, 'a');
+            units.push_back(odd);
+            units.insert(units.end(), 20, 'b');
+            units.push_back('\n');
+        }
+        texts.push_back(Units16(units));
+    }
     for (const std::string& text : texts) {
         // The reference: the whole text decoded, then cut at LF.
         std::vector<std::string> want;
@@ -66,7 +82,7 @@ TEST(TextCodec, LinesDecodeAlikeWhereverThePiecesSplit)
             want.push_back(whole.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
             pos = nl == std::string::npos ? whole.size() : nl + 1;
         }
-        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, text.size() + 1}) {
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{17}, text.size() + 1}) {
             SCOPED_TRACE(piece);
             std::vector<std::string> got;
             CUtf16LineDecoder decoder([&got](std::string_view line) { got.emplace_back(line); });
