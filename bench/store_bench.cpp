@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -162,6 +164,29 @@ void BM_IconvSameFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IconvSameFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The command itself, `iconv -f UTF-16LE -t UTF-8 Quillnote.db > /dev/null`,
+// started and waited for: the yardstick as a user would time it.
+void BM_IconvCommand(benchmark::State& state)
+{
+    std::string path = StoreOf(static_cast<int>(state.range(0))).folder + "/Quillnote.db";
+    std::string program = "iconv", from = "-f", fromCode = "UTF-16LE", to = "-t", toCode = "UTF-8";
+    char* argv[] = {program.data(), from.data(), fromCode.data(), to.data(), toCode.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (::posix_spawnp(&pid, "iconv", &actions, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("iconv did not run");
+            break;
+        }
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_IconvCommand)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteDatabase(benchmark::State& state)
 {

@@ -125,11 +125,13 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
                 p = dash + 1;
                 if (piece.empty())
                     continue;
-                int32_t id = ParseLeadingInt32(piece);
+                const int32_t id = ParseLeadingInt32(piece);
+                if (id == 0) // an empty slot, the common case
+                    continue;
                 const bool known = m_knownTagIds.empty()
                                        ? FindTag(id) != nullptr
                                        : std::binary_search(m_knownTagIds.begin(), m_knownTagIds.end(), id);
-                if (id != 0 && known)
+                if (known)
                     note->m_tagIds[static_cast<size_t>(kept++)] = id;
             }
             break;
