@@ -8,27 +8,34 @@
 
 namespace {
 
-nlohmann::json NoteJson(const CNoteRecord& n)
+// Puts a note's fields into `j`. Listing a hundred thousand notes fills one
+// object again and again: building a fresh one for each note took most of the
+// time the listing took.
+void FillNoteJson(nlohmann::json& j, const CNoteRecord& n)
 {
-    return {{"noteId", n.m_noteId},
-            {"title", n.m_title},
-            {"fileName", n.m_fileName},
-            {"height", n.m_height},
-            {"deleted", n.m_deleted},
-            {"modified", n.m_modified},
-            {"reserved", n.m_reserved},
-            {"collapsed", n.m_collapsed},
-            {"editable", n.m_editable},
-            {"tagIds", n.m_tagIds},
-            {"priority", n.m_priority},
-            {"hasAlarm", n.m_hasAlarm},
-            {"alarmActive", n.m_alarmActive}};
+    j["noteId"] = n.m_noteId;
+    j["title"] = n.m_title;
+    j["fileName"] = n.m_fileName;
+    j["height"] = n.m_height;
+    j["deleted"] = n.m_deleted;
+    j["modified"] = n.m_modified;
+    j["reserved"] = n.m_reserved;
+    j["collapsed"] = n.m_collapsed;
+    j["editable"] = n.m_editable;
+    nlohmann::json& tags = j["tagIds"];
+    for (size_t i = 0; i < n.m_tagIds.size(); ++i)
+        tags[i] = n.m_tagIds[i];
+    j["priority"] = n.m_priority;
+    j["hasAlarm"] = n.m_hasAlarm;
+    j["alarmActive"] = n.m_alarmActive;
 }
 
 void PrintNote(const CNoteRecord& n, bool json)
 {
     if (json) {
-        std::cout << JsonLine(NoteJson(n)) << '\n';
+        static nlohmann::json j;
+        FillNoteJson(j, n);
+        std::cout << JsonLine(j) << '\n';
         return;
     }
     std::cout << n.m_noteId << "  " << static_cast<int>(n.m_priority) << "  " << (n.m_deleted ? "deleted  " : "")
