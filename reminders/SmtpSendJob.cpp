@@ -165,6 +165,11 @@ CSmtpSendJob::CSmtpSendJob(SmtpJobKind kind, std::string server, CSmtpMessage me
     : m_kind(kind), m_server(std::string(TrimWhite(server))), m_message(std::move(message)), m_date(date),
       m_messages(&messages)
 {
+    // libcurl is opened and set up here, on the thread that makes the job,
+    // not on the worker that sends it: its global set-up must not run beside
+    // other threads (it also sets up the TLS library).
+    std::string notYet;
+    Curl(notYet);
 }
 
 SmtpResult CSmtpSendJob::Send()
