@@ -47,8 +47,9 @@ TEST(AlarmScheduler, AOneTimeReminderFiresOnceWithItsNotifications)
             EXPECT_EQ(s.notifier.popups[0].displayMs, 8000);
             EXPECT_EQ(s.notifier.popups[0].noteId, 100);
         }
-        if (c.sounds)
+        if (c.sounds) {
             EXPECT_EQ(s.notifier.sounds[0], s.dir / "wav/bell.wav");
+        }
         if (c.mails) {
             EXPECT_EQ(s.mailer.mails[0].noteId, 100);
             EXPECT_EQ(s.mailer.mails[0].address, "Ann <ann@example.org>");

@@ -179,8 +179,9 @@ TEST(SmtpMail, TheOptionsTestMail)
         bool started = m.mail->SendTestMail(c.server, c.user, [&result](SmtpResult r) { result = int(r); });
         ASSERT_TRUE(m.Finish()) << c.what;
         EXPECT_EQ(started, c.started) << c.what;
-        if (c.started)
+        if (c.started) {
             EXPECT_EQ(result, int(c.result)) << c.what;
+        }
         std::string text = c.text.empty()
                                ? "Alarm error, unable to connect to server [" + c.server + "], note: [" + subject + "]"
                                : c.text;
