@@ -226,11 +226,19 @@ bool FlushStagedFiles(const std::vector<std::string>& paths, const std::string& 
 
 class CStagingFolder {
 public:
+    // A hidden folder named as temporary files are, so that the next start
+    // removes it when a restore was killed before it could.
     explicit CStagingFolder(const std::string& storage)
     {
-        std::string tmpl = JoinPath(storage, ".quillnote-restore-XXXXXX");
-        if (::mkdtemp(tmpl.data()))
-            m_path = tmpl;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::string path = TemporaryNameFor(JoinPath(storage, "restore"));
+            if (::mkdir(path.c_str(), 0700) == 0) {
+                m_path = std::move(path);
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
     }
     ~CStagingFolder()
     {

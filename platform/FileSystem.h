@@ -61,8 +61,8 @@ public:
     virtual bool RemoveFile(const std::string& path) = 0;
     // Names of the entries of a folder, without "." and "..".
     virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
-    // Removes the temporary files that writers killed half-way through a
-    // replacement left in `folder`; those of running writers stay.
+    // Removes the temporary files (and folders) that writers killed half-way
+    // left in `folder`; those of running writers stay.
     virtual void RemoveStaleTemporaries(const std::string& folder) { (void)folder; }
 };
 
@@ -84,6 +84,11 @@ public:
 };
 
 IFileSystem& DefaultFileSystem();
+
+// A hidden name beside `path` that no other writer picks, carrying this
+// process's id, for a file or folder that is renamed or removed when the work
+// is done. RemoveStaleTemporaries recognises it once the process is gone.
+std::string TemporaryNameFor(const std::string& path);
 
 // The part of `name` after its last "/" or "\\"; empty for "." and "..".
 // Names read from data files pass through it so they stay inside their folder.

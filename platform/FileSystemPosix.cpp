@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
@@ -30,8 +31,10 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// A name beside `path` that no other writer picks: the process id and a
-// random suffix, hidden with a leading dot.
+} // namespace
+
+// The process id and a random suffix, hidden with a leading dot:
+// ".<name>.<pid>.<16 hex digits>.tmp".
 std::string TemporaryNameFor(const std::string& path)
 {
     static thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
@@ -43,6 +46,8 @@ std::string TemporaryNameFor(const std::string& path)
                   static_cast<unsigned long long>(rng()));
     return dir + "." + base + suffix;
 }
+
+namespace {
 
 // Writes `bytes` into a fresh temporary file beside `path` and flushes it.
 // Returns the temporary name, or an empty string after cleaning up.
@@ -388,7 +393,14 @@ void CPosixFileSystem::RemoveStaleTemporaries(const std::string& folder)
         const long pid = std::strtol(name.c_str() + pidAt, nullptr, 10);
         if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue; // its writer may still be at work
-        ::unlink(JoinPath(folder, name).c_str());
+        const std::string path = JoinPath(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored); // a staging folder
+        } else {
+            ::unlink(path.c_str());
+        }
     }
 }
 

@@ -162,7 +162,7 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
     EXPECT_GT(sawB, 0);
 }
 
-TEST(CrashSafety, LoadingRemovesTheTemporaryFilesOfDeadWritersOnly)
+TEST(CrashSafety, LoadingRemovesWhatDeadWritersLeftOnly)
 {
     pid_t dead = ::fork();
     ASSERT_GE(dead, 0);
@@ -186,8 +186,19 @@ TEST(CrashSafety, LoadingRemovesTheTemporaryFilesOfDeadWritersOnly)
     CTestStore t;
     for (const Case& c : cases)
         WriteBytes(t.dir / c.name, "left over");
+    // A restore's staging folder, with what was unpacked so far.
+    const Case folders[] = {
+        {".restore." + deadPid + ".00000000deadbeef.tmp", true},
+        {".restore." + livePid + ".00000000deadbeef.tmp", false},
+    };
+    for (const Case& c : folders) {
+        fs::create_directories(t.dir / (c.name + "/html"));
+        WriteBytes(t.dir / (c.name + "/html/1.htm"), "unpacked");
+    }
     ASSERT_TRUE(t.Load());
     for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(t.dir / c.name), !c.removed) << c.name;
+    for (const Case& c : folders)
         EXPECT_EQ(fs::exists(t.dir / c.name), !c.removed) << c.name;
 }
 
