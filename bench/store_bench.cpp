@@ -14,6 +14,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <unordered_map>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -45,7 +46,7 @@ public:
     }
 
 private:
-    std::map<NoteId, CAlarmRecord> m_alarms;
+    std::unordered_map<NoteId, CAlarmRecord> m_alarms; // indexed as the program's alarm list is
 };
 
 // A temporary storage folder holding `notes` notes, removed at exit.

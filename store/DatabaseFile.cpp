@@ -191,6 +191,10 @@ bool CNoteDatabase::ReadDatabaseFile()
         std::vector<int32_t>& ids;
         ~CForget() { ids.clear(); }
     } forget{m_knownTagIds};
+    // Room for every note at once: a line is never shorter than its padded fields.
+    constexpr int64_t kShortestLineBytes = 2 * 120;
+    if (FileStamp stamp; m_fs->Stat(m_databasePath, stamp) && stamp.size > 0)
+        m_notes.reserve(static_cast<size_t>(stamp.size / kShortestLineBytes));
     if (!m_fs->ReadFilePieces(m_databasePath, sink)) {
         if (m_fs->Exists(m_databasePath) || !m_fs->CreateNewFile(m_databasePath, kUtf16Bom) ||
             !m_fs->ReadFilePieces(m_databasePath, sink)) {
