@@ -27,6 +27,13 @@ CNoAlarms g_noAlarms;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QN_ADDRESS_SANITIZER
 constexpr bool kPoolRecords = false; // the sanitizer must see every record's memory on its own
 #else
 constexpr bool kPoolRecords = true;
