@@ -158,6 +158,34 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
 
 bool CNoteDatabase::ReadDatabaseFile()
 {
+    // Tag identifiers are checked against a sorted list, not by walking the tags.
+    m_knownTagIds.clear();
+    for (const auto& tag : m_tags)
+        m_knownTagIds.push_back(tag->m_id);
+    std::sort(m_knownTagIds.begin(), m_knownTagIds.end());
+    struct CForget {
+        std::vector<int32_t>& ids;
+        ~CForget() { ids.clear(); }
+    } forget{m_knownTagIds};
+    // Room for every note at once: a line is never shorter than its padded fields.
+    constexpr int64_t kShortestLineBytes = 2 * 120;
+    if (FileStamp stamp; m_fs->Stat(m_databasePath, stamp) && stamp.size > 0)
+        m_notes.reserve(static_cast<size_t>(stamp.size / kShortestLineBytes));
+
+    if (ReadDatabaseLines())
+        return true;
+    // A read that failed part-way leaves none of the notes it had read, nor their counts.
+    m_notes.clear();
+    m_totalCount = m_deletedCount = 0;
+    if (!m_fs->Exists(m_databasePath) && m_fs->CreateNewFile(m_databasePath, kUtf16Bom) && ReadDatabaseLines())
+        return true;
+    m_notes.clear();
+    m_totalCount = m_deletedCount = 0;
+    return false;
+}
+
+bool CNoteDatabase::ReadDatabaseLines()
+{
     CUtf16LineDecoder decoder([this](std::string_view raw) {
         std::string_view line = TrimWhite(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#')
@@ -182,26 +210,8 @@ bool CNoteDatabase::ReadDatabaseFile()
         }
         decoder.Feed(piece);
     };
-    // Tag identifiers are checked against a sorted list, not by walking the tags.
-    m_knownTagIds.clear();
-    for (const auto& tag : m_tags)
-        m_knownTagIds.push_back(tag->m_id);
-    std::sort(m_knownTagIds.begin(), m_knownTagIds.end());
-    struct CForget {
-        std::vector<int32_t>& ids;
-        ~CForget() { ids.clear(); }
-    } forget{m_knownTagIds};
-    // Room for every note at once: a line is never shorter than its padded fields.
-    constexpr int64_t kShortestLineBytes = 2 * 120;
-    if (FileStamp stamp; m_fs->Stat(m_databasePath, stamp) && stamp.size > 0)
-        m_notes.reserve(static_cast<size_t>(stamp.size / kShortestLineBytes));
-    if (!m_fs->ReadFilePieces(m_databasePath, sink)) {
-        if (m_fs->Exists(m_databasePath) || !m_fs->CreateNewFile(m_databasePath, kUtf16Bom) ||
-            !m_fs->ReadFilePieces(m_databasePath, sink)) {
-            m_notes.clear();
-            return false;
-        }
-    }
+    if (!m_fs->ReadFilePieces(m_databasePath, sink))
+        return false;
     if (!started)
         decoder.Feed(std::string_view(head).substr(Utf16TextStart(head)));
     decoder.Finish();

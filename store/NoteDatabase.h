@@ -138,6 +138,7 @@ public:
 private:
     void ApplySettingDefaults();
     bool ReadDatabaseFile();
+    bool ReadDatabaseLines(); // false when the file could not be read to its end
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 

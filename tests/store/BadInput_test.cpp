@@ -190,6 +190,30 @@ TEST(BadInput, ACountFarBeyondTheEntries)
     EXPECT_TRUE(t.db->m_tabs.empty());
 }
 
+// A read error half-way through the database once left the notes read so far
+// counted in the status bar of a store that showed no notes.
+TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
+{
+    CTestStore t;
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) // several read pieces' worth
+        lines += "Note " + std::to_string(i) + "," + std::to_string(1600000000 + i) + ".htm,100 ," +
+                 std::to_string(i % 7 == 0) + "  ,1600000000,1600000000,0  ,0  ,1  ,00-00-00-00-00,3 ,0 \r\n";
+    const std::string bytes = Utf16Bytes(lines);
+    WriteBytes(t.DbPath(), bytes);
+    t.fs.readFailsAfterPieces = 2;
+    EXPECT_FALSE(t.Load());
+    EXPECT_TRUE(t.db->m_notes.empty());
+    EXPECT_EQ(t.db->m_totalCount, 0);
+    EXPECT_EQ(t.db->m_deletedCount, 0);
+    EXPECT_EQ(ReadBytes(t.DbPath()), bytes) << "the file is left as it was";
+
+    t.fs.readFailsAfterPieces = -1;
+    ASSERT_TRUE(t.Reopen().Load());
+    EXPECT_EQ(t.db->m_notes.size(), 2000u);
+    ExpectConsistent(*t.db);
+}
+
 TEST(BadInput, AReadOnlyStorageFolder)
 {
     CTestStore t;

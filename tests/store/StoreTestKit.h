@@ -101,6 +101,22 @@ public:
             return false;
         return CPosixFileSystem::CreateFolder(path);
     }
+    // With `readFailsAfterPieces` set, a piecewise read hands over that many
+    // pieces and then fails, as a read error half-way through a file does.
+    bool ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink) override
+    {
+        if (readFailsAfterPieces < 0)
+            return CPosixFileSystem::ReadFilePieces(path, sink);
+        int handed = 0;
+        bool stopped = false;
+        CPosixFileSystem::ReadFilePieces(path, [&](std::string_view piece) {
+            if (handed++ < readFailsAfterPieces)
+                sink(piece);
+            else
+                stopped = true;
+        });
+        return !stopped && handed <= readFailsAfterPieces;
+    }
     int WritesTo(const std::string& path) const
     {
         auto it = writes.find(path);
@@ -115,6 +131,7 @@ public:
     }
 
     int failFrom = 0;
+    int readFailsAfterPieces = -1;
     std::string deniedFolder;
     std::map<std::string, int> writes;
 
