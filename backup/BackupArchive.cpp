@@ -41,14 +41,6 @@ std::string SystemError(int error)
     return std::strerror(error);
 }
 
-// `path` made absolute against the current directory, without "." and ".." parts.
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 // Appends the regular files directly in `folder` (symbolic links and
 // sub-folders are not followed), in the order the file system lists them,
 // leaving out the files in `skip`.

@@ -41,14 +41,6 @@ struct EntryPlan {
 
 enum class Unpacked { Ok, Corrupt, WriteFailed };
 
-// `path` made absolute against the current directory, without "." and ".." parts.
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 // The current entry's name and kind, read from the central directory.
 bool ReadEntryPlan(unzFile zip, EntryPlan& plan, unz_file_info64& info)
 {

@@ -75,22 +75,10 @@ int FindDeletedNotes(CNoteDatabase& db, const std::vector<NoteId>& ids, std::vec
     return ExitOk;
 }
 
-// Backup and restore make the storage folder the current directory, after
-// which a relative --store would name another folder.
-CNoteDatabase& LoadStoreByAbsolutePath(CliContext& ctx)
-{
-    if (!ctx.storeDir.empty() && ctx.storeDir.front() != '/') {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd))
-            ctx.storeDir = JoinPath(cwd, ctx.storeDir);
-    }
-    return ctx.LoadStore();
-}
-
 int RunBackup(CliContext& ctx, const std::string& to)
 {
     std::setlocale(LC_TIME, ""); // the stamp follows the user's date format
-    CNoteDatabase& db = LoadStoreByAbsolutePath(ctx);
+    CNoteDatabase& db = ctx.LoadStore();
     const int64_t now = db.Clock().Now();
     std::string archive = to.empty() ? DefaultBackupArchivePath(now)
                           : db.FileSystem().IsFolder(to) ? BackupArchivePath(to, now)
@@ -110,7 +98,7 @@ int RunBackup(CliContext& ctx, const std::string& to)
 
 int RunRestore(CliContext& ctx, const std::string& archive)
 {
-    CNoteDatabase& db = LoadStoreByAbsolutePath(ctx);
+    CNoteDatabase& db = ctx.LoadStore();
     CRestoreResult result;
     {
         CTerminalProgress progress;

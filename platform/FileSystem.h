@@ -90,6 +90,10 @@ IFileSystem& DefaultFileSystem();
 // is done. RemoveStaleTemporaries recognises it once the process is gone.
 std::string TemporaryNameFor(const std::string& path);
 
+// `path` made absolute against the current directory, without "." and ".."
+// parts (read as text, as a file URL reads them).
+std::string AbsolutePath(const std::string& path);
+
 // The part of `name` after its last "/" or "\\"; empty for "." and "..".
 // Names read from data files pass through it so they stay inside their folder.
 std::string_view LastPathComponent(std::string_view name);

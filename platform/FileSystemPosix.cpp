@@ -410,6 +410,13 @@ IFileSystem& DefaultFileSystem()
     return fs;
 }
 
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
 std::string JoinPath(std::string_view dir, std::string_view name)
 {
     std::string out(dir);

@@ -46,8 +46,9 @@ public:
 
     // Replaces one service; the others stay.
     void SetServices(const CStoreServices& services);
-    // Loads from this folder instead of choosing one by the location rules.
-    void SetFixedStorageFolder(std::string folder) { m_fixedStorageFolder = std::move(folder); }
+    // Loads from this folder instead of choosing one by the location rules. A
+    // relative folder is taken against the current directory of this moment.
+    void SetFixedStorageFolder(const std::string& folder);
 
     // --- in memory -------------------------------------------------------
     void Reset();

@@ -23,13 +23,20 @@ void CreateFolders(IFileSystem& fs, const std::string& path)
 
 } // namespace
 
+void CNoteDatabase::SetFixedStorageFolder(const std::string& folder)
+{
+    m_fixedStorageFolder = TrimWhite(folder).empty() ? std::string() : AbsolutePath(std::string(TrimWhite(folder)));
+}
+
 bool CNoteDatabase::Load()
 {
     Reset();
     std::string folder = m_fixedStorageFolder;
     if (folder.empty())
         folder = ChooseStorageFolder(m_storage ? *m_storage : DefaultStorageEnvironment());
-    m_storageFolder = std::string(TrimWhite(folder));
+    // Absolute, so that note URLs are whole file URLs and the folder stays the
+    // same one when the current directory changes (a backup changes it).
+    m_storageFolder = AbsolutePath(std::string(TrimWhite(folder)));
     while (m_storageFolder.size() > 1 && m_storageFolder.back() == '/')
         m_storageFolder.pop_back();
 

@@ -153,3 +153,23 @@ TEST(StorageLocation, AFolderWithSurroundingBlanksOrASlashIsUsedWithoutThem)
     EXPECT_EQ(t.db->StorageFolder(), t.dir.Path());
     EXPECT_EQ(t.db->m_databasePath, t.dir / "Quillnote.db");
 }
+
+// A relative folder once gave note URLs without their leading path
+// ("file://store/html/1.htm", where "store" reads as a host), and named
+// another folder once a backup had changed the current directory.
+TEST(StorageLocation, ARelativeFolderIsTakenAgainstTheCurrentDirectory)
+{
+    CTestStore t;
+    const fs::path before = fs::current_path();
+    const fs::path dir(t.dir.Path());
+    fs::current_path(dir.parent_path());
+    t.db->SetFixedStorageFolder("./" + dir.filename().string() + "/html/..");
+    fs::current_path("/");
+    const bool loaded = t.Load();
+    fs::current_path(before);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(t.db->StorageFolder(), t.dir.Path());
+    EXPECT_EQ(t.db->m_databasePath, t.dir / "Quillnote.db");
+    EXPECT_EQ(t.db->NoteUrl("1.htm"), "file://" + t.dir.Path() + "/html/1.htm");
+    EXPECT_TRUE(fs::exists(t.dir / "Quillnote.db"));
+}
