@@ -1,5 +1,6 @@
 // Note file names, the page of a new note, and CreateNote.
 #include <cstdio>
+#include <unordered_set>
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -79,12 +80,25 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
     constexpr int kMaxCandidates = 100000;
     NoteId id = 0;
     bool created = false;
+    // Past the natural names the notes' ids are looked up in a set, not by
+    // walking every note for every candidate.
+    std::unordered_set<NoteId> takenIds;
+    auto taken = [&](int i, NoteId candidate) {
+        if (i < kMaxNoteIdCandidates)
+            return FindNoteById(candidate) != nullptr;
+        if (takenIds.empty()) {
+            takenIds.reserve(m_notes.size());
+            for (const auto& note : m_notes)
+                takenIds.insert(note->m_noteId);
+        }
+        return takenIds.count(candidate) != 0;
+    };
     for (int i = 0; i < kMaxCandidates && !created; ++i) {
         if (now > INT64_MAX - i)
             break; // the clock's range is used up
         NoteId candidate = now + i;
         std::string path = NoteFilePath(candidate);
-        if (m_fs->Exists(path) || FindNoteById(candidate))
+        if (m_fs->Exists(path) || taken(i, candidate))
             continue;
         if (m_fs->CreateNewFile(path, bytes)) {
             id = candidate;

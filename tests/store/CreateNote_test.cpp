@@ -118,6 +118,7 @@ TEST(CreateNote, TakenNamesAreSkippedAndNeverReplaced)
         {"all ten taken: the search goes on", 10, 0, CTestStore::kNow + 10},
         {"twenty-five taken", 25, 0, CTestStore::kNow + 25},
         {"an id in the list whose file is missing", 2, 3, CTestStore::kNow + 5},
+        {"ids in the list past the tenth candidate", 8, 600, CTestStore::kNow + 608},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
