@@ -76,7 +76,10 @@ void ApplyTimeout(CReminderMail& mail, long seconds)
 
 int RunCheck(CliContext& ctx, long timeout)
 {
-    CNoteDatabase& db = ctx.LoadStore();
+    CNoteDatabase* store = ctx.LoadStoreToChange();
+    if (!store)
+        return ExitFailed;
+    CNoteDatabase& db = *store;
     CMailWorkers workers;
     CReminderMail mail(db, workers, ctx.messages);
     ApplyTimeout(mail, timeout);

@@ -104,8 +104,12 @@ int RunRestore(CliContext& ctx, const std::string& archive)
         CTerminalProgress progress;
         result = RestoreStorageFolder(db.StorageFolder(), archive, progress);
     }
-    if (result.status == RestoreStatus::Completed && !db.Load())
-        return CliFail(ExitFailed, "the restored note database " + db.m_databasePath + " could not be opened");
+    if (result.status == RestoreStatus::Completed) {
+        // The store is now the archive's: what counts is whether that loads.
+        ctx.loadFailed = !db.Load();
+        if (ctx.loadFailed)
+            return CliFail(ExitFailed, "the restored note database " + db.m_databasePath + " could not be opened");
+    }
     bool ok = result.status == RestoreStatus::Completed && result.refused.empty() && result.notWritten.empty();
     PrintMessages(DescribeRestoreResult(result), ok);
     return ok ? ExitOk : ExitFailed;
@@ -144,6 +148,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             CNoteDatabase& db = ctx.LoadStore();
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the note database " + db.m_databasePath + " could not be written");
+            ctx.loadFailed = false; // the database that could not be read has been rebuilt
             std::cout << db.m_totalCount << '\n';
             return int(ExitOk);
         };
@@ -154,7 +159,10 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
     undelete->add_option("ID", *undeleteIds, "NoteIds of deleted notes")->required();
     undelete->callback([&ctx, undeleteIds] {
         ctx.run = [&ctx, undeleteIds] {
-            CNoteDatabase& db = ctx.LoadStore();
+            CNoteDatabase* store = ctx.LoadStoreToChange();
+            if (!store)
+                return int(ExitFailed);
+            CNoteDatabase& db = *store;
             std::vector<CNoteRecord*> notes;
             if (int rc = FindDeletedNotes(db, *undeleteIds, notes))
                 return rc;
@@ -173,7 +181,10 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
         ctx.run = [&ctx, purgeIds, purgeYes] {
             if (int rc = RequireYes(*purgeYes, "A purge"))
                 return rc;
-            CNoteDatabase& db = ctx.LoadStore();
+            CNoteDatabase* store = ctx.LoadStoreToChange();
+            if (!store)
+                return int(ExitFailed);
+            CNoteDatabase& db = *store;
             std::vector<CNoteRecord*> notes;
             if (int rc = FindDeletedNotes(db, *purgeIds, notes))
                 return rc;
@@ -192,7 +203,10 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
         ctx.run = [&ctx, filesYes] {
             if (int rc = RequireYes(*filesYes, "A file purge"))
                 return rc;
-            CNoteDatabase& db = ctx.LoadStore();
+            CNoteDatabase* store = ctx.LoadStoreToChange();
+            if (!store)
+                return int(ExitFailed);
+            CNoteDatabase& db = *store;
             for (const std::string& name : PurgeBinFiles(db, CollectBinFiles(db)))
                 std::cout << name << '\n';
             return int(ExitOk);

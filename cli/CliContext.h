@@ -38,6 +38,11 @@ struct CliContext {
 
     // Builds the store with the options given and loads it as the program does.
     CNoteDatabase& LoadStore();
+    // LoadStore for a command that changes the store: null when the note
+    // database could not be read, since what was read is not the whole store
+    // (a file purge would take every file for unused, a reminder check would
+    // use up reminders whose notes it cannot see).
+    CNoteDatabase* LoadStoreToChange();
 };
 
 // Prints one line on stderr and returns `status`.

@@ -139,7 +139,10 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
     create->add_option("--tab", *newTab, "Give the note this user tab's tags")->type_name("NAME");
     create->callback([&ctx, title, newTab] {
         ctx.run = [&ctx, title, newTab] {
-            CNoteDatabase& db = ctx.LoadStore();
+            CNoteDatabase* store = ctx.LoadStoreToChange();
+            if (!store)
+                return int(ExitFailed);
+            CNoteDatabase& db = *store;
             CNoteRecord tmpl;
             tmpl.m_title = *title;
             tmpl.m_height = static_cast<uint32_t>(db.m_settings.m_noteHeight);

@@ -39,6 +39,16 @@ CNoteDatabase& CliContext::LoadStore()
     return *db;
 }
 
+CNoteDatabase* CliContext::LoadStoreToChange()
+{
+    CNoteDatabase& store = LoadStore();
+    if (loadFailed) {
+        std::cerr << "quillnote-cli: nothing was changed\n";
+        return nullptr;
+    }
+    return &store;
+}
+
 int main(int argc, char** argv)
 {
     PinLocalTimeZone();

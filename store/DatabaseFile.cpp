@@ -181,6 +181,7 @@ bool CNoteDatabase::ReadDatabaseFile()
         return true;
     m_notes.clear();
     m_totalCount = m_deletedCount = 0;
+    m_databaseUnread = m_fs->Exists(m_databasePath);
     return false;
 }
 
@@ -260,6 +261,8 @@ void CNoteDatabase::AppendNoteLine(std::string& out, const CNoteRecord& n) const
 
 bool CNoteDatabase::WriteDatabase()
 {
+    if (m_databaseUnread)
+        return false;
     // The file is made and written a piece at a time, never held whole.
     constexpr size_t kPiece = 256 * 1024;
     return m_fs->WriteFileAtomicPieces(m_databasePath, [this](const IFileSystem::PieceWriter& write) {

@@ -119,6 +119,7 @@ void CNoteDatabase::Reset()
     m_tags.clear();
     m_tabs.clear();
     m_nextTagId = 1;
+    m_databaseUnread = false;
 }
 
 CNoteRecord* CNoteDatabase::FindNoteById(NoteId id)

@@ -76,6 +76,8 @@ public:
     // the note database could neither be opened nor created.
     bool Load();
     void ParseNoteLine(std::string_view line);
+    // False, changing nothing, when the file could not be rewritten or when
+    // the last Load could not read the file that is there.
     bool WriteDatabase();
     // A new note from `tmpl` (title, height, reserved, tags), first in the
     // list (last with `append`). None when its file cannot be created.
@@ -145,6 +147,10 @@ private:
 
     std::string m_storageFolder;
     std::string m_fixedStorageFolder;
+    // The last Load found the database file but could not read it to its
+    // end: rewriting it would replace the notes it could not read with the
+    // ones it could. Only a recovery or a successful load lifts this.
+    bool m_databaseUnread = false;
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
     std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise
     std::unique_ptr<CIniFile> m_ini;

@@ -91,5 +91,7 @@ bool CNoteDatabase::RecoverNotes()
     int position = 0;
     for (auto& note : m_notes)
         note->m_title = "Recovered Note: " + std::to_string(++position);
+    // Rebuilding is what the user asks for when the database cannot be read.
+    m_databaseUnread = false;
     return WriteDatabase();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "platform/TextCodec.h"
 #include "tests/backup/BackupTestKit.h"
 
 using namespace backup_test;
@@ -72,4 +73,25 @@ TEST(BackupCli, BinCommandsChangeTheStore)
     EXPECT_EQ(recovered.out, "2\n");
     EXPECT_EQ(RunCommand(Cli(store, "list")).out,
               "1214567891  3  Recovered Note: 1\n1214567890  3  Recovered Note: 2\n");
+}
+
+// Restore and recover are what a user turns to when the note database cannot
+// be read; both once reported their success with the failure status of that
+// first load.
+TEST(BackupCli, RestoreAndRecoverMendAStoreWhoseDatabaseCouldNotBeRead)
+{
+    CTempDir tmp;
+    const std::string store = tmp / "store";
+    WriteSampleStore(store);
+    ASSERT_EQ(RunCommand(Cli(store, "backup --to " + ShellQuote(tmp / "a.zip"))).status, 0);
+    const std::string db = store + "/Quillnote.db";
+    for (const char* command : {"restore ARCHIVE --yes", "recover --yes"}) {
+        std::filesystem::remove(db);
+        std::filesystem::create_symlink(tmp / "nowhere/Quillnote.db", db); // there, but unreadable
+        std::string args = command;
+        ReplaceAll(args, "ARCHIVE", ShellQuote(tmp / "a.zip"));
+        CommandResult r = RunCommand(Cli(store, args));
+        EXPECT_EQ(r.status, 0) << command << "\n" << r.err;
+        EXPECT_EQ(RunCommand(Cli(store, "list")).status, 0) << command << ": the store loads again";
+    }
 }

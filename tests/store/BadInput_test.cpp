@@ -191,7 +191,8 @@ TEST(BadInput, ACountFarBeyondTheEntries)
 }
 
 // A read error half-way through the database once left the notes read so far
-// counted in the status bar of a store that showed no notes.
+// counted in the status bar of a store that showed no notes, and the next
+// rewrite replaced the file with the notes that had been read.
 TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
 {
     CTestStore t;
@@ -207,6 +208,10 @@ TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
     EXPECT_EQ(t.db->m_totalCount, 0);
     EXPECT_EQ(t.db->m_deletedCount, 0);
     EXPECT_EQ(ReadBytes(t.DbPath()), bytes) << "the file is left as it was";
+    // Nor would a rewrite put the notes that were read in place of those that were not.
+    t.db->m_notes.push_back(MakeNote(1, "typed after the failed load"));
+    EXPECT_FALSE(t.db->WriteDatabase());
+    EXPECT_EQ(ReadBytes(t.DbPath()), bytes);
 
     t.fs.readFailsAfterPieces = -1;
     ASSERT_TRUE(t.Reopen().Load());

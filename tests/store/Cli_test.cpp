@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -224,4 +225,34 @@ TEST(Cli, AStoreThatCannotBeLoadedIsAFailure)
         EXPECT_EQ(r.status, 3) << command;
         EXPECT_NE(r.err.find("could not be opened or created"), std::string::npos) << r.err;
     }
+}
+
+// With a note database that could not be read, the commands that change the
+// store once went on with what was read: `new` replaced the unreadable file by
+// a database of one note, `purge-files` took every picture for unused, and
+// `alarms check` used up reminders whose notes it could not see.
+TEST(Cli, NothingChangesAStoreWhoseDatabaseCouldNotBeRead)
+{
+    namespace fs = std::filesystem;
+    CCliStore s;
+    const std::string db = s.dir / "Quillnote.db";
+    fs::rename(db, s.dir / "saved.db");
+    fs::create_directory(db); // there, but unreadable as a file
+    fs::create_directories(s.dir / "html/bin");
+    WriteBytes(s.dir / "html/bin/picture_1.png", "png");
+    // A one-time reminder that fell due while the program was closed.
+    const std::string alarms = Utf16Bytes("1000,1 ,1 ,1600000000,0 ,0 ,0 ,0 ,0,,alarm.wav\r\n");
+    WriteBytes(s.dir / "alarms.db", alarms);
+    const auto htmlBefore = std::distance(fs::directory_iterator(s.dir / "html"), fs::directory_iterator());
+    for (const char* command : {"--now 1700000000 new", "purge-files --yes", "--now 1700000000 alarms check",
+                                "undelete 1", "purge 1 --yes"}) {
+        CommandResult r = s.Run(command);
+        EXPECT_EQ(r.status, 3) << command;
+        EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << command << ": " << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(db));
+    EXPECT_TRUE(fs::exists(s.dir / "html/bin/picture_1.png"));
+    EXPECT_EQ(ReadBytes(s.dir / "alarms.db"), alarms);
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir / "html"), fs::directory_iterator()), htmlBefore)
+        << "no note file was made";
 }
