@@ -69,7 +69,9 @@ bool IsAscii(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-enum class AddOutcome { Added, Unreadable, ArchiveFailed };
+// Unreadable: the file could not be opened, and nothing of it went in.
+// BrokenOff: reading failed part-way, when its entry already held some of it.
+enum class AddOutcome { Added, Unreadable, BrokenOff, ArchiveFailed };
 
 // Adds one file under its entry name. Unreadable leaves the archive usable;
 // ArchiveFailed means the archive itself could not be written.
@@ -117,10 +119,12 @@ AddOutcome AddFile(zipFile zip, const SourceFile& file, std::vector<char>& buffe
             return AddOutcome::ArchiveFailed;
         }
     }
+    const int readError = errno;
     ::close(fd);
     if (zipCloseFileInZip(zip) != ZIP_OK)
         return AddOutcome::ArchiveFailed;
-    return readFailed ? AddOutcome::Unreadable : AddOutcome::Added;
+    errno = readError;
+    return readFailed ? AddOutcome::BrokenOff : AddOutcome::Added;
 }
 
 // A fresh, empty file beside `path` under a hidden name no other writer picks.
@@ -227,6 +231,11 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
         case AddOutcome::Unreadable:
             result.notAdded.push_back(file.entryName);
             break;
+        case AddOutcome::BrokenOff:
+            // Its entry holds only the start of the file, and a zip entry cannot
+            // be taken back: a restore of this archive would cut the file short.
+            return discard(BackupStatus::WriteFailed,
+                           "unable to read " + file.entryName + ": " + SystemError(errno ? errno : EIO));
         case AddOutcome::ArchiveFailed:
             return discard(BackupStatus::WriteFailed, SystemError(errno ? errno : EIO));
         }

@@ -95,3 +95,26 @@ TEST(BackupCli, RestoreAndRecoverMendAStoreWhoseDatabaseCouldNotBeRead)
         EXPECT_EQ(RunCommand(Cli(store, "list")).status, 0) << command << ": the store loads again";
     }
 }
+
+// A read error part-way through a file once left the start of it in the
+// archive as a whole entry, and a restore of that archive cut the file short.
+TEST(BackupCli, AReadErrorPartWayThroughAFileFailsTheBackup)
+{
+    CTempDir tmp;
+    const std::string store = tmp / "store";
+    WriteSampleStore(store);
+    WriteFile(store + "/html/bin/1214567890_big.bmp", std::string(3 << 20, 'b')); // several reads
+    ASSERT_EQ(RunCommand(Cli(store, "backup --to " + ShellQuote(tmp / "a.zip"))).status, 0);
+    const std::string before = ReadBytes(tmp / "a.zip");
+
+    CommandResult r = RunCommand("QN_FAIL_READ_NAME=/html/bin/1214567890_big.bmp QN_FAIL_READ_AFTER=1 "
+                                 "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
+                                 ShellQuote(QN_READ_FAULT_LIBRARY) + " " +
+                                 Cli(store, "backup --to " + ShellQuote(tmp / "a.zip")));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("Backup failed, unable to write zip file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("unable to read html/bin/1214567890_big.bmp"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(tmp / "a.zip"), before) << "the older archive stays whole";
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
