@@ -322,14 +322,18 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
 
     // Every entry's name and kind first: an archive that cannot be listed, or
     // that holds entries no reader here can check, is refused whole.
+    // The lists grow as entries are found: the count is the archive's own
+    // claim, and a few bytes can claim billions.
     const int count = static_cast<int>(global.number_entry);
-    std::vector<EntryPlan> plans(static_cast<size_t>(count));
-    std::vector<unz_file_info64> infos(static_cast<size_t>(count));
+    std::vector<EntryPlan> plans;
+    std::vector<unz_file_info64> infos;
+    plans.reserve(std::min<size_t>(static_cast<size_t>(count), 4096));
+    infos.reserve(plans.capacity());
     for (int i = 0; i < count; ++i) {
         if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
             return result;
-        unz_file_info64& info = infos[static_cast<size_t>(i)];
-        if (!ReadEntryPlan(zip, plans[static_cast<size_t>(i)], info))
+        unz_file_info64& info = infos.emplace_back();
+        if (!ReadEntryPlan(zip, plans.emplace_back(), info))
             return result;
         if ((info.flag & kEncryptedFlag) || (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
             return result;

@@ -191,6 +191,16 @@ TEST(RestoreArchive, ACorruptArchiveChangesNothing)
          "data[data.find(b'\\xff\\xd8') + 100] ^= 1\n"
          "open(out, 'wb').write(data)"},
         {"not a zip", "z.close()\nopen(out, 'wb').write(b'just some text, not an archive')"},
+        // 98 bytes that claim two billion entries, once enough to make the
+        // restore ask for hundreds of gigabytes and end the program.
+        {"claims two billion entries",
+         "z.close()\n"
+         "import struct\n"
+         "n = 2**31 - 1\n"
+         "record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, n, n, 0, 0)\n"
+         "locator = struct.pack('<IIQI', 0x07064b50, 0, 16, 1)\n"
+         "end = b'PK\\x05\\x06' + b'\\xff' * 16 + b'\\0\\0'\n"
+         "open(out, 'wb').write(bytes(16) + record + locator + end)"},
     };
     for (const ArchiveCase& c : cases) {
         CKeepWorkingDirectory keep;
