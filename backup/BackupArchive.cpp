@@ -93,7 +93,9 @@ AddOutcome AddFile(zipFile zip, const SourceFile& file, std::vector<char>& buffe
     const bool store = IsCompressedFileName(file.entryName);
     const int method = store ? 0 : Z_DEFLATED;
     const int level = store ? 0 : Z_DEFAULT_COMPRESSION;
-    const uLong flags = IsAscii(file.entryName) ? 0 : kUtf8NameFlag;
+    // The UTF-8 flag only over names that are UTF-8: a reader that trusts it
+    // (Python's zipfile) cannot open an archive with one that is not.
+    const uLong flags = !IsAscii(file.entryName) && IsValidUtf8(file.entryName) ? kUtf8NameFlag : 0;
     const int zip64 = st.st_size >= 0xFFFFFFFFLL ? 1 : 0;
     if (zipOpenNewFileInZip4_64(zip, file.entryName.c_str(), &info, times.data(), static_cast<uInt>(times.size()),
                                 times.data(), static_cast<uInt>(times.size()), nullptr, method, level, 0, -MAX_WBITS,

@@ -66,7 +66,7 @@ bool CReminderMail::SendTestMail(const std::string& server, const std::string& u
                                  std::function<void(SmtpResult)> done)
 {
     std::string_view name = TrimWhite(user);
-    if (name.size() < 3) {
+    if (Utf16Length(name) < 3) { // characters as the user typed them, not bytes
         m_messages.ShowMessage("Please provide SMTP user name", "Error", MsgButtons::Ok, MsgIcon::Warning);
         return false;
     }

@@ -108,6 +108,16 @@ bool IsHostChar(char c)
 
 } // namespace
 
+std::string SmtpEnvelopeAddress(std::string_view address)
+{
+    std::string out;
+    out.reserve(address.size());
+    for (char c : address)
+        if (c != '<' && c != '>')
+            out += c;
+    return out;
+}
+
 bool ParseSmtpServer(std::string_view text, std::string& host, int& port)
 {
     text = TrimWhite(text);
@@ -192,8 +202,8 @@ SmtpResult CSmtpSendJob::Send()
     std::string wire = m_message.Compose(m_date);
     UploadState upload{&wire, 0};
     std::string url = "smtp://" + host + ":" + std::to_string(port);
-    std::string from = "<" + m_message.m_from.m_address + ">";
-    std::string to = "<" + m_message.m_to.m_address + ">";
+    std::string from = "<" + SmtpEnvelopeAddress(m_message.m_from.m_address) + ">";
+    std::string to = "<" + SmtpEnvelopeAddress(m_message.m_to.m_address) + ">";
     curl_slist* recipients = lib->slistAppend(nullptr, to.c_str());
     char errorText[CURL_ERROR_SIZE] = {};
     bool connected = false;

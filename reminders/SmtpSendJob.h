@@ -50,6 +50,11 @@ private:
     std::string m_error;
 };
 
+// An address as it goes between the angle brackets of MAIL FROM and RCPT TO:
+// without angle brackets of its own, so that nothing after it can be read as
+// parameters of the command.
+std::string SmtpEnvelopeAddress(std::string_view address);
+
 // Splits a server setting into host and port (25 when none is given). False
 // when the text does not name a host: empty, or holding anything but
 // letters, digits, "-", "." and "_" (an IPv6 address: hex digits, ":" and

@@ -240,3 +240,23 @@ TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
     EXPECT_TRUE(files.count("Quillnote_1.zip"));
     EXPECT_EQ(files.size(), 14u); // the 13 files of the store and the archive, no temporary file
 }
+
+// A file name that is not UTF-8 once went in marked as UTF-8, and Python's
+// zipfile could then open no part of the archive.
+TEST(BackupArchive, ANameThatIsNotUtf8LeavesTheArchiveReadable)
+{
+    CKeepWorkingDirectory keep;
+    CTempDir tmp;
+    const std::string store = tmp / "store";
+    WriteSampleStore(store);
+    WriteFile(store + "/html/bin/1214567890_caf\xE9.png", "latin-1 name");
+    CRecordingProgress progress;
+    CBackupResult r = BackupStorageFolder(store, tmp / "backup.zip", progress);
+    ASSERT_EQ(r.status, BackupStatus::Succeeded);
+    CommandResult py = RunPython(tmp, "import sys, zipfile\n"
+                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                      "print(z.testzip(), len(z.namelist()))\n",
+                                 {r.archivePath});
+    EXPECT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out, "None " + std::to_string(r.added) + "\n");
+}

@@ -172,6 +172,8 @@ TEST(SmtpMail, TheOptionsTestMail)
          "Unable to send note [" + subject + "]", "Error"},
         {"a user name too short", server.Address(), " ab ", false, SmtpResult::SendFailed,
          "Please provide SMTP user name", "Error"},
+        {"two characters in four bytes", server.Address(), "\xC3\xA9\xC3\xA9", false, SmtpResult::SendFailed,
+         "Please provide SMTP user name", "Error"},
     };
     for (const Case& c : cases) {
         CMailSetup m("unused");
@@ -217,6 +219,12 @@ TEST(SmtpMail, AddressesAndServerNames)
         EXPECT_EQ(a.m_name, c.name) << c.text;
         EXPECT_EQ(a.m_address, c.address) << c.text;
     }
+
+    // Text after a closing bracket would reach the server as parameters of
+    // MAIL FROM or RCPT TO.
+    EXPECT_EQ(SmtpEnvelopeAddress("ann@example.org> NOTIFY=NEVER <"), "ann@example.org NOTIFY=NEVER ");
+    EXPECT_EQ(SmtpEnvelopeAddress("Ann <>"), "Ann ");
+    EXPECT_EQ(SmtpEnvelopeAddress("ann@example.org"), "ann@example.org");
 
     struct ServerCase {
         const char* text;
