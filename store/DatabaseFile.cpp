@@ -145,15 +145,20 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
     if (note->m_deleted) {
         ++m_deletedCount;
     } else {
-        if (note->m_hasAlarm != 0) {
-            if (CAlarmRecord* alarm = m_alarms->FindAlarm(note->m_noteId)) {
-                note->m_alarm = alarm;
-                note->m_alarmActive = alarm->IsActive();
-            }
-        }
+        LinkAlarm(*note);
         ++m_totalCount;
     }
     m_notes.push_back(std::move(note));
+}
+
+void CNoteDatabase::LinkAlarm(CNoteRecord& note)
+{
+    if (note.m_hasAlarm == 0)
+        return;
+    if (CAlarmRecord* alarm = m_alarms->FindAlarm(note.m_noteId)) {
+        note.m_alarm = alarm;
+        note.m_alarmActive = alarm->IsActive();
+    }
 }
 
 bool CNoteDatabase::ReadDatabaseFile()

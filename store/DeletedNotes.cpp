@@ -47,6 +47,7 @@ bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
             continue;
         note->m_deleted = 0;
         note->m_searchHit = 1;
+        db.LinkAlarm(*note); // deleted notes were read without their reminders
         --db.m_deletedCount;
         ++db.m_totalCount;
     }

@@ -76,6 +76,8 @@ public:
     // the note database could neither be opened nor created.
     bool Load();
     void ParseNoteLine(std::string_view line);
+    // Points a live note that has a reminder at its alarm record.
+    void LinkAlarm(CNoteRecord& note);
     // False, changing nothing, when the file could not be rewritten or when
     // the last Load could not read the file that is there.
     bool WriteDatabase();

@@ -44,6 +44,25 @@ TEST(DeletedNotes, UndeleteListsExactlyTheRestoredNotesUnderSearch)
     EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), std::vector<NoteId>{4});
 }
 
+// An undeleted note with a reminder once showed none, and sorted as having
+// none, until the program was started again.
+TEST(DeletedNotes, AnUndeletedNoteHasItsReminderAtOnce)
+{
+    CTestStore s;
+    std::string line = Line(2, true);
+    line.replace(line.size() - 4, 1, "1"); // the reminder flag, the last field
+    WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + line));
+    CAlarmRecord& alarm = s.alarms.Add(2, 1800000000);
+    ASSERT_TRUE(s.Load());
+    ASSERT_EQ(Find(*s.db, 2)->m_hasAlarm, 1);
+    ASSERT_EQ(Find(*s.db, 2)->m_alarm, nullptr);
+
+    ASSERT_TRUE(UndeleteNotes(*s.db, {Find(*s.db, 2)}));
+    EXPECT_EQ(Find(*s.db, 2)->m_alarm, &alarm);
+    EXPECT_EQ(Find(*s.db, 2)->m_alarmActive, 1);
+    EXPECT_EQ(IdsOf(s.db->GetSortedNotes(SortDueDate)), (std::vector<NoteId>{2, 1}));
+}
+
 TEST(DeletedNotes, PurgeRemovesTheNotesTheirFilesAndBinFilesNoLiveNoteNames)
 {
     CTestStore s;
