@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <minizip/zip.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,15 +131,8 @@ AddOutcome AddFile(zipFile zip, const SourceFile& file, std::vector<char>& buffe
 // A fresh, empty file beside `path` under a hidden name no other writer picks.
 std::string CreateTemporaryBeside(const std::string& path)
 {
-    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
-    std::string::size_type slash = path.rfind('/');
-    std::string dir = path.substr(0, slash + 1);
-    std::string base = path.substr(slash + 1);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%d.%016llx.tmp", static_cast<int>(::getpid()),
-                      static_cast<unsigned long long>(rng()));
-        std::string tmp = dir + "." + base + suffix;
+        std::string tmp = TemporaryNameFor(path);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);

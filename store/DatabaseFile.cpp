@@ -177,16 +177,20 @@ bool CNoteDatabase::ReadDatabaseFile()
     if (FileStamp stamp; m_fs->Stat(m_databasePath, stamp) && stamp.size > 0)
         m_notes.reserve(static_cast<size_t>(stamp.size / kShortestLineBytes));
 
-    if (ReadDatabaseLines())
-        return true;
     // A read that failed part-way leaves none of the notes it had read, nor their counts.
-    m_notes.clear();
-    m_totalCount = m_deletedCount = 0;
-    if (!m_fs->Exists(m_databasePath) && m_fs->CreateNewFile(m_databasePath, kUtf16Bom) && ReadDatabaseLines())
+    auto readOrForget = [this] {
+        if (ReadDatabaseLines())
+            return true;
+        m_notes.clear();
+        m_totalCount = m_deletedCount = 0;
+        return false;
+    };
+    if (readOrForget())
         return true;
-    m_notes.clear();
-    m_totalCount = m_deletedCount = 0;
-    m_databaseUnread = m_fs->Exists(m_databasePath);
+    const bool there = m_fs->Exists(m_databasePath);
+    if (!there && m_fs->CreateNewFile(m_databasePath, kUtf16Bom) && readOrForget())
+        return true;
+    m_databaseUnread = there;
     return false;
 }
 

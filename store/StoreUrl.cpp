@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 bool KeepInPath(unsigned char c)
 {
     if (c <= 0x20 || c >= 0x7F)
@@ -29,7 +31,6 @@ int HexValue(char c)
 
 std::string FileUrlFromPath(std::string_view path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url = "file://";
     url.reserve(url.size() + path.size() + 16);
     for (char ch : path) {
@@ -47,7 +48,6 @@ std::string FileUrlFromPath(std::string_view path)
 
 bool IsFileUrlOf(std::string_view encoded, std::string_view path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     size_t at = 0;
     for (char ch : path) {
         auto c = static_cast<unsigned char>(ch);
