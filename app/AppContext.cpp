@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <wx/app.h>
 
-#include "platform/WxScreenMetrics.h"
-#include "platform/WxUserMessages.h"
+#include "platform/wx/WxScreenMetrics.h"
+#include "platform/wx/WxUserMessages.h"
 #include "reminders/AlarmList.h"
 #include "store/NoteDatabase.h"
 

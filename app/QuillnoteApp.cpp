@@ -5,8 +5,8 @@
 
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
-#include "platform/HtmlEngine.h"
-#include "platform/SingleInstance.h"
+#include "platform/wx/HtmlEngine.h"
+#include "platform/wx/SingleInstance.h"
 
 void PrepareGuiProcess()
 {

@@ -13,33 +13,8 @@ target_compile_definitions(quillnote_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(quillnote_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(quillnote_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::WEBKIT2GTK PkgConfig::GTK3)
 
-set(QN_APP_SOURCES
-  app/AppCommands.cpp
-  app/AppContext.cpp
-  app/MainFrame.cpp
-  app/MainMenu.cpp
-  app/QuillnoteApp.cpp
-  app/TrayIcon.cpp
-  notes/HTMLListBox.cpp
-  notes/HTMLNoteView.cpp
-  notes/NoteContainer.cpp
-  notes/NotePane.cpp
-  notes/NoteTab.cpp
-  notes/QuillnoteView.cpp
-  platform/FlatButton.cpp
-  platform/HtmlEngine.cpp
-  platform/HtmlEngineWebKit.cpp
-  platform/ShellLaunch.cpp
-  platform/SingleInstance.cpp
-  platform/WxUserMessages.cpp
-  resources/Icons.cpp
-  tools/NoteTitle.cpp
-  tools/ODrawLBox.cpp
-  tools/SideBarHeader.cpp
-)
-
 # Everything but the entry point, so that the GUI tests link the same objects.
-add_library(quillnote_gui OBJECT ${QN_APP_SOURCES} ${QN_GUI_SOURCES})
+add_library(quillnote_gui OBJECT ${QN_GUI_SOURCES})
 target_include_directories(quillnote_gui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillnote_gui PUBLIC quillnote_core quillnote_wx)
 

@@ -6,7 +6,4 @@ list(APPEND QN_CORE_SOURCES
   backup/StagedTree.cpp
   backup/ZipFileIo.cpp
   backup/ZipEntryTimes.cpp
-  platform/FileTimesLinux.cpp
-  platform/LocaleFormatsPosix.cpp
-  platform/UserFoldersLinux.cpp
 )

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <wx/dcbuffer.h>
 
-#include "platform/WxColour.h"
+#include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLNoteView.h"
 #include "notes/NoteContainer.h"
@@ -11,7 +11,7 @@
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "platform/FileSystem.h"
-#include "platform/HtmlEngine.h"
+#include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "tools/NoteTitle.h"
 #include "tools/ODrawLBox.h"

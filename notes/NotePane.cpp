@@ -6,7 +6,7 @@
 #include "notes/NoteContainer.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/HtmlEngine.h"
+#include "platform/wx/HtmlEngine.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
 #include "tools/NoteTitle.h"

@@ -5,7 +5,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
-#include "platform/WxColour.h"
+#include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "app/MainMenu.h"
 #include "notes/HTMLListBox.h"

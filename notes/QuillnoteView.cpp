@@ -4,7 +4,7 @@
 #include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 
-#include "platform/WxColour.h"
+#include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteTab.h"

@@ -4,7 +4,20 @@ list(APPEND QN_CORE_SOURCES
   platform/SharedLibraryPosix.cpp
   platform/SlotPool.cpp
   platform/FileSystemPosix.cpp
+  platform/FileTimesLinux.cpp
+  platform/LocaleFormatsPosix.cpp
+  platform/UserFoldersLinux.cpp
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
   platform/TextCodec.cpp
+)
+# The wxWidgets side of the platform: the HTML engine, flat buttons, message
+# boxes, the single running copy and the desktop's opener.
+list(APPEND QN_GUI_SOURCES
+  platform/wx/FlatButton.cpp
+  platform/wx/HtmlEngine.cpp
+  platform/wx/HtmlEngineWebKit.cpp
+  platform/wx/ShellLaunch.cpp
+  platform/wx/SingleInstance.cpp
+  platform/wx/WxUserMessages.cpp
 )

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "platform/WxColour.h"
+#include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
 #include "reminders/AlarmList.h"
@@ -16,9 +16,9 @@
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
-#include "platform/FlatButton.h"
-#include "platform/HtmlEngine.h"
-#include "platform/ShellLaunch.h"
+#include "platform/wx/FlatButton.h"
+#include "platform/wx/HtmlEngine.h"
+#include "platform/wx/ShellLaunch.h"
 #include "platform/UserMessages.h"
 #include "resources/Icons.h"
 #include "store/NoteDatabase.h"

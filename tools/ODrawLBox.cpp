@@ -3,7 +3,7 @@
 #include <wx/dc.h>
 #include <wx/settings.h>
 
-#include "platform/WxColour.h"
+#include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLListBox.h"
 #include "notes/QuillnoteView.h"

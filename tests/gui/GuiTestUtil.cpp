@@ -15,7 +15,7 @@
 #include "notes/NotePane.h"
 #include "notes/QuillnoteView.h"
 #include "platform/FileSystem.h"
-#include "platform/HtmlEngine.h"
+#include "platform/wx/HtmlEngine.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"

@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "platform/wx/SingleInstance.h"
 
 #include <unistd.h>
 #include <wx/filename.h>

@@ -7,7 +7,7 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
-#include "platform/HtmlEngine.h"
+#include "platform/wx/HtmlEngine.h"
 
 void DisablePageScripts(wxWebView* view)
 {

@@ -1,4 +1,4 @@
-#include "platform/HtmlEngine.h"
+#include "platform/wx/HtmlEngine.h"
 
 #include <wx/webview.h>
 #include <wx/window.h>

@@ -1,4 +1,4 @@
-#include "platform/WxUserMessages.h"
+#include "platform/wx/WxUserMessages.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

@@ -1,4 +1,4 @@
-#include "platform/ShellLaunch.h"
+#include "platform/wx/ShellLaunch.h"
 
 #include <gio/gio.h>
 #include <wx/utils.h>

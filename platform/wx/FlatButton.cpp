@@ -1,4 +1,4 @@
-#include "platform/FlatButton.h"
+#include "platform/wx/FlatButton.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>

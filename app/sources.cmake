@@ -1,0 +1,8 @@
+list(APPEND QN_GUI_SOURCES
+  app/AppCommands.cpp
+  app/AppContext.cpp
+  app/MainFrame.cpp
+  app/MainMenu.cpp
+  app/QuillnoteApp.cpp
+  app/TrayIcon.cpp
+)

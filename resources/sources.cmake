@@ -1,0 +1,3 @@
+list(APPEND QN_GUI_SOURCES
+  resources/Icons.cpp
+)
