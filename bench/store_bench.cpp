@@ -21,7 +21,7 @@
 
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 
 namespace {

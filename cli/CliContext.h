@@ -7,7 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/UserMessages.h"
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 
 namespace CLI {

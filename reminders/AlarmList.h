@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 
 class CNoteDatabase;
 class IClock;

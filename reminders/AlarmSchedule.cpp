@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 
 namespace {
 

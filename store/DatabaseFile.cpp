@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/SlotPool.h"
 #include "platform/StorageEnvironment.h"
-#include "platform/UserMessages.h"
-#include "reminders/AlarmRecord.h"
 #include "platform/TextCodec.h"
+#include "platform/UserMessages.h"
+#include "store/AlarmRecord.h"
 #include "store/StoreObserver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StorageEnvironment.h"
 #include "platform/TextCodec.h"
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 
 namespace {

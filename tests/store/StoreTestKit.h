@@ -10,7 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/UserMessages.h"
-#include "reminders/AlarmRecord.h"
+#include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 #include "store/StoreObserver.h"
 #include "tests/support/TestUtil.h"

@@ -5,7 +5,9 @@
 
 #include "store/NoteRecord.h"
 
-// A note's reminder. Owned by the alarm list; a note record links to it.
+// A note's reminder. Owned by the alarm list (reminders/), which builds on the
+// store; the record and the interface below live here so that a note can link
+// to its reminder without the store depending on the reminders.
 struct CAlarmRecord {
     enum EventType : int32_t { EventNone = 0, EventOneTime = 1, EventDaily = 2 };
     enum Notify : uint8_t { NotifyPopup = 1, NotifySound = 2, NotifyEmail = 4 };
