@@ -11,11 +11,10 @@
 
 namespace {
 
-std::vector<std::string> EntriesOf(const std::string& dir)
+// The names in folder `dir`; false when it cannot be listed.
+bool EntriesOf(const std::string& dir, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    DefaultFileSystem().ListFolder(dir, names);
-    return names;
+    return DefaultFileSystem().ListFolder(dir, names);
 }
 
 bool IsRealFolder(const std::string& path)
@@ -27,7 +26,10 @@ bool IsRealFolder(const std::string& path)
 // True when the folder at `path` holds nothing but (nested) empty folders.
 bool HoldsNoFiles(const std::string& path)
 {
-    for (const std::string& name : EntriesOf(path)) {
+    std::vector<std::string> names;
+    if (!EntriesOf(path, names))
+        return false; // what cannot be seen may hold anything
+    for (const std::string& name : names) {
         std::string child = JoinPath(path, name);
         if (!IsRealFolder(child) || !HoldsNoFiles(child))
             return false;
@@ -61,7 +63,10 @@ public:
                 }
             }
         }
-        for (const std::string& name : EntriesOf(from)) {
+        std::vector<std::string> names;
+        if (!EntriesOf(from, names))
+            return m_failed.push_back(rel.empty() ? std::string(".") : rel);
+        for (const std::string& name : names) {
             const std::string child = rel.empty() ? name : rel + "/" + name;
             if (IsRealFolder(JoinPath(m_staging, child)))
                 MoveFolder(child);
@@ -94,9 +99,10 @@ private:
     void Fail(const std::string& rel)
     {
         const std::string from = JoinPath(m_staging, rel);
-        if (!IsRealFolder(from))
+        std::vector<std::string> names;
+        if (!IsRealFolder(from) || !EntriesOf(from, names))
             return m_failed.push_back(rel);
-        for (const std::string& name : EntriesOf(from))
+        for (const std::string& name : names)
             Fail(rel + "/" + name);
     }
 

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -33,7 +34,8 @@ void Fill(CAlarmList& list, int count)
             r->m_eventType = CAlarmRecord::EventOneTime;
             r->m_oneTime = kNow + 86400 + i;
         }
-        list.InsertAlarm(std::move(r));
+        if (!list.InsertAlarm(std::move(r)))
+            std::abort(); // every note id is new
     }
 }
 
@@ -70,7 +72,8 @@ void BM_LoadAlarms(benchmark::State& state)
         CAlarmList source(clock, DefaultFileSystem());
         source.LoadAlarms(folder);
         Fill(source, static_cast<int>(state.range(0)));
-        source.SaveAlarms();
+        if (!source.SaveAlarms())
+            std::abort();
     }
     CAlarmList list(clock, DefaultFileSystem());
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +26,15 @@
 #include "store/NoteDatabase.h"
 
 namespace {
+
+// A benchmark over a store that could not be loaded or written would time nothing.
+void Require(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "store_bench: %s failed\n", what);
+        std::abort();
+    }
+}
 
 // Reminders for a tenth of the notes, most of them pending.
 class CBenchAlarms : public IAlarmStore {
@@ -62,14 +72,14 @@ struct CBenchStore {
         folder = tmpl;
         CNoteDatabase db(Services());
         db.SetFixedStorageFolder(folder);
-        db.Load();
+        Require(db.Load(), "Load");
         for (int32_t id = 1; id <= 20; ++id) {
             auto tag = std::make_unique<CTagRecord>();
             tag->m_id = id;
             tag->m_name = "Tag " + std::to_string(id);
             db.m_tags.push_back(std::move(tag));
         }
-        db.WriteTags();
+        Require(db.WriteTags(), "WriteTags");
         std::mt19937 rng(42);
         const char* words[] = {"Shopping list", "Crème brûlée", "日本語のノート", "Meeting notes", "Ideas 😀",
                                "Reading", "Travel plans", "Проект", "Recipes", "Todo"};
@@ -91,7 +101,7 @@ struct CBenchStore {
             }
             db.m_notes.push_back(std::move(n));
         }
-        db.WriteDatabase();
+        Require(db.WriteDatabase(), "WriteDatabase");
     }
     ~CBenchStore()
     {
@@ -108,7 +118,7 @@ struct CBenchStore {
     {
         auto db = std::make_unique<CNoteDatabase>(Services());
         db->SetFixedStorageFolder(folder);
-        db->Load();
+        Require(db->Load(), "Load");
         return db;
     }
 };
@@ -219,14 +229,14 @@ struct CTenThousandTags {
         folder = tmpl;
         CNoteDatabase db;
         db.SetFixedStorageFolder(folder);
-        db.Load();
+        Require(db.Load(), "Load");
         for (int32_t id = 1; id <= 10000; ++id) {
             auto tag = std::make_unique<CTagRecord>();
             tag->m_id = id;
             tag->m_name = "Tag " + std::to_string(id);
             db.m_tags.push_back(std::move(tag));
         }
-        db.WriteTags();
+        Require(db.WriteTags(), "WriteTags");
     }
     ~CTenThousandTags()
     {
@@ -256,7 +266,7 @@ void BM_WriteTags10k(benchmark::State& state)
 {
     CNoteDatabase db;
     db.SetFixedStorageFolder(TenThousandTags().folder);
-    db.Load();
+    Require(db.Load(), "Load");
     for (auto _ : state)
         benchmark::DoNotOptimize(db.WriteTags());
 }

@@ -92,6 +92,9 @@ int RunCheck(CliContext& ctx, long timeout)
         std::cout << id << '\n';
     std::cout.flush();
     workers.WaitAll();
+    if (!scheduler.AlarmFileWritten())
+        return CliFail(ExitFailed, "the reminders fired, but the alarm file could not be written: " +
+                                       AlarmList(ctx).LastFailure());
     return ExitOk;
 }
 

@@ -147,7 +147,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
                 return rc;
             CNoteDatabase& db = ctx.LoadStore();
             if (!db.RecoverNotes())
-                return CliFail(ExitFailed, "the note database " + db.m_databasePath + " could not be written");
+                return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());
             ctx.loadFailed = false; // the database that could not be read has been rebuilt
             std::cout << db.m_totalCount << '\n';
             return int(ExitOk);
@@ -167,7 +167,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (int rc = FindDeletedNotes(db, *undeleteIds, notes))
                 return rc;
             if (!UndeleteNotes(db, notes))
-                return CliFail(ExitFailed, "the note database " + db.m_databasePath + " could not be written");
+                return CliFail(ExitFailed, "the note database could not be written: " + db.LastFailure());
             return int(ExitOk);
         };
     });
@@ -189,8 +189,8 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (int rc = FindDeletedNotes(db, *purgeIds, notes))
                 return rc;
             if (!PurgeNotes(db, notes))
-                return CliFail(ExitFailed, "the note database " + db.m_databasePath +
-                                               " could not be written; no file was deleted");
+                return CliFail(ExitFailed,
+                               "the note database could not be written, so no file was deleted: " + db.LastFailure());
             return int(ExitOk);
         };
     });

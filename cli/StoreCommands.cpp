@@ -154,7 +154,7 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
             }
             CNoteRecord* note = db.CreateNote(tmpl);
             if (!note)
-                return CliFail(ExitFailed, "the note file could not be created in " + db.m_htmlFolder);
+                return CliFail(ExitFailed, "no note was created: " + db.LastFailure());
             std::cout << note->m_noteId << '\n';
             return int(ExitOk);
         };

@@ -35,7 +35,7 @@ CNoteDatabase& CliContext::LoadStore()
         db->SetFixedStorageFolder(storeDir);
     loadFailed = !db->Load();
     if (loadFailed)
-        std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " could not be opened or created\n";
+        std::cerr << "quillnote-cli: the note database could not be read: " << db->LastFailure() << '\n';
     return *db;
 }
 

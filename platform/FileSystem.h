@@ -22,10 +22,11 @@ class IFileSystem {
 public:
     virtual ~IFileSystem() = default;
 
-    virtual bool ReadFile(const std::string& path, std::string& bytes) = 0;
+    [[nodiscard]] virtual bool ReadFile(const std::string& path, std::string& bytes) = 0;
     // Hands the file to `sink` piece by piece, in order, so that a large file
     // is never held whole. False when it cannot be opened or read.
-    virtual bool ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink)
+    [[nodiscard]] virtual bool ReadFilePieces(const std::string& path,
+                                              const std::function<void(std::string_view)>& sink)
     {
         std::string bytes;
         if (!ReadFile(path, bytes))
@@ -36,12 +37,13 @@ public:
     // Replaces `path` whole: a temporary file in the same folder is written,
     // flushed to disk and renamed over the old one. On failure the old file
     // is untouched and no temporary file is left behind.
-    virtual bool WriteFileAtomic(const std::string& path, std::string_view bytes) = 0;
+    [[nodiscard]] virtual bool WriteFileAtomic(const std::string& path, std::string_view bytes) = 0;
     // WriteFileAtomic for a file made piece by piece: `produce` hands the
     // bytes to the writer it gets, in order, and returns false to give up. It
     // may be called more than once, so a large file is never held whole.
     using PieceWriter = std::function<bool(std::string_view)>;
-    virtual bool WriteFileAtomicPieces(const std::string& path, const std::function<bool(const PieceWriter&)>& produce)
+    [[nodiscard]] virtual bool WriteFileAtomicPieces(const std::string& path,
+                                                     const std::function<bool(const PieceWriter&)>& produce)
     {
         std::string bytes;
         if (!produce([&bytes](std::string_view piece) { bytes.append(piece); return true; }))
@@ -50,37 +52,51 @@ public:
     }
     // Creates `path` with `bytes` only when nothing exists there yet; the file
     // appears complete or not at all. False when the name is taken.
-    virtual bool CreateNewFile(const std::string& path, std::string_view bytes) = 0;
-    virtual bool Exists(const std::string& path) = 0;
-    virtual bool Stat(const std::string& path, FileStamp& stamp) = 0;
+    [[nodiscard]] virtual bool CreateNewFile(const std::string& path, std::string_view bytes) = 0;
+    // An answer, not an operation that fails: LastError() is left alone.
+    [[nodiscard]] virtual bool Exists(const std::string& path) = 0;
+    [[nodiscard]] virtual bool Stat(const std::string& path, FileStamp& stamp) = 0;
     // Creates one folder level; false when it exists already or cannot be made.
-    virtual bool CreateFolder(const std::string& path) = 0;
-    virtual bool IsFolder(const std::string& path) = 0;
+    [[nodiscard]] virtual bool CreateFolder(const std::string& path) = 0;
+    // An answer, not an operation that fails: LastError() is left alone.
+    [[nodiscard]] virtual bool IsFolder(const std::string& path) = 0;
     // Copies `from` over `to` atomically.
-    virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
-    virtual bool RemoveFile(const std::string& path) = 0;
+    [[nodiscard]] virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual bool RemoveFile(const std::string& path) = 0;
     // Names of the entries of a folder, without "." and "..".
-    virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
+    [[nodiscard]] virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
     // Removes the temporary files (and folders) that writers killed half-way
     // left in `folder`; those of running writers stay.
     virtual void RemoveStaleTemporaries(const std::string& folder) { (void)folder; }
+    // Why the calling thread's last operation that returned false failed, in
+    // the system's words ("No space left on device"). Each thread has its own;
+    // read it right after the failure, before the thread's next operation.
+    virtual std::string LastError() const = 0;
 };
 
 class CPosixFileSystem : public IFileSystem {
 public:
-    bool ReadFile(const std::string& path, std::string& bytes) override;
-    bool ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink) override;
-    bool WriteFileAtomic(const std::string& path, std::string_view bytes) override;
-    bool WriteFileAtomicPieces(const std::string& path, const std::function<bool(const PieceWriter&)>& produce) override;
-    bool CreateNewFile(const std::string& path, std::string_view bytes) override;
-    bool Exists(const std::string& path) override;
-    bool Stat(const std::string& path, FileStamp& stamp) override;
-    bool CreateFolder(const std::string& path) override;
-    bool IsFolder(const std::string& path) override;
-    bool CopyFile(const std::string& from, const std::string& to) override;
-    bool RemoveFile(const std::string& path) override;
-    bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
+    [[nodiscard]] bool ReadFile(const std::string& path, std::string& bytes) override;
+    [[nodiscard]] bool ReadFilePieces(const std::string& path,
+                                      const std::function<void(std::string_view)>& sink) override;
+    [[nodiscard]] bool WriteFileAtomic(const std::string& path, std::string_view bytes) override;
+    [[nodiscard]] bool WriteFileAtomicPieces(const std::string& path,
+                                             const std::function<bool(const PieceWriter&)>& produce) override;
+    [[nodiscard]] bool CreateNewFile(const std::string& path, std::string_view bytes) override;
+    [[nodiscard]] bool Exists(const std::string& path) override;
+    [[nodiscard]] bool Stat(const std::string& path, FileStamp& stamp) override;
+    [[nodiscard]] bool CreateFolder(const std::string& path) override;
+    [[nodiscard]] bool IsFolder(const std::string& path) override;
+    [[nodiscard]] bool CopyFile(const std::string& from, const std::string& to) override;
+    [[nodiscard]] bool RemoveFile(const std::string& path) override;
+    [[nodiscard]] bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
     void RemoveStaleTemporaries(const std::string& folder) override;
+    std::string LastError() const override;
+
+protected:
+    // For file systems built on this one that refuse operations themselves:
+    // makes `reason` what LastError() gives on the calling thread.
+    static void SetLastError(std::string reason);
 };
 
 IFileSystem& DefaultFileSystem();

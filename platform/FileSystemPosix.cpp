@@ -10,9 +10,21 @@
 #include <cstdlib>
 #include <random>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
+
+// The reason of this thread's last failed operation, for LastError().
+thread_local std::string t_lastError;
+
+// Records `error` (an errno value) as the reason of the failure being
+// returned, and returns false for the caller to pass on.
+bool Fail(int error)
+{
+    t_lastError = std::error_code(error, std::generic_category()).message();
+    return false;
+}
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -23,7 +35,7 @@ bool WriteAll(int fd, std::string_view bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Fail(errno);
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -59,16 +71,18 @@ std::string WriteTemporary(const std::string& path, std::string_view bytes)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            Fail(errno);
             return {};
         }
-        bool ok = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
+        bool ok = WriteAll(fd, bytes) && (::fdatasync(fd) == 0 || Fail(errno));
+        ok = (::close(fd) == 0 || Fail(errno)) && ok;
         if (!ok) {
             ::unlink(tmp.c_str());
             return {};
         }
         return tmp;
     }
+    Fail(EEXIST);
     return {};
 }
 
@@ -93,7 +107,7 @@ bool CopyAll(int in, int out)
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return false;
+            return Fail(errno);
         break; // not between these two files: copy through memory
     }
     char buf[65536];
@@ -101,8 +115,10 @@ bool CopyAll(int in, int out)
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return n == 0;
+        if (n < 0)
+            return Fail(errno);
+        if (n == 0)
+            return true;
         if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n))))
             return false;
     }
@@ -111,14 +127,16 @@ bool CopyAll(int in, int out)
 // Fills a new file without a name in `folder` with `fill(fd)` and flushes it,
 // so that a writer killed half-way leaves nothing behind. Returns the
 // descriptor; -1 when the file system cannot make such files (or the folder
-// is unusable), -2 when filling or flushing failed.
+// is unusable), -2 when filling or flushing failed (the reason recorded).
 template <class Fill>
 int WriteUnnamed(const std::string& folder, Fill fill)
 {
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
-    if (!fill(fd) || ::fdatasync(fd) != 0) {
+    // A filler that gives up without a failed write has no reason of its own.
+    t_lastError = std::error_code(ECANCELED, std::generic_category()).message();
+    if (!fill(fd) || (::fdatasync(fd) != 0 && !Fail(errno))) {
         ::close(fd);
         return -2;
     }
@@ -164,9 +182,14 @@ Outcome ReplaceThroughUnnamed(const std::string& path, Fill fill)
     }
     const int error = errno;
     ::close(fd);
-    if (!named)
-        return error == EEXIST ? Outcome::Failed : Outcome::Unsupported;
+    if (!named) {
+        if (error != EEXIST)
+            return Outcome::Unsupported;
+        Fail(error);
+        return Outcome::Failed;
+    }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        Fail(errno);
         ::unlink(tmp.c_str());
         return Outcome::Failed;
     }
@@ -180,11 +203,11 @@ bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return false;
+        return Fail(EISDIR);
     }
     // Read straight into the string; a file that grows meanwhile is read to its end.
     size_t got = 0;
@@ -196,9 +219,10 @@ bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            const int error = errno;
             ::close(fd);
             bytes.clear();
-            return false;
+            return Fail(error);
         }
         if (n == 0)
             break;
@@ -213,11 +237,12 @@ bool CPosixFileSystem::ReadFilePieces(const std::string& path, const std::functi
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return false;
+        return Fail(error);
     }
     // One buffer, used again for every piece: small enough to stay in the
     // caches, and to come from the heap rather than from fresh pages.
@@ -227,8 +252,9 @@ bool CPosixFileSystem::ReadFilePieces(const std::string& path, const std::functi
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            const int error = errno;
             ::close(fd);
-            return n == 0;
+            return n == 0 || Fail(error);
         }
         sink(std::string_view(buf.data(), static_cast<size_t>(n)));
     }
@@ -248,8 +274,9 @@ bool CPosixFileSystem::WriteFileAtomic(const std::string& path, std::string_view
     if (::stat(path.c_str(), &st) == 0)
         ::chmod(tmp.c_str(), st.st_mode & 07777);
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(tmp.c_str());
-        return false;
+        return Fail(error);
     }
     return true;
 }
@@ -261,6 +288,8 @@ bool CPosixFileSystem::WriteFileAtomicPieces(const std::string& path,
         path, [&produce](int fd) { return produce([fd](std::string_view piece) { return WriteAll(fd, piece); }); });
     if (outcome != Outcome::Unsupported)
         return outcome == Outcome::Done;
+    // Gathered in memory, the pieces cannot fail to be written: a false is the producer's own.
+    t_lastError = std::error_code(ECANCELED, std::generic_category()).message();
     return IFileSystem::WriteFileAtomicPieces(path, produce);
 }
 
@@ -275,7 +304,7 @@ bool CPosixFileSystem::CreateNewFile(const std::string& path, std::string_view b
         int error = errno;
         ::close(fd);
         if (named || error == EEXIST)
-            return named;
+            return named || Fail(error);
     }
     std::string tmp = WriteTemporary(path, bytes);
     if (tmp.empty())
@@ -287,18 +316,21 @@ bool CPosixFileSystem::CreateNewFile(const std::string& path, std::string_view b
     }
     if (errno == EEXIST) {
         ::unlink(tmp.c_str());
-        return false;
+        return Fail(EEXIST);
     }
     // File systems without hard links (FAT on a USB stick): a rename that
     // refuses an existing name does the same.
     if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
         return true;
+    int error = errno;
     bool ok = false;
-    if ((errno == EINVAL || errno == ENOSYS) && !Exists(path))
+    if ((error == EINVAL || error == ENOSYS) && !Exists(path)) {
         ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+        error = errno;
+    }
     if (!ok)
         ::unlink(tmp.c_str());
-    return ok;
+    return ok || Fail(error);
 }
 
 bool CPosixFileSystem::Exists(const std::string& path)
@@ -312,7 +344,7 @@ bool CPosixFileSystem::Stat(const std::string& path, FileStamp& stamp)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         stamp = FileStamp{};
-        return false;
+        return Fail(errno);
     }
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
@@ -323,7 +355,7 @@ bool CPosixFileSystem::Stat(const std::string& path, FileStamp& stamp)
 
 bool CPosixFileSystem::CreateFolder(const std::string& path)
 {
-    return ::mkdir(path.c_str(), 0755) == 0;
+    return ::mkdir(path.c_str(), 0755) == 0 || Fail(errno);
 }
 
 bool CPosixFileSystem::IsFolder(const std::string& path)
@@ -336,11 +368,12 @@ bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return Fail(errno);
     struct stat st {};
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(in);
-        return false;
+        return Fail(error);
     }
     Outcome outcome = ReplaceThroughUnnamed(to, [in](int out) { return CopyAll(in, out); });
     ::close(in);
@@ -354,7 +387,7 @@ bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
 
 bool CPosixFileSystem::RemoveFile(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0;
+    return ::unlink(path.c_str()) == 0 || Fail(errno);
 }
 
 bool CPosixFileSystem::ListFolder(const std::string& path, std::vector<std::string>& names)
@@ -362,7 +395,7 @@ bool CPosixFileSystem::ListFolder(const std::string& path, std::vector<std::stri
     names.clear();
     DIR* dir = ::opendir(path.c_str());
     if (!dir)
-        return false;
+        return Fail(errno);
     while (struct dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
@@ -402,6 +435,16 @@ void CPosixFileSystem::RemoveStaleTemporaries(const std::string& folder)
             ::unlink(path.c_str());
         }
     }
+}
+
+std::string CPosixFileSystem::LastError() const
+{
+    return t_lastError;
+}
+
+void CPosixFileSystem::SetLastError(std::string reason)
+{
+    t_lastError = std::move(reason);
 }
 
 IFileSystem& DefaultFileSystem()

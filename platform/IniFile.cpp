@@ -250,7 +250,8 @@ bool CIniFile::Commit()
     bool ok = m_fs.WriteFileAtomic(m_path, EncodeUtf16File(Serialize()));
     m_dirty = false;
     if (ok) {
-        m_fs.Stat(m_path, m_stamp);
+        // A stamp that cannot be read is empty, and the next read parses the file again.
+        (void)m_fs.Stat(m_path, m_stamp);
     } else {
         m_loaded = false; // read the file as it really is next time
     }

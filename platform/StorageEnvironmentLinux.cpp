@@ -66,8 +66,9 @@ bool CLinuxStorageEnvironment::SetConfiguredNotePath(const std::string& path)
     std::string file = ConfigFilePath();
     std::string dir = file.substr(0, file.rfind('/'));
     std::string parent = dir.substr(0, dir.rfind('/'));
-    m_fs.CreateFolder(parent);
-    m_fs.CreateFolder(dir);
+    // Mostly there already; one that cannot be made fails the write below.
+    (void)m_fs.CreateFolder(parent);
+    (void)m_fs.CreateFolder(dir);
     CIniFile ini(file, m_fs);
     return ini.WriteString("Quillnote", "NotePath", path);
 }

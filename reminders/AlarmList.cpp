@@ -98,7 +98,8 @@ CAlarmList::~CAlarmList() = default;
 void CAlarmList::LoadAlarms(const std::string& storageFolder)
 {
     FreeAlarms();
-    m_fs->CreateFolder(JoinPath(storageFolder, "wav"));
+    // Mostly there already; without it the reminders stay, only silent.
+    (void)m_fs->CreateFolder(JoinPath(storageFolder, "wav"));
     m_path = JoinPath(storageFolder, kFileName);
 
     std::string bytes;
@@ -114,7 +115,7 @@ void CAlarmList::LoadAlarms(const std::string& storageFolder)
         rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
         if (line.empty())
             continue;
-        InsertAlarm(ParseAlarmLine(line));
+        (void)InsertAlarm(ParseAlarmLine(line)); // a second line for a note, or one for none, is dropped
     }
 }
 
@@ -164,13 +165,18 @@ bool CAlarmList::RemoveAlarm(NoteId noteId, CNoteDatabase& notes)
 
 bool CAlarmList::SaveAlarms()
 {
-    if (m_path.empty())
+    if (m_path.empty()) {
+        m_lastFailure = std::string(kFileName) + ": no storage folder was loaded";
         return false;
+    }
     std::string text;
     text.reserve(m_alarms.size() * 64);
     for (const auto& record : m_alarms)
         text += FormatAlarmLine(*record);
-    return m_fs->WriteFileAtomic(m_path, EncodeUtf16File(text));
+    if (m_fs->WriteFileAtomic(m_path, EncodeUtf16File(text)))
+        return true;
+    m_lastFailure = m_path + ": " + m_fs->LastError();
+    return false;
 }
 
 void CAlarmList::FreeAlarms()

@@ -35,17 +35,19 @@ public:
     // Schedules `record` and appends it. None when the record's note id is 0
     // or the list already holds a reminder for that note; `record` is then
     // dropped and the list stays as it was.
-    CAlarmRecord* InsertAlarm(std::unique_ptr<CAlarmRecord> record);
+    [[nodiscard]] CAlarmRecord* InsertAlarm(std::unique_ptr<CAlarmRecord> record);
     // Recomputes the due times of a record that is in the list (after it was
     // edited in place); false when it is not listed.
-    bool InsertAlarm(CAlarmRecord& listed);
+    [[nodiscard]] bool InsertAlarm(CAlarmRecord& listed);
     // Takes the note's reminder out of the list and frees it; the notes of
     // `notes` that linked to it lose m_alarm and m_alarmActive. False when
     // the note had no reminder.
     bool RemoveAlarm(NoteId noteId, CNoteDatabase& notes);
     // Rewrites the alarm file whole; false (and the file untouched) when it
-    // cannot be written or no folder was loaded.
-    bool SaveAlarms();
+    // cannot be written or no folder was loaded, LastFailure saying why.
+    [[nodiscard]] bool SaveAlarms();
+    // "<file>: <reason>" of the last SaveAlarms that failed.
+    const std::string& LastFailure() const { return m_lastFailure; }
     void FreeAlarms();
 
     const std::vector<std::unique_ptr<CAlarmRecord>>& Records() const { return m_alarms; }
@@ -56,6 +58,7 @@ private:
     std::vector<std::unique_ptr<CAlarmRecord>> m_alarms; // file order
     std::unordered_map<NoteId, CAlarmRecord*> m_index;   // by note id, into m_alarms
     std::string m_path;
+    std::string m_lastFailure;
     IClock* m_clock;
     IFileSystem* m_fs;
 };

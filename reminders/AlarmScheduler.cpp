@@ -34,6 +34,7 @@ CAlarmScheduler::CAlarmScheduler(CAlarmList& alarms, CNoteDatabase& notes, const
 std::vector<NoteId> CAlarmScheduler::CheckAlarms()
 {
     std::vector<NoteId> fired;
+    m_alarmFileWritten = true;
     const int64_t now = m_clock->Now();
     // Firing never adds or removes records, so the walk may hold on to them.
     for (const auto& record : m_alarms.Records()) {
@@ -71,7 +72,8 @@ void CAlarmScheduler::Fire(CAlarmRecord& r, int64_t due, int64_t now)
         if (r.m_notify & CAlarmRecord::NotifyEmail)
             m_mailer->SendReminderMail(*note, r.m_email);
     }
-    m_alarms.SaveAlarms();
+    if (!m_alarms.SaveAlarms())
+        m_alarmFileWritten = false;
 }
 
 uint32_t CAlarmScheduler::GetAlarmDayState(int month, int year) const

@@ -34,6 +34,10 @@ public:
     // most one due time per reminder), and rewrites the alarm file after
     // each. Returns the note ids that fired, in firing order.
     std::vector<NoteId> CheckAlarms();
+    // False when the last CheckAlarms could not rewrite the alarm file after
+    // a firing (the list's LastFailure says why). The handled times stay in
+    // memory, so nothing fires twice, and reach the file with its next rewrite.
+    bool AlarmFileWritten() const { return m_alarmFileWritten; }
 
     // Bit (day - 1) is set for each day of the month whose date carries the
     // display time of a reminder that is not disabled.
@@ -61,4 +65,5 @@ private:
     IReminderMailer* m_mailer;
     IUserMessages* m_messages;
     std::vector<NoteId> m_pending;
+    bool m_alarmFileWritten = true;
 };

@@ -187,10 +187,16 @@ bool CNoteDatabase::ReadDatabaseFile()
     };
     if (readOrForget())
         return true;
-    const bool there = m_fs->Exists(m_databasePath);
-    if (!there && m_fs->CreateNewFile(m_databasePath, kUtf16Bom) && readOrForget())
-        return true;
-    m_databaseUnread = there;
+    const std::string readError = m_fs->LastError();
+    if (m_fs->Exists(m_databasePath)) {
+        m_lastFailure = m_databasePath + ": " + readError;
+    } else {
+        // The first start: an empty database.
+        if (m_fs->CreateNewFile(m_databasePath, kUtf16Bom) && readOrForget())
+            return true;
+        Failed(m_databasePath);
+    }
+    m_databaseUnread = true;
     return false;
 }
 
@@ -268,13 +274,19 @@ void CNoteDatabase::AppendNoteLine(std::string& out, const CNoteRecord& n) const
     AppendUtf16Le(out, line);
 }
 
+bool CNoteDatabase::RefuseUnreadDatabase()
+{
+    m_lastFailure = m_databasePath + ": not written, since the notes could not be read from it";
+    return false;
+}
+
 bool CNoteDatabase::WriteDatabase()
 {
     if (m_databaseUnread)
-        return false;
+        return RefuseUnreadDatabase();
     // The file is made and written a piece at a time, never held whole.
     constexpr size_t kPiece = 256 * 1024;
-    return m_fs->WriteFileAtomicPieces(m_databasePath, [this](const IFileSystem::PieceWriter& write) {
+    const bool written = m_fs->WriteFileAtomicPieces(m_databasePath, [this](const IFileSystem::PieceWriter& write) {
         std::string piece;
         piece.reserve(kPiece + 4096);
         piece.append(kUtf16Bom);
@@ -293,4 +305,5 @@ bool CNoteDatabase::WriteDatabase()
         }
         return piece.empty() || write(piece);
     });
+    return written || Failed(m_databasePath);
 }

@@ -58,7 +58,7 @@ std::vector<std::string> CollectBinFiles(CNoteDatabase& db)
 {
     IFileSystem& fs = db.FileSystem();
     std::vector<std::string> names;
-    fs.ListFolder(db.m_binFolder, names);
+    (void)fs.ListFolder(db.m_binFolder, names); // a folder that cannot be listed offers nothing to purge
     std::erase_if(names, [&](const std::string& name) {
         return name.find('_') == std::string::npos || fs.IsFolder(JoinPath(db.m_binFolder, name));
     });
@@ -118,8 +118,9 @@ bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
                                   [&](const auto& n) { return n->m_fileName == note->m_fileName; });
         if (shared)
             continue;
-        fs.RemoveFile(JoinPath(db.m_htmlFolder, note->m_fileName));
-        fs.RemoveFile(db.TextPath(*note));
+        // The database no longer names them: a file that stays is only unused.
+        (void)fs.RemoveFile(JoinPath(db.m_htmlFolder, note->m_fileName));
+        (void)fs.RemoveFile(db.TextPath(*note));
     }
     if (!binFiles.empty())
         PurgeBinFiles(db, std::move(binFiles));

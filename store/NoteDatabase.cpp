@@ -264,42 +264,45 @@ CTabRecord* CNoteDatabase::FindTab(std::string_view name)
     return nullptr;
 }
 
-void CNoteDatabase::RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName)
+bool CNoteDatabase::RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName)
 {
     for (auto& tag : m_tags) {
         if (tag->m_id == tagId && EqualsNoCaseUtf8(tag->m_name, oldName)) {
             tag->m_name = newName;
-            WriteTags();
-            return;
+            return WriteTags();
         }
     }
+    return true;
 }
 
-void CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
+bool CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
 {
     if (tagId == 0)
-        return;
+        return true;
+    bool ok = true;
     bool tabsChanged = false;
     for (auto& tab : m_tabs)
         for (int32_t& slot : tab->m_tagIds)
             if (slot == tagId)
                 slot = 0, tabsChanged = true;
     if (tabsChanged)
-        WriteTabs();
+        ok = WriteTabs();
     bool notesChanged = false;
     for (auto& note : m_notes)
         for (int32_t& slot : note->m_tagIds)
             if (slot == tagId)
                 slot = 0, notesChanged = true;
     if (notesChanged)
-        WriteDatabase();
+        ok = WriteDatabase() && ok;
+    return ok;
 }
 
-void CNoteDatabase::DeleteTab(std::string_view name)
+bool CNoteDatabase::DeleteTab(std::string_view name)
 {
     auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [name](const auto& t) { return t->m_name == name; });
     if (it == m_tabs.end())
-        return;
+        return true;
+    bool ok = true;
     CTabRecord* target = it->get();
     const std::string tabName = target->m_name;
     const TagSlots slots = target->m_tagIds;
@@ -308,12 +311,19 @@ void CNoteDatabase::DeleteTab(std::string_view name)
             continue;
         CTagRecord* tag = FindTag(id);
         if (tag && tag->m_name == tabName) {
-            RemoveTagEverywhere(id);
+            ok = RemoveTagEverywhere(id);
             TakeTag(id);
-            WriteTags();
+            ok = WriteTags() && ok;
             break;
         }
     }
     std::erase_if(m_tabs, [target](const auto& t) { return t.get() == target; });
-    WriteTabs();
+    return WriteTabs() && ok;
+}
+
+bool CNoteDatabase::Failed(const std::string& path)
+{
+    const std::string reason = m_fs->LastError();
+    m_lastFailure = path + ": " + (reason.empty() ? "failed" : reason);
+    return false;
 }

@@ -66,37 +66,53 @@ public:
     std::unique_ptr<CTagRecord> TakeTag(int32_t tagId);
     CTagRecord* FindTag(int32_t tagId);
     CTabRecord* FindTab(std::string_view name);
-    void RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName);
-    void RemoveTagEverywhere(int32_t tagId);
-    void DeleteTab(std::string_view name);
+    // These three rewrite what they change (tags, tabs, the database); false
+    // when a file could not be written (LastFailure says which). The change
+    // stays in memory for the next write.
+    [[nodiscard]] bool RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName);
+    [[nodiscard]] bool RemoveTagEverywhere(int32_t tagId);
+    [[nodiscard]] bool DeleteTab(std::string_view name);
 
     // --- files -----------------------------------------------------------
     // Chooses the storage folder, creates its layout, keeps ".sav" copies and
     // reads settings, tags, tabs, reminders and the note database. False when
-    // the note database could neither be opened nor created.
-    bool Load();
+    // the note database could not be read whole, or neither opened nor
+    // created; DatabaseUnreadable() is then true and LastFailure() says why.
+    [[nodiscard]] bool Load();
     void ParseNoteLine(std::string_view line);
     // Points a live note that has a reminder at its alarm record.
     void LinkAlarm(CNoteRecord& note);
-    // False, changing nothing, when the file could not be rewritten or when
-    // the last Load could not read the file that is there.
-    bool WriteDatabase();
+    // False, changing nothing, when the file could not be rewritten or while
+    // DatabaseUnreadable().
+    [[nodiscard]] bool WriteDatabase();
     // A new note from `tmpl` (title, height, reserved, tags), first in the
-    // list (last with `append`). None when its file cannot be created.
-    CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
+    // list (last with `append`), its file made and the database rewritten.
+    // None, with nothing changed, when either write fails.
+    [[nodiscard]] CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
     // Rebuilds the note list from the note files in the html folder, newest
     // first, titled "Recovered Note: n"; everything only the database knew is
     // lost. A file named "<number>.htm" keeps that number as its NoteId.
     // False when the database file could not be rewritten.
-    bool RecoverNotes();
+    [[nodiscard]] bool RecoverNotes();
 
-    bool ReadSettings();
-    bool WriteSettings();
-    bool WriteTags();
-    bool WriteTabs();
-    bool WriteIntSetting(std::string_view section, std::string_view key, uint32_t value);
-    bool ReadDefaultTabCurrentNote();
-    bool WriteDefaultTabCurrentNote();
+    // The settings file. Each is false when the file could not be written
+    // (a read writes back the defaults of missing keys).
+    [[nodiscard]] bool ReadSettings();
+    [[nodiscard]] bool WriteSettings();
+    [[nodiscard]] bool WriteTags();
+    [[nodiscard]] bool WriteTabs();
+    [[nodiscard]] bool WriteIntSetting(std::string_view section, std::string_view key, uint32_t value);
+    [[nodiscard]] bool ReadDefaultTabCurrentNote();
+    [[nodiscard]] bool WriteDefaultTabCurrentNote();
+
+    // "<file>: <reason>" of the last write of the database or the settings
+    // file that failed, or of the last Load that could not read the
+    // database; kept until the next failure.
+    const std::string& LastFailure() const { return m_lastFailure; }
+    // The last Load found the database and could not read it whole, or could
+    // neither open nor create it: nothing is written to it until a Load
+    // succeeds or RecoverNotes rebuilds it.
+    bool DatabaseUnreadable() const { return m_databaseUnread; }
 
     // --- names -----------------------------------------------------------
     std::string NoteFilePath(NoteId id) const;
@@ -144,15 +160,20 @@ private:
     void ApplySettingDefaults();
     bool ReadDatabaseFile();
     bool ReadDatabaseLines(); // false when the file could not be read to its end
+    // Sets LastFailure from the file system's reason; returns false.
+    bool Failed(const std::string& path);
+    bool SettingsWritten(bool ok) { return ok || Failed(m_settingsPath); }
+    bool RefuseUnreadDatabase(); // sets LastFailure for a write while DatabaseUnreadable()
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
     std::string m_storageFolder;
     std::string m_fixedStorageFolder;
-    // The last Load found the database file but could not read it to its
-    // end: rewriting it would replace the notes it could not read with the
-    // ones it could. Only a recovery or a successful load lifts this.
+    // The last Load could not read the database file to its end (rewriting
+    // it would replace the notes it could not read with the ones it could),
+    // or could not make one. Only a recovery or a successful load lifts this.
     bool m_databaseUnread = false;
+    std::string m_lastFailure;
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
     std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise
     std::unique_ptr<CIniFile> m_ini;

@@ -70,6 +70,10 @@ std::string CNoteDatabase::NewNoteHtml() const
 
 CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
 {
+    if (m_databaseUnread) {
+        RefuseUnreadDatabase(); // a note the database cannot list would be lost
+        return nullptr;
+    }
     const int64_t now = m_clock->Now();
     // The page starts with the byte-order mark so that every reader, the HTML
     // engine included, knows it is UTF-16.
@@ -79,7 +83,7 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
     // search goes on, since a new note must never take an existing note's file.
     constexpr int kMaxCandidates = 100000;
     NoteId id = 0;
-    bool created = false;
+    bool created = false, failed = false;
     // Past the natural names the notes' ids are looked up in a set, not by
     // walking every note for every candidate.
     std::unordered_set<NoteId> takenIds;
@@ -93,7 +97,7 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
         }
         return takenIds.count(candidate) != 0;
     };
-    for (int i = 0; i < kMaxCandidates && !created; ++i) {
+    for (int i = 0; i < kMaxCandidates && !created && !failed; ++i) {
         if (now > INT64_MAX - i)
             break; // the clock's range is used up
         NoteId candidate = now + i;
@@ -104,10 +108,13 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
             id = candidate;
             created = true;
         } else if (!m_fs->Exists(path)) {
-            break; // the folder cannot be written
+            Failed(path); // the folder cannot be written
+            failed = true;
         }
     }
     if (!created) {
+        if (!failed)
+            m_lastFailure = m_htmlFolder + ": no free name for a new note file";
         m_messages->ShowMessage("Unable to create new note file", "Message", MsgButtons::Ok, MsgIcon::Information);
         return nullptr;
     }
@@ -133,7 +140,13 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
         m_notes.push_back(std::move(note));
     else
         m_notes.insert(m_notes.begin(), std::move(note));
-    WriteDatabase();
+    if (!WriteDatabase()) {
+        // Taken back whole: a note the database does not list would be lost
+        // at the next start, its file taken for a recovered note.
+        std::erase_if(m_notes, [result](const auto& n) { return n.get() == result; });
+        (void)m_fs->RemoveFile(NoteFilePath(id)); // made a moment ago; a file left over is only unused
+        return nullptr;
+    }
     ++m_totalCount;
     ShowCounts(m_tabNoteCount + 1);
     return result;

@@ -42,13 +42,16 @@ bool StorableFileName(std::string_view name)
 
 bool CNoteDatabase::RecoverNotes()
 {
+    // A folder that cannot be listed is not an empty one: the database
+    // stays as it is rather than be rewritten without notes.
+    std::vector<std::string> names;
+    if (!m_fs->ListFolder(m_htmlFolder, names))
+        return Failed(m_htmlFolder);
     m_sortedNotes.clear();
     m_notes.clear();
     m_totalCount = 0;
     m_deletedCount = 0;
 
-    std::vector<std::string> names;
-    m_fs->ListFolder(m_htmlFolder, names);
     std::erase_if(names, [this](const std::string& name) {
         return !EndsWithHtm(name) || !StorableFileName(name) || m_fs->IsFolder(JoinPath(m_htmlFolder, name));
     });

@@ -79,7 +79,8 @@ bool CNoteDatabase::ReadSettings()
                 def = db.m_screen->FullScreenWidth() - 200;
             else if (kind == SettingKind::ScreenH)
                 def = db.m_screen->FullScreenHeight() - 200;
-            db.WriteIntSetting(section, key, static_cast<uint32_t>(def));
+            // Gathered by the batch, whose Commit reports the write.
+            (void)db.WriteIntSetting(section, key, static_cast<uint32_t>(def));
             return def;
         }
         void operator()(int32_t& m, const char* section, const char* key, SettingKind kind, int64_t def)
@@ -133,20 +134,21 @@ bool CNoteDatabase::ReadSettings()
     int32_t tabCount = std::max(ini.GetInt(kSectionTabs, "tab_count", -1), 0);
     m_writtenTabCount = tabCount;
     m_tabCurrent = ini.GetInt(kSectionTabs, "tab_current", -1);
+    // The writes from here on are gathered by the batch, whose Commit reports them.
     if (m_tabCurrent == -1) {
         m_tabCurrent = 0;
-        WriteIntSetting(kSectionTabs, "tab_current", 0);
+        (void)WriteIntSetting(kSectionTabs, "tab_current", 0);
     }
-    ReadDefaultTabCurrentNote();
+    (void)ReadDefaultTabCurrentNote();
     m_defaultTabSort = ini.GetInt(kSectionTabs, "default_tab_sort", -1);
     if (m_defaultTabSort == -1) {
         m_defaultTabSort = 0;
-        WriteIntSetting(kSectionTabs, "default_tab_sort", 0);
+        (void)WriteIntSetting(kSectionTabs, "default_tab_sort", 0);
     }
     m_searchTabSort = ini.GetInt(kSectionTabs, "search_tab_sort", -1);
     if (m_searchTabSort == -1) {
         m_searchTabSort = 0;
-        WriteIntSetting(kSectionTabs, "search_tab_sort", 0);
+        (void)WriteIntSetting(kSectionTabs, "search_tab_sort", 0);
     }
 
     bool sawSort = false, sawCurrent = false;
@@ -182,8 +184,8 @@ bool CNoteDatabase::ReadSettings()
     }
     // Older files keep only names and tags in their tab entries: bring them up to date.
     if (tabCount == 0 || !sawSort || !sawCurrent)
-        WriteTabs();
-    return batch.Commit();
+        (void)WriteTabs();
+    return SettingsWritten(batch.Commit());
 }
 
 bool CNoteDatabase::WriteSettings()
@@ -204,7 +206,7 @@ bool CNoteDatabase::WriteSettings()
     CIniBatch batch(ini);
     for (const Writer& w : writers)
         w.write(*this, ini);
-    return batch.Commit();
+    return SettingsWritten(batch.Commit());
 }
 
 bool CNoteDatabase::WriteTags()
@@ -220,7 +222,7 @@ bool CNoteDatabase::WriteTags()
     for (const auto& tag : m_tags)
         ini.WriteString(kSectionTags, NumberedKey("tag_", i++), tag->m_name + "," + std::to_string(tag->m_id));
     ini.WriteUInt(kSectionTags, "tag_count", static_cast<uint32_t>(m_tags.size()));
-    return batch.Commit();
+    return SettingsWritten(batch.Commit());
 }
 
 std::string CNoteDatabase::FormatTabEntry(const CTabRecord& tab) const
@@ -245,15 +247,15 @@ bool CNoteDatabase::WriteTabs()
     m_writtenTabCount = static_cast<int32_t>(i);
     ini.WriteUInt(kSectionTabs, "tab_count", i);
     ini.WriteUInt(kSectionTabs, "tab_current", static_cast<uint32_t>(m_tabCurrent));
-    WriteDefaultTabCurrentNote();
+    (void)WriteDefaultTabCurrentNote(); // gathered by the batch
     ini.WriteUInt(kSectionTabs, "default_tab_sort", static_cast<uint32_t>(m_defaultTabSort));
     ini.WriteUInt(kSectionTabs, "search_tab_sort", static_cast<uint32_t>(m_searchTabSort));
-    return batch.Commit();
+    return SettingsWritten(batch.Commit());
 }
 
 bool CNoteDatabase::WriteIntSetting(std::string_view section, std::string_view key, uint32_t value)
 {
-    return SettingsFile().WriteUInt(section, key, value);
+    return SettingsWritten(SettingsFile().WriteUInt(section, key, value));
 }
 
 bool CNoteDatabase::ReadDefaultTabCurrentNote()
@@ -270,5 +272,6 @@ bool CNoteDatabase::ReadDefaultTabCurrentNote()
 
 bool CNoteDatabase::WriteDefaultTabCurrentNote()
 {
-    return SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote));
+    return SettingsWritten(
+        SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote)));
 }

@@ -18,7 +18,7 @@ void CreateFolders(IFileSystem& fs, const std::string& path)
     std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         CreateFolders(fs, path.substr(0, slash));
-    fs.CreateFolder(path);
+    (void)fs.CreateFolder(path);
 }
 
 } // namespace
@@ -44,23 +44,26 @@ bool CNoteDatabase::Load()
     m_binFolder = JoinPath(m_htmlFolder, "bin");
     // A documents folder that does not exist yet is made along with ours.
     CreateFolders(*m_fs, m_storageFolder);
-    m_fs->CreateFolder(m_htmlFolder);
-    m_fs->CreateFolder(m_binFolder);
+    // Mostly there already; a folder that cannot be made fails the writes into it.
+    (void)m_fs->CreateFolder(m_htmlFolder);
+    (void)m_fs->CreateFolder(m_binFolder);
     // Writers killed half-way leave temporary files that nothing else removes.
     m_fs->RemoveStaleTemporaries(m_storageFolder);
 
     m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
     m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");
 
-    // The state before this start, for the user to go back to.
-    m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
-    ReadSettings();
+    // The state before this start, for the user to go back to; a copy that
+    // cannot be made leaves the one before, and the start goes on.
+    (void)m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
+    // Settings whose defaults cannot be written back are still read; LastFailure keeps why.
+    (void)ReadSettings();
     m_alarms->LoadAlarms(m_storageFolder);
     // Reading the note database changes no file, so the database's copy, the
     // one that takes time (it is flushed to the disk), is made meanwhile. A
     // database that is not there yet has no copy: reading creates it.
     std::jthread databaseCopy;
     if (m_fs->Exists(m_databasePath))
-        databaseCopy = std::jthread([this] { m_fs->CopyFile(m_databasePath, m_databasePath + ".sav"); });
+        databaseCopy = std::jthread([this] { (void)m_fs->CopyFile(m_databasePath, m_databasePath + ".sav"); });
     return ReadDatabaseFile();
 }

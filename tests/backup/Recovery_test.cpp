@@ -132,3 +132,21 @@ TEST(Recovery, NoNoteFilesLeavesAnEmptyDatabaseAndSaysSo)
     EXPECT_EQ(s.messages.shown[0].text, "Unable to recover any notes");
     EXPECT_EQ(s.messages.shown[0].caption, "Recovery Message");
 }
+
+// A note folder that could not be listed was taken for an empty one: the
+// database was rewritten without a single note.
+TEST(Recovery, AFolderThatCannotBeListedChangesNothing)
+{
+    CTestStore s;
+    WriteFile(s.DbPath(), Utf16Bytes(DatabaseLine(1600000000, false) + DatabaseLine(1600000001, true)));
+    WriteFile(s.dir / "html/1600000000.htm", NotePage("x"));
+    ASSERT_TRUE(s.Load());
+    const std::string before = ReadBytes(s.DbPath());
+    s.fs.unlistableFolder = s.db->m_htmlFolder;
+    EXPECT_FALSE(s.db->RecoverNotes());
+    EXPECT_EQ(s.db->LastFailure(), s.db->m_htmlFolder + ": " + CFaultyFileSystem::kInjected);
+    EXPECT_EQ(ReadBytes(s.DbPath()), before);
+    ASSERT_EQ(s.db->m_notes.size(), 2u) << "the notes in memory stay too";
+    EXPECT_EQ(s.db->m_notes[0]->m_title, "Kept title");
+    EXPECT_TRUE(s.messages.shown.empty()) << "not told that there was nothing to recover";
+}

@@ -178,9 +178,9 @@ TEST(AlarmFile, WritingThenReadingGivesTheSameRecords)
     yearly->m_noteId = 42, yearly->m_eventType = 1, yearly->m_notify = 5, yearly->m_oneTime = 1709280000;
     yearly->m_repeatYearly = true, yearly->m_handledUntil = 1690000000;
     yearly->m_email = "Zoë Ødegård 日本 😀 <zoe@example.org>", yearly->m_sound = "régal.wav";
-    t.list.InsertAlarm(Daily(3, 7, 30, 34));
-    t.list.InsertAlarm(std::move(yearly));
-    t.list.InsertAlarm(Daily(-9, 0, 0, 0));
+    ASSERT_NE(t.list.InsertAlarm(Daily(3, 7, 30, 34)), nullptr);
+    ASSERT_NE(t.list.InsertAlarm(std::move(yearly)), nullptr);
+    ASSERT_NE(t.list.InsertAlarm(Daily(-9, 0, 0, 0)), nullptr);
     ASSERT_TRUE(t.list.SaveAlarms());
     std::string written = ReadBytes(t.dir / "alarms.db");
 
@@ -203,14 +203,16 @@ TEST(AlarmFile, AFailedWriteLeavesTheFileAsItWas)
     CListInFolder t;
     std::string before = Utf16Bytes("7,1 ,1 ,5,0 ,0 ,0 ,0 ,0,,\r\n");
     t.Load(before);
-    t.list.InsertAlarm(Daily(8, 9, 0, 2));
+    ASSERT_NE(t.list.InsertAlarm(Daily(8, 9, 0, 2)), nullptr);
     t.fs.refuseWrites = true;
     EXPECT_FALSE(t.list.SaveAlarms());
+    EXPECT_EQ(t.list.LastFailure(), t.dir / "alarms.db: injected failure");
     EXPECT_EQ(ReadBytes(t.dir / "alarms.db"), before);
     EXPECT_EQ(t.list.Records().size(), 2u);
 
     CAlarmList neverLoaded(t.clock, t.fs);
     EXPECT_FALSE(neverLoaded.SaveAlarms());
+    EXPECT_EQ(neverLoaded.LastFailure(), "alarms.db: no storage folder was loaded");
 }
 
 TEST(AlarmFile, ReadsAHundredThousandLines)

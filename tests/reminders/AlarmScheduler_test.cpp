@@ -62,6 +62,28 @@ TEST(AlarmScheduler, AOneTimeReminderFiresOnceWithItsNotifications)
     }
 }
 
+TEST(AlarmScheduler, AnAlarmFileThatCannotBeWrittenIsToldAndNothingFiresTwice)
+{
+    CReminderStore s;
+    const int64_t due = kMonday8 + 120;
+    s.Load(kMonday8, NoteLine(100, "Dentist") + NoteLine(200, "Later"),
+           AlarmLine(100, 1, 1, due, 0, 0, 0, 0, kMonday8) + AlarmLine(200, 1, 1, due + 60, 0, 0, 0, 0, kMonday8));
+    const std::string before = ReadBytes(s.AlarmPath());
+    s.fs.refuseWrites = true;
+    EXPECT_EQ(s.CheckAt(due), std::vector<NoteId>{100});
+    EXPECT_FALSE(s.scheduler->AlarmFileWritten());
+    EXPECT_EQ(s.alarms.LastFailure(), s.AlarmPath() + ": injected failure");
+    EXPECT_EQ(ReadBytes(s.AlarmPath()), before);
+    EXPECT_TRUE(s.CheckAt(due + 1).empty()) << "handled in memory";
+    EXPECT_TRUE(s.scheduler->AlarmFileWritten()) << "a check without a firing writes nothing";
+
+    s.fs.refuseWrites = false;
+    EXPECT_EQ(s.CheckAt(due + 60), std::vector<NoteId>{200});
+    EXPECT_TRUE(s.scheduler->AlarmFileWritten());
+    s.Reload();
+    EXPECT_TRUE(s.CheckAt(due + 61).empty()) << "both handled times reached the file";
+}
+
 TEST(AlarmScheduler, AReminderMissedWhileClosedFiresAtTheFirstCheck)
 {
     CReminderStore s;

@@ -132,13 +132,18 @@ private:
     std::vector<Shown> m_shown;
 };
 
-// The real file system, refusing whole-file writes while `refuseWrites` is set.
+// The real file system, refusing whole-file writes while `refuseWrites` is
+// set, with "injected failure" as the reason.
 class CRefusingFileSystem : public CPosixFileSystem {
 public:
     bool WriteFileAtomic(const std::string& path, std::string_view bytes) override
     {
         ++writes;
-        return !refuseWrites && CPosixFileSystem::WriteFileAtomic(path, bytes);
+        if (refuseWrites) {
+            SetLastError("injected failure");
+            return false;
+        }
+        return CPosixFileSystem::WriteFileAtomic(path, bytes);
     }
     bool refuseWrites = false;
     int writes = 0;
@@ -184,7 +189,7 @@ struct CReminderStore {
         s.alarms = &alarms;
         db = std::make_unique<CNoteDatabase>(s);
         db->SetFixedStorageFolder(dir.Path());
-        db->Load();
+        EXPECT_TRUE(db->Load()) << db->LastFailure(); // goes on, so that the test's own checks report too
         fs.writes = 0; // count only what happens after the start
         CReminderServices r;
         r.clock = &clock;

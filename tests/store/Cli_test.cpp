@@ -223,7 +223,8 @@ TEST(Cli, AStoreThatCannotBeLoadedIsAFailure)
     for (const char* command : {"info", "list", "tags"}) {
         CommandResult r = RunCommand(ShellQuote(CliPath()) + " --store " + ShellQuote(dir / "not-a-folder") + " " + command);
         EXPECT_EQ(r.status, 3) << command;
-        EXPECT_NE(r.err.find("could not be opened or created"), std::string::npos) << r.err;
+        // The file and the system's reason, on one line.
+        EXPECT_NE(r.err.find("not-a-folder/Quillnote.db: Not a directory\n"), std::string::npos) << r.err;
     }
 }
 

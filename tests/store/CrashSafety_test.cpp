@@ -53,16 +53,18 @@ void Apply(CNoteDatabase& db, const CStoreState& s)
     db.m_tabs.push_back(std::move(tab));
 }
 
-// Rewrites the database, then the settings with their tags and tabs in one go.
-void WriteState(CNoteDatabase& db, const CStoreState& s)
+// Rewrites the database, then the settings with their tags and tabs in one
+// go; false when a file could not be written.
+[[nodiscard]] bool WriteState(CNoteDatabase& db, const CStoreState& s)
 {
     Apply(db, s);
-    db.WriteDatabase();
+    const bool database = db.WriteDatabase();
     CIniBatch batch(db.SettingsFile());
-    db.WriteSettings();
-    db.WriteTags();
-    db.WriteTabs();
-    batch.Commit();
+    // Gathered by the batch, whose Commit is the one write of the file.
+    const bool settings = db.WriteSettings();
+    const bool tags = db.WriteTags();
+    const bool tabs = db.WriteTabs();
+    return batch.Commit() && database && settings && tags && tabs;
 }
 
 std::unique_ptr<CNoteDatabase> OpenStore(const std::string& folder)
@@ -94,12 +96,12 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
     {
         auto store = OpenStore(dir.Path());
         ASSERT_TRUE(store->Load());
-        WriteState(*store, kStateA);
+        ASSERT_TRUE(WriteState(*store, kStateA));
         dbA = ReadBytes(db), iniA = ReadBytes(ini);
-        WriteState(*store, kStateB);
+        ASSERT_TRUE(WriteState(*store, kStateB));
         dbB = ReadBytes(db), iniB = ReadBytes(ini);
         const auto started = std::chrono::steady_clock::now();
-        WriteState(*store, kStateA);
+        ASSERT_TRUE(WriteState(*store, kStateA));
         writeTime = std::chrono::steady_clock::now() - started;
         ASSERT_EQ(ReadBytes(db), dbA) << "each state always gives the same bytes";
         ASSERT_EQ(ReadBytes(ini), iniA);
@@ -117,12 +119,15 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // A failure ends the writer before the kill, which the parent reports.
             auto store = OpenStore(dir.Path());
-            store->Load();
+            if (!store->Load())
+                ::_exit(1);
             char go = 1;
             (void)!::write(ready[1], &go, 1);
             for (bool b = startWithB;; b = !b)
-                WriteState(*store, b ? kStateB : kStateA);
+                if (!WriteState(*store, b ? kStateB : kStateA))
+                    ::_exit(1);
         }
         // The kill lands anywhere in the child's first three rewrites or so;
         // a tenth of the rounds kill it while it is still loading.

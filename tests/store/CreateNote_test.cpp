@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/TextCodec.h"
 #include "tests/store/StoreTestKit.h"
@@ -152,6 +153,34 @@ TEST(CreateNote, AnUnwritableFolderGivesTheMessageAndNoNote)
     EXPECT_EQ(t.db->m_notes.size(), notesBefore);
     EXPECT_EQ(t.db->m_totalCount, 6);
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
+}
+
+// The note was kept, and its file, when the database could not be rewritten:
+// the window showed a note the database did not list, so it was gone at the
+// next start and its file was taken for a note of the next recovery.
+TEST(CreateNote, ANoteTheDatabaseCannotListIsTakenBack)
+{
+    CTestStore t;
+    t.UseFixture("basic");
+    ASSERT_TRUE(t.Load());
+    const std::string dbBefore = ReadBytes(t.DbPath());
+    const size_t notesBefore = t.db->m_notes.size();
+    t.db->ShowCounts(4);
+    const auto panesBefore = t.panes.texts;
+    t.fs.deniedFolder = t.DbPath();
+    EXPECT_EQ(t.db->CreateNote(Template()), nullptr);
+    EXPECT_EQ(t.db->LastFailure(), t.DbPath() + ": " + CFaultyFileSystem::kInjected);
+    EXPECT_EQ(t.db->m_notes.size(), notesBefore);
+    EXPECT_EQ(t.db->FindNoteById(CTestStore::kNow), nullptr);
+    EXPECT_EQ(t.db->m_totalCount, 6);
+    EXPECT_EQ(t.panes.texts, panesBefore);
+    EXPECT_FALSE(std::filesystem::exists(t.db->NoteFilePath(CTestStore::kNow))) << "its file is removed";
+    EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
+
+    t.fs.deniedFolder.clear();
+    CNoteRecord* note = t.db->CreateNote(Template());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->m_noteId, CTestStore::kNow) << "the name is free again";
 }
 
 // At the end of the clock's range the next candidate overflowed a signed

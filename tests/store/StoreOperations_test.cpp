@@ -237,7 +237,7 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
         if (c.plantOnDeletedNote)
             t.db->FindNoteById(1214000000)->m_tagIds[4] = c.tagId;
         const int iniWrites = t.fs.WritesTo(t.IniPath()), dbWrites = t.fs.WritesTo(t.DbPath());
-        t.db->RemoveTagEverywhere(c.tagId);
+        ASSERT_TRUE(t.db->RemoveTagEverywhere(c.tagId));
         EXPECT_EQ(t.fs.WritesTo(t.IniPath()) > iniWrites, c.tabsWritten);
         EXPECT_EQ(t.fs.WritesTo(t.DbPath()) > dbWrites, c.databaseWritten);
         if (c.tagId == 0)
@@ -251,7 +251,7 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
     CTestStore t;
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
-    t.db->RemoveTagEverywhere(7);
+    ASSERT_TRUE(t.db->RemoveTagEverywhere(7));
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{0, 12, 0, 0, 0}));
     EXPECT_EQ(t.db->FindTab("Work")->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
     EXPECT_NE(t.db->FindTag(7), nullptr) << "the tag itself stays";
@@ -262,7 +262,7 @@ TEST(StoreOperations, DeleteTabRemovesOnlyTheTagOfTheSameName)
     CTestStore t;
     t.UseFixture("basic"); // tab Work carries the tags Work (12) and Ideas (7)
     ASSERT_TRUE(t.Load());
-    t.db->DeleteTab("Work");
+    ASSERT_TRUE(t.db->DeleteTab("Work"));
     EXPECT_EQ(t.db->FindTab("Work"), nullptr);
     EXPECT_EQ(t.db->FindTag(12), nullptr);
     ASSERT_NE(t.db->FindTag(7), nullptr);
@@ -288,7 +288,7 @@ TEST(StoreOperations, DeleteTabOfAnUnknownNameChangesNothing)
         t.UseFixture("basic");
         ASSERT_TRUE(t.Load());
         const int writes = t.fs.TotalWrites();
-        t.db->DeleteTab(name);
+        EXPECT_TRUE(t.db->DeleteTab(name)) << "nothing to write is no failure";
         EXPECT_EQ(t.db->m_tabs.size(), 2u);
         EXPECT_EQ(t.fs.TotalWrites(), writes);
     }
@@ -300,7 +300,7 @@ TEST(StoreOperations, DeleteTabWithoutATagOfItsNameKeepsEveryTag)
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
     t.db->FindTab("Work")->m_name = "Projects"; // carries Work (12) and Ideas (7), neither named Projects
-    t.db->DeleteTab("Projects");
+    ASSERT_TRUE(t.db->DeleteTab("Projects"));
     EXPECT_EQ(t.db->m_tags.size(), 3u);
     EXPECT_EQ(t.db->FindNoteById(1214700000)->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
 }
@@ -311,9 +311,9 @@ TEST(StoreOperations, RenameAndTakeTags)
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
     int writes = t.fs.WritesTo(t.IniPath());
-    t.db->RenameTag("home", 12, "Nope"); // the name belongs to another identifier
+    EXPECT_TRUE(t.db->RenameTag("home", 12, "Nope")); // the name belongs to another identifier
     EXPECT_EQ(t.fs.WritesTo(t.IniPath()), writes);
-    t.db->RenameTag("IDEAS", 7, "Thoughts");
+    ASSERT_TRUE(t.db->RenameTag("IDEAS", 7, "Thoughts"));
     EXPECT_EQ(t.db->FindTag(7)->m_name, "Thoughts");
     EXPECT_EQ(CIniFile(t.IniPath(), DefaultFileSystem()).GetString("tags", "tag_001"), "Thoughts,7");
 

@@ -64,9 +64,12 @@ public:
 // The real file system, with a count of the writes to each path and the
 // power to refuse writes: every one from the `failFrom`-th on (1-based, 0 =
 // never), or only those to paths under `deniedFolder` (a read-only folder
-// for a test that runs as root, where permissions stop nothing).
+// for a test that runs as root, where permissions stop nothing). A refusal
+// gives kInjected as its reason.
 class CFaultyFileSystem : public CPosixFileSystem {
 public:
+    static constexpr const char* kInjected = "injected failure";
+
     bool WriteFileAtomic(const std::string& path, std::string_view bytes) override
     {
         ++writes[path];
@@ -97,8 +100,10 @@ public:
     }
     bool CreateFolder(const std::string& path) override
     {
-        if (Denied(path))
+        if (Denied(path)) {
+            SetLastError(kInjected);
             return false;
+        }
         return CPosixFileSystem::CreateFolder(path);
     }
     // With `readFailsAfterPieces` set, a piecewise read hands over that many
@@ -109,13 +114,28 @@ public:
             return CPosixFileSystem::ReadFilePieces(path, sink);
         int handed = 0;
         bool stopped = false;
-        CPosixFileSystem::ReadFilePieces(path, [&](std::string_view piece) {
+        const bool read = CPosixFileSystem::ReadFilePieces(path, [&](std::string_view piece) {
             if (handed++ < readFailsAfterPieces)
                 sink(piece);
             else
                 stopped = true;
         });
-        return !stopped && handed <= readFailsAfterPieces;
+        if (!read)
+            return false;
+        if (stopped || handed > readFailsAfterPieces) {
+            SetLastError(kInjected);
+            return false;
+        }
+        return true;
+    }
+    bool ListFolder(const std::string& path, std::vector<std::string>& names) override
+    {
+        if (!unlistableFolder.empty() && path == unlistableFolder) {
+            names.clear();
+            SetLastError(kInjected);
+            return false;
+        }
+        return CPosixFileSystem::ListFolder(path, names);
     }
     int WritesTo(const std::string& path) const
     {
@@ -133,6 +153,7 @@ public:
     int failFrom = 0;
     int readFailsAfterPieces = -1;
     std::string deniedFolder;
+    std::string unlistableFolder; // ListFolder of exactly this path fails
     std::map<std::string, int> writes;
 
 private:
@@ -143,7 +164,10 @@ private:
     bool Refuse(const std::string& path)
     {
         ++m_seen;
-        return Denied(path) || (failFrom > 0 && m_seen >= failFrom);
+        const bool refuse = Denied(path) || (failFrom > 0 && m_seen >= failFrom);
+        if (refuse)
+            SetLastError(kInjected);
+        return refuse;
     }
     int m_seen = 0;
 };
