@@ -1,4 +1,4 @@
-// Undelete and purge of deleted notes, and the purge of unused bin files.
+// Deleting notes, undelete and purge of deleted notes, and the purge of unused bin files.
 #include "store/DeletedNotes.h"
 
 #include <algorithm>
@@ -28,6 +28,26 @@ bool IsDeletedNoteOf(CNoteDatabase& db, const CNoteRecord* note)
 }
 
 } // namespace
+
+DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl)
+{
+    CNoteRecord* note = db.FindNoteByUrl(noteUrl);
+    if (!note)
+        return DeleteResult::NotLive;
+    const uint8_t editable = note->m_editable;
+    note->m_deleted = 1;
+    note->m_editable = 0;
+    if (!db.WriteDatabase()) {
+        note->m_deleted = 0;
+        note->m_editable = editable;
+        return DeleteResult::WriteFailed;
+    }
+    // The counters follow only a rewrite that happened, so a failure leaves them untouched.
+    ++db.m_deletedCount;
+    --db.m_totalCount;
+    db.ShowCounts(std::max(db.m_tabNoteCount - 1, 0)); // below zero would leave the pane alone
+    return DeleteResult::Deleted;
+}
 
 std::vector<CNoteRecord*> DeletedNotes(CNoteDatabase& db)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/NoteRecord.h"
@@ -10,6 +11,18 @@ class CNoteDatabase;
 // Notes and Files dialogs list DeletedNotes() and call the operations below
 // with the records the user checked. Records that are not deleted notes of
 // `db` are passed over.
+
+enum class DeleteResult {
+    Deleted,     // the note is in the bin, and the database says so
+    NotLive,     // no live note has that URL; nothing changed
+    WriteFailed, // the database could not be rewritten; nothing changed (LastFailure says why)
+};
+
+// Moves the live note whose URL is `noteUrl` to the bin: marks it deleted and
+// not editable, counts it among the deleted notes instead of the total and
+// the current tab's, and rewrites the database. Its reminder stays: the
+// caller, which owns the reminder list, removes it.
+[[nodiscard]] DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl);
 
 // The deleted notes, in database order.
 [[nodiscard]] std::vector<CNoteRecord*> DeletedNotes(CNoteDatabase& db);

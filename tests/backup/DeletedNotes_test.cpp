@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "store/DeletedNotes.h"
 #include "tests/backup/BackupTestKit.h"
 #include "tests/store/StoreTestKit.h"
@@ -22,6 +24,63 @@ CNoteRecord* Find(CNoteDatabase& db, NoteId id)
 }
 
 } // namespace
+
+TEST(DeletedNotes, DeletingANoteMovesItToTheBinOrChangesNothing)
+{
+    struct Case {
+        const char* what;
+        std::string url; // "<id>" stands for the URL of that note's file
+        bool writeFails;
+        DeleteResult result;
+    } cases[] = {
+        {"a live note", "1", false, DeleteResult::Deleted},
+        {"a note in the bin already", "3", false, DeleteResult::NotLive},
+        {"a note the database does not list", "9", false, DeleteResult::NotLive},
+        {"a note file of another folder", "file:///elsewhere/html/1.htm", false, DeleteResult::NotLive},
+        {"no URL", "", false, DeleteResult::NotLive},
+        {"a live note, when the database cannot be rewritten", "1", true, DeleteResult::WriteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestStore s;
+        WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, false) + Line(3, true)));
+        ASSERT_TRUE(s.Load());
+        s.db->ShowCounts(2); // the tab shows both live notes
+        const std::string before = ReadBytes(s.DbPath());
+        const auto panesBefore = s.panes.texts;
+        if (c.writeFails)
+            s.fs.deniedFolder = s.DbPath();
+        const std::string url = c.url.size() == 1 ? s.db->NoteUrl(c.url + ".htm") : c.url;
+
+        EXPECT_EQ(DeleteNote(*s.db, url), c.result);
+        const CNoteRecord& note = *Find(*s.db, 1);
+        if (c.result == DeleteResult::Deleted) {
+            EXPECT_EQ(note.m_deleted, 1);
+            EXPECT_EQ(note.m_editable, 0);
+            EXPECT_EQ(s.db->m_totalCount, 1);
+            EXPECT_EQ(s.db->m_deletedCount, 2);
+            EXPECT_EQ(s.db->m_tabNoteCount, 1);
+            EXPECT_EQ(s.panes.texts, (std::map<int, std::string>{{1, "total: 0001"}, {2, "tab: 0001"},
+                                                                 {3, "deleted: 0002"}}));
+            s.Reopen();
+            ASSERT_TRUE(s.Load());
+            EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), (std::vector<NoteId>{1, 3}));
+            EXPECT_EQ(IdsOf(s.db->GetSortedNotes(SortInsertion)), std::vector<NoteId>{2});
+            continue;
+        }
+        EXPECT_EQ(note.m_deleted, 0);
+        EXPECT_EQ(note.m_editable, 1);
+        EXPECT_EQ(Find(*s.db, 3)->m_deleted, 1);
+        EXPECT_EQ(s.db->m_totalCount, 2);
+        EXPECT_EQ(s.db->m_deletedCount, 1);
+        EXPECT_EQ(s.db->m_tabNoteCount, 2);
+        EXPECT_EQ(s.panes.texts, panesBefore);
+        EXPECT_EQ(ReadBytes(s.DbPath()), before);
+        if (c.writeFails) {
+            EXPECT_EQ(s.db->LastFailure(), s.DbPath() + ": " + CFaultyFileSystem::kInjected);
+        }
+    }
+}
 
 TEST(DeletedNotes, UndeleteListsExactlyTheRestoredNotesUnderSearch)
 {
