@@ -149,7 +149,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());
             ctx.loadFailed = false; // the database that could not be read has been rebuilt
-            std::cout << db.m_totalCount << '\n';
+            std::cout << db.TotalCount() << '\n';
             return int(ExitOk);
         };
     });

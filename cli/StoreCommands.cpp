@@ -99,9 +99,9 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
                                 {"settingsPath", db.m_settingsPath},
                                 {"htmlFolder", db.m_htmlFolder},
                                 {"binFolder", db.m_binFolder},
-                                {"totalCount", db.m_totalCount},
-                                {"deletedCount", db.m_deletedCount},
-                                {"tabNoteCount", db.m_tabNoteCount},
+                                {"totalCount", db.TotalCount()},
+                                {"deletedCount", db.DeletedCount()},
+                                {"tabNoteCount", db.TabNoteCount()},
                                 {"nextTagId", db.m_nextTagId}};
             if (*infoJson) {
                 std::cout << JsonLine(j) << '\n';
@@ -112,8 +112,8 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
                       << "settings file:  " << db.m_settingsPath << '\n'
                       << "html folder:    " << db.m_htmlFolder << '\n'
                       << "bin folder:     " << db.m_binFolder << '\n'
-                      << "total: " << db.m_totalCount << "  deleted: " << db.m_deletedCount
-                      << "  tab: " << db.m_tabNoteCount << '\n'
+                      << "total: " << db.TotalCount() << "  deleted: " << db.DeletedCount()
+                      << "  tab: " << db.TabNoteCount() << '\n'
                       << "next tag id: " << db.m_nextTagId << '\n';
             return int(ExitOk);
         };

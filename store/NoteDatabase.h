@@ -31,6 +31,8 @@ struct CStoreServices {
 // Which of the tab strip's tabs a list of notes is for.
 enum class TabKind { AllNotes, Search, User };
 
+enum class DeleteResult; // store/DeletedNotes.h
+
 // Everything the program knows about the user's notes: the note records, the
 // tags and tabs, the paths of the storage folder and the settings. One object
 // per process, used on the user-interface thread only.
@@ -61,7 +63,8 @@ public:
     const std::vector<CNoteRecord*>& GetSortedNotes(int order);
     // The notes a tab shows, in the tab's order.
     std::vector<CNoteRecord*> GetTabNotes(TabKind kind, const CTabRecord* tab = nullptr);
-    // Updates the status panes; `tabCount` < 0 leaves the tab pane alone.
+    // Updates the status panes; `tabCount` < 0 leaves the tab pane alone,
+    // any other value becomes TabNoteCount().
     void ShowCounts(int tabCount);
     std::unique_ptr<CTagRecord> TakeTag(int32_t tagId);
     CTagRecord* FindTag(int32_t tagId);
@@ -129,6 +132,17 @@ public:
     std::string BinFolderUrl() const;
 
     // --- state -----------------------------------------------------------
+    // Live notes, notes in the bin, and the notes of the tab shown. They
+    // change only with the operations that change the notes (Load,
+    // CreateNote, RecoverNotes, DeleteNote, UndeleteNotes, PurgeNotes,
+    // UnlinkNote) and, for the tab's, ShowCounts.
+    int32_t TotalCount() const { return m_totalCount; }
+    int32_t DeletedCount() const { return m_deletedCount; }
+    int32_t TabNoteCount() const { return m_tabNoteCount; }
+    // The tab strip's selected tab, kept in the settings file by WriteTabs.
+    int32_t TabCurrent() const { return m_tabCurrent; }
+    void SetTabCurrent(int32_t tab) { m_tabCurrent = tab; }
+
     const std::string& StorageFolder() const { return m_storageFolder; }
     IFileSystem& FileSystem() const { return *m_fs; }
     IClock& Clock() const { return *m_clock; }
@@ -137,7 +151,6 @@ public:
     CIniFile& SettingsFile();
 
     CSettings m_settings;
-    int32_t m_tabCurrent = 0;
     NoteId m_defaultTabCurrentNote = 0;
     int32_t m_defaultTabSort = 0;
     int32_t m_searchTabSort = 0;
@@ -148,15 +161,17 @@ public:
     std::string m_databasePath;
     std::string m_settingsPath;
     std::string m_binFolder;
-    int32_t m_totalCount = 0;
-    int32_t m_deletedCount = 0;
-    int32_t m_tabNoteCount = 0;
     std::vector<std::unique_ptr<CTagRecord>> m_tags;
     int32_t m_nextTagId = 1;
     std::vector<std::unique_ptr<CTabRecord>> m_tabs;
     uint8_t m_defaultPriority = 3;
 
 private:
+    // The operations on the bin keep the counters with the notes they move.
+    friend DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl);
+    friend bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+    friend bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+
     void ApplySettingDefaults();
     bool ReadDatabaseFile();
     bool ReadDatabaseLines(); // false when the file could not be read to its end
@@ -167,6 +182,10 @@ private:
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
+    int32_t m_totalCount = 0;
+    int32_t m_deletedCount = 0;
+    int32_t m_tabNoteCount = 0;
+    int32_t m_tabCurrent = 0;
     std::string m_storageFolder;
     std::string m_fixedStorageFolder;
     // The last Load could not read the database file to its end (rewriting

@@ -57,9 +57,9 @@ TEST(DeletedNotes, DeletingANoteMovesItToTheBinOrChangesNothing)
         if (c.result == DeleteResult::Deleted) {
             EXPECT_EQ(note.m_deleted, 1);
             EXPECT_EQ(note.m_editable, 0);
-            EXPECT_EQ(s.db->m_totalCount, 1);
-            EXPECT_EQ(s.db->m_deletedCount, 2);
-            EXPECT_EQ(s.db->m_tabNoteCount, 1);
+            EXPECT_EQ(s.db->TotalCount(), 1);
+            EXPECT_EQ(s.db->DeletedCount(), 2);
+            EXPECT_EQ(s.db->TabNoteCount(), 1);
             EXPECT_EQ(s.panes.texts, (std::map<int, std::string>{{1, "total: 0001"}, {2, "tab: 0001"},
                                                                  {3, "deleted: 0002"}}));
             s.Reopen();
@@ -71,9 +71,9 @@ TEST(DeletedNotes, DeletingANoteMovesItToTheBinOrChangesNothing)
         EXPECT_EQ(note.m_deleted, 0);
         EXPECT_EQ(note.m_editable, 1);
         EXPECT_EQ(Find(*s.db, 3)->m_deleted, 1);
-        EXPECT_EQ(s.db->m_totalCount, 2);
-        EXPECT_EQ(s.db->m_deletedCount, 1);
-        EXPECT_EQ(s.db->m_tabNoteCount, 2);
+        EXPECT_EQ(s.db->TotalCount(), 2);
+        EXPECT_EQ(s.db->DeletedCount(), 1);
+        EXPECT_EQ(s.db->TabNoteCount(), 2);
         EXPECT_EQ(s.panes.texts, panesBefore);
         EXPECT_EQ(ReadBytes(s.DbPath()), before);
         if (c.writeFails) {
@@ -93,8 +93,8 @@ TEST(DeletedNotes, UndeleteListsExactlyTheRestoredNotesUnderSearch)
     CNoteRecord stranger;
     stranger.m_deleted = 1;
     ASSERT_TRUE(UndeleteNotes(*s.db, {Find(*s.db, 2), Find(*s.db, 3), Find(*s.db, 1), &stranger}));
-    EXPECT_EQ(s.db->m_totalCount, 3);
-    EXPECT_EQ(s.db->m_deletedCount, 1);
+    EXPECT_EQ(s.db->TotalCount(), 3);
+    EXPECT_EQ(s.db->DeletedCount(), 1);
     EXPECT_EQ(IdsOf(s.db->GetTabNotes(TabKind::Search)), (std::vector<NoteId>{2, 3}));
     EXPECT_EQ(stranger.m_searchHit, 0);
 
@@ -155,7 +155,7 @@ TEST(DeletedNotes, PurgeRemovesTheNotesTheirFilesAndBinFilesNoLiveNoteNames)
 
     ASSERT_TRUE(PurgeNotes(*s.db, {Find(*s.db, 2)}));
     EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), std::vector<NoteId>{3});
-    EXPECT_EQ(s.db->m_deletedCount, 1);
+    EXPECT_EQ(s.db->DeletedCount(), 1);
     EXPECT_EQ(s.panes.texts[3], "deleted: 0001");
     EXPECT_FALSE(fs::exists(html + "/2.htm"));
     EXPECT_FALSE(fs::exists(html + "/2.txt"));

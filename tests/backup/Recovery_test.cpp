@@ -38,7 +38,7 @@ TEST(Recovery, NotesComeBackNewestFirstWithEverythingElseReset)
     }
     WriteFile(s.dir / "html/1650000000.txt", Utf16Bytes("not a note file"));
     ASSERT_TRUE(s.Load());
-    ASSERT_EQ(s.db->m_deletedCount, 1);
+    ASSERT_EQ(s.db->DeletedCount(), 1);
 
     ASSERT_TRUE(s.db->RecoverNotes());
     const struct {
@@ -61,8 +61,8 @@ TEST(Recovery, NotesComeBackNewestFirstWithEverythingElseReset)
             EXPECT_EQ(n.m_deleted + n.m_editable + n.m_collapsed + n.m_hasAlarm + n.m_reserved, 0) << when;
             EXPECT_EQ(n.m_tagIds, TagSlots{}) << when;
         }
-        EXPECT_EQ(s.db->m_totalCount, 3) << when;
-        EXPECT_EQ(s.db->m_deletedCount, 0) << when;
+        EXPECT_EQ(s.db->TotalCount(), 3) << when;
+        EXPECT_EQ(s.db->DeletedCount(), 0) << when;
     };
     check("after the recovery");
     s.Reopen();
@@ -110,9 +110,7 @@ TEST(Recovery, FilesNotNamedAfterANoteIdGetUniqueNoteIdsAndKeepTheirFiles)
     // Purging a recovered note removes its own page.
     CNoteRecord* note = s.db->m_notes.front().get();
     const std::string page = html + "/" + note->m_fileName;
-    note->m_deleted = 1;
-    --s.db->m_totalCount;
-    ++s.db->m_deletedCount;
+    ASSERT_EQ(DeleteNote(*s.db, s.db->NoteUrl(*note)), DeleteResult::Deleted);
     ASSERT_TRUE(PurgeNotes(*s.db, {note}));
     EXPECT_FALSE(fs::exists(page));
     EXPECT_EQ(s.db->m_notes.size(), 3u);
@@ -126,7 +124,7 @@ TEST(Recovery, NoNoteFilesLeavesAnEmptyDatabaseAndSaysSo)
     ASSERT_EQ(s.db->m_notes.size(), 1u);
     ASSERT_TRUE(s.db->RecoverNotes());
     EXPECT_TRUE(s.db->m_notes.empty());
-    EXPECT_EQ(s.db->m_totalCount, 0);
+    EXPECT_EQ(s.db->TotalCount(), 0);
     EXPECT_EQ(ReadBytes(s.DbPath()), "\xFF\xFE");
     ASSERT_EQ(s.messages.shown.size(), 1u);
     EXPECT_EQ(s.messages.shown[0].text, "Unable to recover any notes");

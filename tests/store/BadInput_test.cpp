@@ -29,8 +29,8 @@ void ExpectConsistent(const CNoteDatabase& db)
             EXPECT_TRUE(id == 0 || db.m_tags.end() != std::find_if(db.m_tags.begin(), db.m_tags.end(),
                                                                    [id](const auto& t) { return t->m_id == id; }));
     }
-    EXPECT_EQ(db.m_totalCount, live);
-    EXPECT_EQ(db.m_deletedCount, deleted);
+    EXPECT_EQ(db.TotalCount(), live);
+    EXPECT_EQ(db.DeletedCount(), deleted);
 }
 
 // Loads, rewrites, loads and rewrites again: the second rewrite must repeat
@@ -205,8 +205,8 @@ TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
     t.fs.readFailsAfterPieces = 2;
     EXPECT_FALSE(t.Load());
     EXPECT_TRUE(t.db->m_notes.empty());
-    EXPECT_EQ(t.db->m_totalCount, 0);
-    EXPECT_EQ(t.db->m_deletedCount, 0);
+    EXPECT_EQ(t.db->TotalCount(), 0);
+    EXPECT_EQ(t.db->DeletedCount(), 0);
     EXPECT_EQ(ReadBytes(t.DbPath()), bytes) << "the file is left as it was";
     // Nor would a rewrite put the notes that were read in place of those that were not.
     t.db->m_notes.push_back(MakeNote(1, "typed after the failed load"));

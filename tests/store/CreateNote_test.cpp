@@ -50,7 +50,7 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
     t.db->m_settings.m_fontSize = 12;
     t.db->m_settings.m_fontColor = 0x00332211;       // red 11, green 22, blue 33
     t.db->m_settings.m_backgroundColor = 0x00CCFFEE; // red EE, green FF, blue CC
-    t.db->m_tabNoteCount = 4;
+    t.db->ShowCounts(4);
 
     CNoteRecord* first = t.db->CreateNote(Template("First"));
     CNoteRecord* second = t.db->CreateNote(Template("Second", 90, {4, 9, 0, 0, 0}));
@@ -86,8 +86,8 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
 
     // The newest note stands first, and the database already says so.
     EXPECT_EQ(t.db->m_notes[0].get(), second);
-    EXPECT_EQ(t.db->m_totalCount, 2);
-    EXPECT_EQ(t.db->m_tabNoteCount, 6);
+    EXPECT_EQ(t.db->TotalCount(), 2);
+    EXPECT_EQ(t.db->TabNoteCount(), 6);
     EXPECT_EQ(t.panes.texts[1], "total: 0002");
     EXPECT_EQ(t.panes.texts[2], "tab: 0006");
     ASSERT_TRUE(t.Reopen().Load());
@@ -151,7 +151,7 @@ TEST(CreateNote, AnUnwritableFolderGivesTheMessageAndNoNote)
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
     EXPECT_EQ(t.messages.shown[0].caption, "Message");
     EXPECT_EQ(t.db->m_notes.size(), notesBefore);
-    EXPECT_EQ(t.db->m_totalCount, 6);
+    EXPECT_EQ(t.db->TotalCount(), 6);
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
 }
 
@@ -172,7 +172,7 @@ TEST(CreateNote, ANoteTheDatabaseCannotListIsTakenBack)
     EXPECT_EQ(t.db->LastFailure(), t.DbPath() + ": " + CFaultyFileSystem::kInjected);
     EXPECT_EQ(t.db->m_notes.size(), notesBefore);
     EXPECT_EQ(t.db->FindNoteById(CTestStore::kNow), nullptr);
-    EXPECT_EQ(t.db->m_totalCount, 6);
+    EXPECT_EQ(t.db->TotalCount(), 6);
     EXPECT_EQ(t.panes.texts, panesBefore);
     EXPECT_FALSE(std::filesystem::exists(t.db->NoteFilePath(CTestStore::kNow))) << "its file is removed";
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);

@@ -150,8 +150,8 @@ TEST(DatabaseFile, LoadsTheFixtureAndRewritesItByteForByte)
         EXPECT_EQ(n.m_alarm, nullptr);
         EXPECT_EQ(n.m_searchHit, 0);
     }
-    EXPECT_EQ(db.m_totalCount, 6);
-    EXPECT_EQ(db.m_deletedCount, 2);
+    EXPECT_EQ(db.TotalCount(), 6);
+    EXPECT_EQ(db.DeletedCount(), 2);
 
     // A complete settings file with tab entries in the current form is left as it was.
     EXPECT_EQ(ReadBytes(t.IniPath()), ReadBytes(FixturePath("basic/Quillnote.ini")));
@@ -172,8 +172,8 @@ TEST(DatabaseFile, ReadsEmptyAndMissingFiles)
             t.UseFixture(c.fixture);
         ASSERT_TRUE(t.Load());
         EXPECT_TRUE(t.db->m_notes.empty());
-        EXPECT_EQ(t.db->m_totalCount, 0);
-        EXPECT_EQ(t.db->m_deletedCount, 0);
+        EXPECT_EQ(t.db->TotalCount(), 0);
+        EXPECT_EQ(t.db->DeletedCount(), 0);
         EXPECT_EQ(ReadBytes(t.DbPath()), "\xFF\xFE");
     }
 }
@@ -242,7 +242,7 @@ TEST(DatabaseFile, ParsesOneLineByTheReaderRules)
         db.ParseNoteLine(c.line);
         if (!c.kept) {
             EXPECT_TRUE(db.m_notes.empty());
-            EXPECT_EQ(db.m_totalCount + db.m_deletedCount, 0);
+            EXPECT_EQ(db.TotalCount() + db.DeletedCount(), 0);
             continue;
         }
         ASSERT_EQ(db.m_notes.size(), 1u);
@@ -256,7 +256,7 @@ TEST(DatabaseFile, ParsesOneLineByTheReaderRules)
         EXPECT_EQ(n.m_deleted, c.deleted);
         EXPECT_EQ(n.m_priority, c.priority);
         EXPECT_EQ(n.m_tagIds, c.tags);
-        EXPECT_EQ(c.deleted ? db.m_deletedCount : db.m_totalCount, 1);
+        EXPECT_EQ(c.deleted ? db.DeletedCount() : db.TotalCount(), 1);
     }
 }
 

@@ -209,6 +209,13 @@ TEST(SettingsFile, RemovingTabsLeavesNoStaleEntries)
     EXPECT_EQ(ini.GetInt("tabs", "tab_count", -1), 1);
     EXPECT_EQ(ini.GetString("tabs", "tab_000"), "Home,C0,S1,3");
     EXPECT_EQ(ini.GetString("tabs", "tab_001"), std::nullopt);
+
+    // The selected tab goes with the tabs, and the next start selects it again.
+    t.db->SetTabCurrent(2);
+    ASSERT_TRUE(t.db->WriteTabs());
+    EXPECT_EQ(ini.GetInt("tabs", "tab_current", -1), 2);
+    ASSERT_TRUE(t.Reopen().Load());
+    EXPECT_EQ(t.db->TabCurrent(), 2);
 }
 
 TEST(SettingsFile, WriteSettingsWritesItsKeysInItsOwnOrder)

@@ -188,16 +188,16 @@ TEST(StoreOperations, FindNoteByUrlMatchesTheUrlTheEngineReports)
 TEST(StoreOperations, UnlinkingHandsTheNoteToTheCaller)
 {
     CTestStore t;
-    t.db->m_notes.push_back(MakeNote(1, "a", 3, 0, true));
-    t.db->m_notes.push_back(MakeNote(2, "b"));
-    t.db->m_deletedCount = 1;
-    t.db->m_totalCount = 1;
-    t.db->m_tabNoteCount = 4;
+    t.db->ParseNoteLine("a,1.htm,100 ,1  ,1,1,0  ,0  ,0  ,00-00-00-00-00,3 ,0 ");
+    t.db->ParseNoteLine("b,2.htm,100 ,0  ,2,2,0  ,0  ,1  ,00-00-00-00-00,3 ,0 ");
+    ASSERT_EQ(t.db->DeletedCount(), 1);
+    ASSERT_EQ(t.db->TotalCount(), 1);
+    t.db->ShowCounts(4);
     std::unique_ptr<CNoteRecord> taken = t.db->UnlinkNote(1);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_title, "a");
     EXPECT_EQ(t.db->m_notes.size(), 1u);
-    EXPECT_EQ(t.db->m_deletedCount, 0);
+    EXPECT_EQ(t.db->DeletedCount(), 0);
     EXPECT_EQ(t.panes.texts[3], "deleted: 0000");
     EXPECT_EQ(t.panes.texts[2], "tab: 0004");
     EXPECT_EQ(t.db->UnlinkNote(99), nullptr);
@@ -206,14 +206,17 @@ TEST(StoreOperations, UnlinkingHandsTheNoteToTheCaller)
 TEST(StoreOperations, ShowCountsLeavesTheTabPaneAloneForANegativeCount)
 {
     CTestStore t;
-    t.db->m_totalCount = 6;
-    t.db->m_deletedCount = 2;
+    t.UseFixture("basic"); // six live notes, two deleted
+    ASSERT_TRUE(t.Load());
     t.db->ShowCounts(3);
     EXPECT_EQ(t.panes.texts, (std::map<int, std::string>{{1, "total: 0006"}, {2, "tab: 0003"}, {3, "deleted: 0002"}}));
-    t.db->m_totalCount = 12345;
+    for (NoteId id = 1; t.db->TotalCount() < 12345; ++id) { // more than four digits
+        const std::string n = std::to_string(id);
+        t.db->ParseNoteLine("n," + n + ".htm,100 ,0  ," + n + ",1,0  ,0  ,1  ,00-00-00-00-00,3 ,0 ");
+    }
     t.db->ShowCounts(-1);
     EXPECT_EQ(t.panes.texts, (std::map<int, std::string>{{1, "total: 12345"}, {2, "tab: 0003"}, {3, "deleted: 0002"}}));
-    EXPECT_EQ(t.db->m_tabNoteCount, 3);
+    EXPECT_EQ(t.db->TabNoteCount(), 3);
 }
 
 TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
