@@ -186,11 +186,6 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
         result.status = BackupStatus::CannotOpenArchive;
         return result;
     }
-    // Entry sources could be named relative to the storage folder from here on.
-    if (::chdir(storage.c_str()) != 0) {
-        // Nothing can be listed; the count below comes out 0.
-    }
-
     // The archive being written, and the one it replaces, never go into it.
     std::vector<FileKey> skip;
     for (const std::string& own : {tmp, result.archivePath}) {

@@ -29,7 +29,8 @@ struct CBackupResult {
 // The archive is written under a temporary name beside `archivePath` and
 // renamed over it when complete, so a failure never harms an older archive.
 // A file that cannot be read is left out and named in the result; the others
-// still go in. Makes the storage folder the current directory.
+// still go in. Every file is opened by its absolute path: the current
+// directory is never changed (other threads may be using it).
 CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::string& archivePath,
                                   IBackupProgress& progress);
 

@@ -302,9 +302,6 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     CRestoreResult result;
     const std::string storage = AbsolutePath(storageFolder);
     const std::string archive = AbsolutePath(archivePath);
-    if (::chdir(storage.c_str()) != 0) {
-        // The staging folder below cannot be made either; that is reported there.
-    }
 
     CZipReader reader(archive);
     unzFile zip = reader.Get();

@@ -28,7 +28,8 @@ struct CRestoreResult {
 // checked (size, CRC) into a temporary folder inside the storage folder
 // first; only when all of them pass are the files moved into place, so a
 // corrupt archive changes nothing. Files not in the archive stay. The caller
-// reloads the store afterwards. Makes the storage folder the current directory.
+// reloads the store afterwards. Every file is reached by its absolute path:
+// the current directory is never changed (other threads may be using it).
 CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std::string& archivePath,
                                     IBackupProgress& progress);
 

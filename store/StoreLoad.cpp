@@ -35,7 +35,7 @@ bool CNoteDatabase::Load()
     if (folder.empty())
         folder = ChooseStorageFolder(m_storage ? *m_storage : DefaultStorageEnvironment());
     // Absolute, so that note URLs are whole file URLs and the folder stays the
-    // same one when the current directory changes (a backup changes it).
+    // same one whatever the current directory later becomes.
     m_storageFolder = AbsolutePath(std::string(TrimWhite(folder)));
     while (m_storageFolder.size() > 1 && m_storageFolder.back() == '/')
         m_storageFolder.pop_back();

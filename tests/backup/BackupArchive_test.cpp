@@ -61,7 +61,7 @@ int FolderRank(const std::string& entry)
 
 TEST(BackupArchive, OutsideReadersSeeExactlyTheStoreFilesInFolderOrder)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
@@ -75,7 +75,7 @@ TEST(BackupArchive, OutsideReadersSeeExactlyTheStoreFilesInFolderOrder)
     CBackupResult r = BackupStorageFolder(store, tmp / "backup.zip", progress);
     ASSERT_EQ(r.status, BackupStatus::Succeeded);
     EXPECT_EQ(r.archivePath, tmp / "backup.zip");
-    EXPECT_EQ(fs::current_path(), fs::path(store));
+    EXPECT_EQ(fs::current_path(), elsewhere.Path()) << "a backup leaves the current folder where it is";
 
     const std::set<std::string> expected = {
         "./Quillnote.db",        "./Quillnote.db.sav",        "./Quillnote.ini",
@@ -113,7 +113,7 @@ TEST(BackupArchive, OutsideReadersSeeExactlyTheStoreFilesInFolderOrder)
 
 TEST(BackupArchive, BackupThenRestoreGivesBackEveryFileByteForByte)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
@@ -137,7 +137,7 @@ TEST(BackupArchive, BackupThenRestoreGivesBackEveryFileByteForByte)
     EXPECT_EQ(afterSame, original);
     for (const auto& [name, bytes] : original)
         EXPECT_EQ(ModifiedOf(store + "/" + name), kStamp) << name;
-    EXPECT_EQ(fs::current_path(), fs::path(store));
+    EXPECT_EQ(fs::current_path(), elsewhere.Path()) << "so does a restore";
 
     const std::string fresh = tmp / "fresh";
     fs::create_directory(fresh);
@@ -156,7 +156,7 @@ TEST(BackupArchive, BackupThenRestoreGivesBackEveryFileByteForByte)
 // "Backup succeeded!" over the missing notes.
 TEST(BackupArchive, AFileThatCannotBeAddedIsNamedAndTheRestStillGoIn)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
@@ -185,7 +185,7 @@ TEST(BackupArchive, AFileThatCannotBeAddedIsNamedAndTheRestStillGoIn)
 
 TEST(BackupArchive, AFailedBackupLeavesTheOlderArchiveWholeAndNoTemporaryFile)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string out = tmp / "out";
     fs::create_directory(out);
@@ -223,7 +223,7 @@ TEST(BackupArchive, AFailedBackupLeavesTheOlderArchiveWholeAndNoTemporaryFile)
 // being written, and went into itself half-written.
 TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
@@ -245,7 +245,7 @@ TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
 // zipfile could then open no part of the archive.
 TEST(BackupArchive, ANameThatIsNotUtf8LeavesTheArchiveReadable)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);

@@ -27,15 +27,29 @@ inline std::string JpegLikeBytes(size_t size, uint32_t seed)
     return bytes;
 }
 
-// Puts the current directory back: backup and restore change it.
-class CKeepWorkingDirectory {
+// Makes a fresh folder, away from every store, the current directory while
+// it lives, so that a test sees whether backup or restore moves it (the
+// program's mail threads must never have it changed under them).
+class CWorkingElsewhere {
 public:
-    CKeepWorkingDirectory() : m_path(fs::current_path()) {}
-    ~CKeepWorkingDirectory() { ::chdir(m_path.c_str()); }
-    CKeepWorkingDirectory(const CKeepWorkingDirectory&) = delete;
-    CKeepWorkingDirectory& operator=(const CKeepWorkingDirectory&) = delete;
+    CWorkingElsewhere() : m_before(fs::current_path())
+    {
+        fs::current_path(m_dir.Path());
+        m_path = fs::current_path();
+    }
+    ~CWorkingElsewhere()
+    {
+        std::error_code ec;
+        fs::current_path(m_before, ec);
+    }
+    CWorkingElsewhere(const CWorkingElsewhere&) = delete;
+    CWorkingElsewhere& operator=(const CWorkingElsewhere&) = delete;
+    // The folder as the system names it (links resolved).
+    const fs::path& Path() const { return m_path; }
 
 private:
+    fs::path m_before;
+    CTempDir m_dir;
     fs::path m_path;
 };
 

@@ -89,7 +89,7 @@ TEST(RestoreArchive, EntryNamesAreConfinedToTheStorageFolder)
 
 TEST(RestoreArchive, ArchivesOfInfoZipAndPythonRestoreWithAndWithoutDotSlash)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string source = tmp / "source";
     WriteSampleStore(source);
@@ -134,7 +134,7 @@ TEST(RestoreArchive, HostileNamesAreNeverWrittenAndNamedInTheMessage)
          "z.writestr('html/link/x', 'through the link')"},
     };
     for (const ArchiveCase& c : cases) {
-        CKeepWorkingDirectory keep;
+        CWorkingElsewhere elsewhere;
         CTempDir tmp;
         WriteSampleStore(tmp / "store");
         const auto before = Snapshot(tmp / "store");
@@ -203,7 +203,7 @@ TEST(RestoreArchive, ACorruptArchiveChangesNothing)
          "open(out, 'wb').write(bytes(16) + record + locator + end)"},
     };
     for (const ArchiveCase& c : cases) {
-        CKeepWorkingDirectory keep;
+        CWorkingElsewhere elsewhere;
         CTempDir tmp;
         WriteSampleStore(tmp / "store");
         const auto before = Snapshot(tmp / "store");
@@ -217,7 +217,7 @@ TEST(RestoreArchive, ACorruptArchiveChangesNothing)
 
 TEST(RestoreArchive, AnEmptyArchiveChangesNothing)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     WriteSampleStore(tmp / "store");
     const auto before = Snapshot(tmp / "store");
@@ -249,7 +249,7 @@ TEST(RestoreArchive, WhatStandsInTheWayInTheStoreIsLeftAloneAndNamed)
          "html/1.htm"},
     };
     for (const auto& c : cases) {
-        CKeepWorkingDirectory keep;
+        CWorkingElsewhere elsewhere;
         CTempDir tmp;
         WriteSampleStore(tmp / "store");
         c.prepare(tmp);
@@ -269,7 +269,7 @@ TEST(RestoreArchive, WhatStandsInTheWayInTheStoreIsLeftAloneAndNamed)
 // Windows writers store names in their code page, without the UTF-8 flag.
 TEST(RestoreArchive, NamesWithoutTheUtf8FlagAreReadAsWindows1252)
 {
-    CKeepWorkingDirectory keep;
+    CWorkingElsewhere elsewhere;
     CTempDir tmp;
     WriteSampleStore(tmp / "store");
     CRestoreResult r = RestoreMadeArchive(tmp, "z.writestr('html/bin/1_cafX.png', 'picture')\n"
