@@ -5,6 +5,8 @@
 #include <wx/toolbar.h>
 
 #include "app/AppContext.h"
+#include "notes/HTMLNoteView.h"
+#include "platform/wx/HtmlEngine.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "notes/HTMLListBox.h"
@@ -15,7 +17,7 @@
 #include "store/NoteDatabase.h"
 #include "tools/NoteTitle.h"
 
-CAppCommands::CAppCommands(CMainFrame& frame) : m_frame(frame)
+CAppCommands::CAppCommands(CMainFrame& frame) : m_frame(frame), m_ctx(frame.Context())
 {
     frame.Bind(wxEVT_MENU, &CAppCommands::OnCommand, this, kFirstCommandId, kLastCommandId);
     frame.Bind(wxEVT_UPDATE_UI, &CAppCommands::OnUpdateUI, this, kFirstCommandId, kLastCommandId);
@@ -63,23 +65,48 @@ void CAppCommands::OnUpdateUI(wxUpdateUIEvent& event)
 
 void CAppCommands::NewNote()
 {
-    if (!g_view || !g_noteList)
+    if (!m_ctx.view || !m_ctx.noteList || m_ctx.ReadOnly())
         return;
     CNoteRecord tmpl;
     tmpl.m_title = "New Note";
-    tmpl.m_height = static_cast<uint32_t>(std::max(1, TheDatabase().m_settings.m_noteHeight));
-    g_noteList->AddNote(&tmpl, true, false);
+    tmpl.m_height = static_cast<uint32_t>(std::max(1, m_ctx.database.m_settings.m_noteHeight));
+    m_ctx.noteList->AddNote(&tmpl, true, false);
+}
+
+CNotePane* CAppCommands::EditablePane() const
+{
+    CNotePane* pane = m_ctx.noteList ? m_ctx.noteList->m_currentPane : nullptr;
+    if (!pane || !pane->HasDocument() || !pane->Engine() || m_ctx.ReadOnly())
+        return nullptr;
+    const CNoteRecord* note = pane->Record();
+    return note && note->m_editable == 1 && note->m_collapsed != 1 ? pane : nullptr;
 }
 
 void CAppCommands::RegisterOwnCommands()
 {
+    auto canCreate = [this] { return m_ctx.noteList != nullptr && !m_ctx.ReadOnly(); };
     for (int id : {ID_NEW, ID_NEW_NOTE_TAB_MENU, ID_FILE_NEW})
-        Register(id, [] { NewNote(); });
+        Register(id, [this] { NewNote(); }, canCreate);
     Register(ID_EXIT, [this] { m_frame.CloseAndExit(); });
-    Register(ID_FILE_SAVE, [] {
-        if (g_noteList && g_noteList->m_currentPane)
-            g_noteList->m_currentPane->Save(false);
+    Register(ID_FILE_SAVE, [this] {
+        if (m_ctx.noteList && m_ctx.noteList->m_currentPane)
+            m_ctx.noteList->m_currentPane->Save(false);
     });
+    // The editor keeps its own history of typing, deleting, pasting and
+    // formatting; the commands step through it and give the focus back.
+    auto history = [this](bool undo) {
+        CNotePane* pane = EditablePane();
+        if (!pane)
+            return;
+        if (undo)
+            pane->Engine()->Undo();
+        else
+            pane->Engine()->Redo();
+        pane->m_view->Focus();
+    };
+    auto hasEditor = [this] { return EditablePane() != nullptr; };
+    Register(ID_UNDO, [history] { history(true); }, hasEditor);
+    Register(ID_REDO, [history] { history(false); }, hasEditor);
     Register(ID_ABOUT, [this] {
         wxAboutDialogInfo info;
         info.SetName("Quillnote");
@@ -91,9 +118,9 @@ void CAppCommands::RegisterOwnCommands()
     for (int priority = 1; priority <= 5; ++priority)
         Register(
             ID_PRIORITY_CRITICAL + priority - 1,
-            [priority] {
-                if (g_menuTitleBar)
-                    g_menuTitleBar->SetPriority(priority);
+            [this, priority] {
+                if (m_ctx.menuTitleBar)
+                    m_ctx.menuTitleBar->SetPriority(priority);
             },
-            [] { return g_menuTitleBar != nullptr; });
+            [this] { return m_ctx.menuTitleBar != nullptr && !m_ctx.ReadOnly(); });
 }

@@ -2,7 +2,9 @@
 #include <functional>
 #include <map>
 
+class CAppContext;
 class CMainFrame;
+class CNotePane;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
@@ -19,7 +21,9 @@ public:
     bool Run(int id);
 
     // Creates a note and shows it first in the list.
-    static void NewNote();
+    void NewNote();
+    // The pane editing commands act on: the current one, loaded and unlocked.
+    CNotePane* EditablePane() const;
 
 private:
     struct CCommand {
@@ -31,5 +35,6 @@ private:
     void RegisterOwnCommands();
 
     CMainFrame& m_frame;
+    CAppContext& m_ctx;
     std::map<int, CCommand> m_commands;
 };

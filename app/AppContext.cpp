@@ -1,52 +1,82 @@
 #include "app/AppContext.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <wx/app.h>
 
-#include "platform/wx/WxScreenMetrics.h"
-#include "platform/wx/WxUserMessages.h"
-#include "reminders/AlarmList.h"
-#include "store/NoteDatabase.h"
+#include "platform/FileSystem.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/UserMessages.h"
 
-CNoteDatabase& TheDatabase()
+namespace {
+
+CStoreServices ContextServices(IUserMessages& messages, IScreenMetrics& screen, CAlarmList& alarms)
 {
-    static CNoteDatabase database;
-    return database;
-}
-
-CAlarmList& TheAlarms()
-{
-    static CAlarmList alarms;
-    return alarms;
-}
-
-void LoadNoteStore(const std::string& storeDir)
-{
-    static CWxUserMessages messages;
-    static CWxScreenMetrics screen;
-    CAlarmList& alarms = TheAlarms();
     CStoreServices services;
     services.messages = &messages;
     services.screen = &screen;
     services.alarms = &alarms;
-    CNoteDatabase& db = TheDatabase();
-    db.SetServices(services);
-    db.SetFixedStorageFolder(storeDir);
-    db.Load();
+    return services;
 }
 
-void ReportAppEvent(const std::string& line)
+} // namespace
+
+CAppContext::CAppContext(IUserMessages& messages_, IScreenMetrics& screen)
+    : database(ContextServices(messages_, screen, alarms)), messages(messages_)
 {
-    const char* path = std::getenv("QUILLNOTE_EVENT_LOG");
-    if (!path || !*path)
-        return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
+}
+
+CAppContext::~CAppContext() = default;
+
+bool CAppContext::LoadStore(const std::string& storeDir)
+{
+    m_failingFiles.clear();
+    database.SetFixedStorageFolder(storeDir);
+    const bool loaded = database.Load();
+    if (loaded && !database.DatabaseUnreadable())
+        return true;
+    const std::string text = "The note database could not be read:\n" + database.LastFailure() +
+                             "\n\nQuillnote shows the notes it could read, locked, and saves no change until the "
+                             "database is restored from a backup or rebuilt from the note files.";
+    std::fprintf(stderr, "quillnote: %s\n", database.LastFailure().c_str());
+    messages.ShowMessage(text, "Error", MsgButtons::Ok, MsgIcon::Error);
+    return false;
+}
+
+bool CAppContext::CheckStoreWrite(bool ok, const std::string& path)
+{
+    // While the database could not be read every write of it is refused on
+    // purpose; the user heard why when it was loaded.
+    if (!ok && ReadOnly() && path == database.m_databasePath)
+        return false;
+    std::string reason;
+    if (!ok) {
+        // The store's failure names the file first.
+        reason = database.LastFailure();
+        if (reason.rfind(path + ": ", 0) == 0)
+            reason.erase(0, path.size() + 2);
     }
-    // Timing runs end once the window is up with its first note.
-    const char* quit = std::getenv("QUILLNOTE_QUIT_WHEN_READY");
-    if (quit && *quit == '1' && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
-        wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+    return CheckFileWrite(ok, path, reason);
+}
+
+bool CAppContext::CheckFileWrite(bool ok, const std::string& path, const std::string& reason)
+{
+    if (ok) {
+        m_failingFiles.erase(path);
+        return true;
+    }
+    std::fprintf(stderr, "quillnote: unable to write %s: %s\n", path.c_str(), reason.c_str());
+    if (!m_failingFiles.insert(path).second)
+        return false; // told already
+    messages.ShowMessage("Unable to save to\n" + path + "\n" + (reason.empty() ? "" : reason + "\n") +
+                             "\nYour text stays in the window; Quillnote saves it as soon as the file can be "
+                             "written again.",
+                         "Error", MsgButtons::Ok, MsgIcon::Error);
+    return false;
+}
+
+bool CAppContext::CheckAlarmWrite(bool ok)
+{
+    std::string reason = ok ? std::string() : alarms.LastFailure();
+    if (reason.rfind(alarms.Path() + ": ", 0) == 0)
+        reason.erase(0, alarms.Path().size() + 2);
+    return CheckFileWrite(ok, alarms.Path(), reason);
 }

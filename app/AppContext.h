@@ -1,21 +1,81 @@
 #pragma once
+#include <set>
 #include <string>
 
-class CAlarmList;
-class CNoteDatabase;
+#include "reminders/AlarmList.h"
+#include "store/NoteDatabase.h"
 
-// The process-wide note store; lives from first use to process end.
-CNoteDatabase& TheDatabase();
-// The process-wide reminder list the store links its notes to.
-CAlarmList& TheAlarms();
+class CAppCommands;
+class CHTMLListBox;
+class CHTMLNoteView;
+class CMainFrame;
+class CNoteTab;
+class CNoteTitle;
+class CODrawLBox;
+class CQuillnoteView;
+class CSideBarheader;
+class IScreenMetrics;
+class IUserMessages;
+class wxGenericCalendarCtrl;
 
-// Loads the store from `storeDir`, or from the folder the location rules
-// choose when it is empty, with the window's services (message boxes,
-// screen size). Every record reference held elsewhere becomes invalid.
-void LoadNoteStore(const std::string& storeDir);
+// What the parts of the main window share: the note store with its
+// reminders, the views, and the title-bar state. One per main window, owned
+// by it and passed by reference to every view, dialog and command; it
+// outlives all of them. UI thread only.
+class CAppContext {
+public:
+    // `messages` and `screen` must outlive the context.
+    CAppContext(IUserMessages& messages, IScreenMetrics& screen);
+    ~CAppContext();
+    CAppContext(const CAppContext&) = delete;
+    CAppContext& operator=(const CAppContext&) = delete;
 
-// Test hook: when the environment names a file in QUILLNOTE_EVENT_LOG, each
-// call appends one line to it ("loaded <NoteId>", "ready", "raised").
-// Nothing happens otherwise. With QUILLNOTE_QUIT_WHEN_READY=1 as well, the
-// program ends after the first "loaded" or "ready" (for whole-process timings).
-void ReportAppEvent(const std::string& line);
+    // Loads the store from `storeDir`, or from the folder the location rules
+    // choose when it is empty. Every record pointer held elsewhere becomes
+    // invalid. False when the note database could not be read; the user has
+    // then been told that nothing will be written until it is restored or
+    // recovered.
+    bool LoadStore(const std::string& storeDir);
+    // The note database could not be read: notes are shown locked and no
+    // change is offered, so that nothing typed is lost.
+    bool ReadOnly() const { return database.DatabaseUnreadable(); }
+
+    // The result of a write of the store's file `path` (the database, or the
+    // settings with tags and tabs): on a failure the user is told once which
+    // file and why; `ok` is passed on.
+    bool CheckStoreWrite(bool ok, const std::string& path);
+    bool SaveDatabase() { return CheckStoreWrite(database.WriteDatabase(), database.m_databasePath); }
+    bool SaveSettings() { return CheckStoreWrite(database.WriteSettings(), database.m_settingsPath); }
+    bool SaveTabs() { return CheckStoreWrite(database.WriteTabs(), database.m_settingsPath); }
+    // The same for a file written directly (a note's page or its text).
+    bool CheckFileWrite(bool ok, const std::string& path, const std::string& reason);
+    // The same for the reminders' file.
+    bool CheckAlarmWrite(bool ok);
+
+    // The store. Alarms come first: the notes link into them.
+    CAlarmList alarms;
+    CNoteDatabase database;
+    IUserMessages& messages;
+
+    // The frame and its views; each is none while it does not exist.
+    CMainFrame* mainFrame = nullptr;
+    CAppCommands* commands = nullptr;
+    CQuillnoteView* view = nullptr;
+    CHTMLListBox* noteList = nullptr;
+    CNoteTab* noteTab = nullptr;
+    CSideBarheader* sideBarHeader = nullptr;
+    CODrawLBox* sidebar = nullptr;
+    wxGenericCalendarCtrl* calendar = nullptr;
+
+    // The title bars' shared state.
+    CNoteTitle* selectedTitleBar = nullptr;  // mail and Ctrl+D act on it
+    CNoteTitle* menuTitleBar = nullptr;      // the bar whose pop-up menu was opened last
+    bool focusAfterLoad = false;             // the next loaded note takes the focus
+    bool mailAfterLoad = false;              // the next loaded note is mailed
+    CHTMLNoteView* focusedDocWindow = nullptr; // the editor formatting commands go to
+
+private:
+    // Files whose last write failed and whose failure the user has seen; a
+    // file leaves the set when a write of it succeeds again.
+    std::set<std::string> m_failingFiles;
+};

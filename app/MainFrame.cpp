@@ -1,29 +1,59 @@
 #include "app/MainFrame.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
+#include "app/AppEvents.h"
 #include "app/MainMenu.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
+#include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "resources/Icons.h"
-#include "store/NoteDatabase.h"
-
-CMainFrame* g_mainFrame = nullptr;
 
 namespace {
+
 constexpr int kMinWidth = 820;
 constexpr int kMinHeight = 200;
+// At least this much of the title bar stays on a screen, so the window can be grabbed.
+constexpr int kVisibleGrip = 60;
+
+// `rect` moved, when needed, so that its top left part lies on a display;
+// on the primary display when it is on none.
+wxRect KeepOnScreen(wxRect rect)
+{
+    const wxPoint grip(rect.x + std::min(kVisibleGrip, rect.width) / 2, rect.y + 10);
+    int index = wxDisplay::GetFromPoint(grip);
+    if (index == wxNOT_FOUND) {
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        rect.width = std::min(rect.width, area.width);
+        rect.height = std::min(rect.height, area.height);
+        rect.x = area.x + (area.width - rect.width) / 2;
+        rect.y = area.y + (area.height - rect.height) / 2;
+        return rect;
+    }
+    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    rect.y = std::clamp(rect.y, area.y, std::max(area.y, area.GetBottom() - kVisibleGrip));
+    return rect;
+}
+
 } // namespace
 
-CMainFrame* CMainFrame::Open()
+CMainFrame* CMainFrame::Open(const std::string& storeDir)
 {
     auto* frame = new CMainFrame();
-    const CSettings& s = TheDatabase().m_settings;
+    CAppContext& ctx = frame->Context();
+    ctx.LoadStore(storeDir);
+    frame->m_view = new CQuillnoteView(frame, ctx);
+    frame->m_commands = std::make_unique<CAppCommands>(*frame);
+    ctx.commands = frame->m_commands.get();
+    frame->RestorePlacement();
+
+    const CSettings& s = ctx.database.m_settings;
     if (s.m_startMinimized == 1 && CTrayIcon::Available()) {
         // Starts in the notification area.
         frame->m_view->InitialUpdate();
@@ -33,20 +63,18 @@ CMainFrame* CMainFrame::Open()
             frame->Iconize(true);
         frame->m_view->InitialUpdate();
     }
-    if (!frame->IsShown() || !g_noteList || !g_noteList->VisibleEntries().size())
+    if (!frame->IsShown() || !ctx.noteList || ctx.noteList->VisibleEntries().empty())
         ReportAppEvent("ready");
     return frame;
 }
 
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, "Quillnote", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE)
+    : wxFrame(nullptr, wxID_ANY, "Quillnote", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+      m_context(std::make_unique<CAppContext>(m_messages, m_screen))
 {
-    g_mainFrame = this;
-    CNoteDatabase& db = TheDatabase();
-    const CSettings& s = db.m_settings;
+    CAppContext& ctx = *m_context;
+    ctx.mainFrame = this;
     SetMinSize(wxSize(kMinWidth, kMinHeight));
-    SetSize(s.m_posX, s.m_posY, std::max(kMinWidth, static_cast<int>(s.m_width)),
-            std::max(kMinHeight, static_cast<int>(s.m_height)));
 
     wxIconBundle icons;
     for (int size : {16, 24, 32, 48, 64, 128})
@@ -56,15 +84,13 @@ CMainFrame::CMainFrame()
     SetMenuBar(BuildMainMenu());
     SetAcceleratorTable(BuildAccelerators());
     BuildStatusBar();
-    m_view = new CQuillnoteView(this);
-    m_commands = std::make_unique<CAppCommands>(*this);
 
     m_tray = std::make_unique<CTrayIcon>(*this);
     m_tray->SetIcon(IconBundle(Icon::App, 22), "Quillnote");
 
     CStoreServices services;
     services.status = this;
-    db.SetServices(services);
+    ctx.database.SetServices(services);
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_ICONIZE, &CMainFrame::OnIconize, this);
@@ -72,14 +98,34 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // The views work through the context: they go before it does.
+    DestroyChildren();
+    m_commands.reset();
     static CNoStatusPanes silent;
     CStoreServices services;
     services.status = &silent;
-    TheDatabase().SetServices(services);
+    m_context->database.SetServices(services);
     if (m_tray)
         m_tray->RemoveIcon();
-    if (g_mainFrame == this)
-        g_mainFrame = nullptr;
+}
+
+void CMainFrame::RestorePlacement()
+{
+    const CSettings& s = m_context->database.m_settings;
+    const wxRect saved(s.m_posX, s.m_posY, std::max(kMinWidth, static_cast<int>(s.m_width)),
+                       std::max(kMinHeight, static_cast<int>(s.m_height)));
+    const wxRect rect = KeepOnScreen(saved);
+    SetSize(rect);
+    // Window managers may place a window when it is first shown, whatever
+    // was asked before: ask once more when it is on screen.
+    Bind(wxEVT_SHOW, [this, rect](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this, rect] {
+                if (GetPosition() != rect.GetPosition())
+                    Move(rect.GetPosition());
+            });
+    });
 }
 
 void CMainFrame::BuildStatusBar()
@@ -120,6 +166,17 @@ void CMainFrame::RestoreFromTray(bool announce)
     ReportAppEvent("raised");
 }
 
+void CMainFrame::AnswerSecondStart(const std::string& storeDir)
+{
+    RestoreFromTray(false);
+    ReportAppEvent("told other store " + storeDir);
+    const std::string& open = m_context->database.StorageFolder();
+    m_context->messages.ShowMessage("Quillnote is already running with the notes in\n" + open +
+                                        "\n\nIt was started again for the notes in\n" + storeDir +
+                                        "\n\nTo open those, exit Quillnote first.",
+                                    "Message", MsgButtons::Ok, MsgIcon::Information);
+}
+
 void CMainFrame::HideToTray()
 {
     Hide();
@@ -132,13 +189,13 @@ void CMainFrame::OnIconize(wxIconizeEvent& event)
         return;
     // Minimising hides the window when the close button does not, and the
     // desktop has a notification area to bring it back from.
-    if (TheDatabase().m_settings.m_minimizeOnClose != 1 && CTrayIcon::Available())
+    if (m_context->database.m_settings.m_minimizeOnClose != 1 && CTrayIcon::Available())
         HideToTray();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && TheDatabase().m_settings.m_minimizeOnClose == 1 && !m_closing) {
+    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing) {
         // The close button only hides the window.
         event.Veto();
         if (CTrayIcon::Available())
@@ -155,7 +212,11 @@ void CMainFrame::CloseAndExit()
     if (m_closing)
         return;
     m_closing = true;
-    CNoteDatabase& db = TheDatabase();
+    CAppContext& ctx = *m_context;
+    CNoteDatabase& db = ctx.database;
+    // The last seconds of typing first: the autosave may not have come yet.
+    if (ctx.noteList && ctx.noteList->m_currentPane)
+        ctx.noteList->m_currentPane->Save(false);
     if (!IsIconized() && IsShown()) {
         const wxRect rect = GetRect();
         db.m_settings.m_posX = rect.x;
@@ -163,13 +224,13 @@ void CMainFrame::CloseAndExit()
         db.m_settings.m_width = rect.width;
         db.m_settings.m_height = rect.height;
     }
-    db.WriteSettings();
-    if (g_noteTab)
-        g_noteTab->RememberCurrentNote();
-    db.WriteTabs();
-    // Taking the notes off the list saves the one that changed.
-    if (g_noteList)
-        g_noteList->ClearAll();
+    ctx.SaveSettings();
+    if (ctx.noteTab)
+        ctx.noteTab->RememberCurrentNote();
+    ctx.SaveTabs();
+    // Taking the notes off the list saves any other one that changed.
+    if (ctx.noteList)
+        ctx.noteList->ClearAll();
     if (m_tray)
         m_tray->RemoveIcon();
     Destroy();

@@ -1,42 +1,54 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <wx/frame.h>
 
+#include "platform/wx/WxScreenMetrics.h"
+#include "platform/wx/WxUserMessages.h"
 #include "store/StoreObserver.h"
 
 class CAppCommands;
+class CAppContext;
 class CQuillnoteView;
 class CTrayIcon;
 
-class CMainFrame;
-// The main window while it exists.
-extern CMainFrame* g_mainFrame;
-
 // The program's only top-level window: menus, the main view, the status bar
-// with the note counters, and the notification-area icon it hides to.
+// with the note counters, and the notification-area icon it hides to. It
+// owns the context every view and command works through.
 class CMainFrame : public wxFrame, public IStatusPanes {
 public:
-    // Creates the window at its saved placement and shows it (in the
+    // Loads the store from `storeDir` (the location rules choose when it is
+    // empty), creates the window at its saved placement and shows it (in the
     // notification area when the program is to start minimised).
-    static CMainFrame* Open();
+    static CMainFrame* Open(const std::string& storeDir);
     ~CMainFrame() override;
 
     void SetPaneText(int pane, const std::string& text) override;
     // Shows the window again; with waiting reminders lists them under "Search".
     void RestoreFromTray(bool announce);
-    // The closing sequence: placement, settings, current note and tabs are
-    // saved, then the window goes.
+    // The closing sequence: the note being edited, placement, settings,
+    // current note and tabs are saved, then the window goes. Also run when
+    // the desktop session ends and on SIGTERM.
     void CloseAndExit();
+    // Another start of the program asked for the store `storeDir` (empty: the
+    // default one) while this window shows its own: says which one is open.
+    void AnswerSecondStart(const std::string& storeDir);
+
+    CAppContext& Context() { return *m_context; }
     CQuillnoteView* View() const { return m_view; }
     CAppCommands& Commands() { return *m_commands; }
 
 private:
     CMainFrame();
     void BuildStatusBar();
+    void RestorePlacement();
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void HideToTray();
 
+    CWxUserMessages m_messages;
+    CWxScreenMetrics m_screen;
+    std::unique_ptr<CAppContext> m_context;
     CQuillnoteView* m_view = nullptr;
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CAppCommands> m_commands;

@@ -102,7 +102,7 @@ wxMenuBar* BuildMainMenu()
     Add(file, ID_RESTORE, "&Restore Notes");
     Add(file, ID_BACKUP, "&Backup Notes");
     file->AppendSeparator();
-    Add(file, ID_EXIT, "E&xit", Icon::Exit);
+    Add(file, ID_EXIT, "E&xit\tCtrl+Q", Icon::Exit);
 
     auto* edit = new wxMenu;
     Add(edit, ID_UNDO, "&Undo\tCtrl+Z", Icon::Undo);
@@ -203,6 +203,7 @@ wxAcceleratorTable BuildAccelerators()
         {wxACCEL_CTRL, 'O', ID_FILE_OPEN},
         {wxACCEL_CTRL, 'S', ID_FILE_SAVE},
         {wxACCEL_ALT, WXK_BACK, ID_UNDO},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_REDO},
         {wxACCEL_SHIFT, WXK_DELETE, ID_CUT},
         {wxACCEL_CTRL, WXK_INSERT, ID_COPY},
         {wxACCEL_SHIFT, WXK_INSERT, ID_PASTE},

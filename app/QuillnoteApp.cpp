@@ -1,12 +1,15 @@
 #include "app/QuillnoteApp.h"
 
+#include <cstdio>
 #include <wx/cmdline.h>
 #include <wx/log.h>
 
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
+#include "platform/FileSystem.h"
 #include "platform/wx/HtmlEngine.h"
 #include "platform/wx/SingleInstance.h"
+#include "platform/wx/Termination.h"
 
 void PrepareGuiProcess()
 {
@@ -28,8 +31,8 @@ void CQuillnoteApp::OnInitCmdLine(wxCmdLineParser& parser)
 bool CQuillnoteApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     wxString store;
-    if (parser.Found("store", &store))
-        m_storeDir = std::string(store.utf8_str());
+    if (parser.Found("store", &store) && !store.empty())
+        m_storeDir = AbsolutePath(std::string(store.utf8_str()));
     return wxApp::OnCmdLineParsed(parser);
 }
 
@@ -43,25 +46,62 @@ bool CQuillnoteApp::OnInit()
     m_instance = std::make_unique<CSingleInstance>();
     if (!m_instance->Acquire()) {
         // Another copy runs: bring it to the front and end here.
-        m_instance->AskRunningCopyToRaise();
+        std::string openStore;
+        const bool answered = m_instance->AskRunningCopyToRaise(m_storeDir, &openStore);
         m_instance.reset();
         m_secondCopy = true;
+        if (answered && !openStore.empty()) {
+            std::fprintf(stderr, "quillnote: Quillnote is already running with the notes in %s; "
+                                 "exit it first to open %s\n",
+                         openStore.c_str(), m_storeDir.c_str());
+            m_exitCode = 1;
+        }
         return true;
     }
-    LoadNoteStore(m_storeDir);
-    CMainFrame* frame = CMainFrame::Open();
+    CMainFrame* frame = CMainFrame::Open(m_storeDir);
+    m_frame = frame;
     SetTopWindow(frame);
-    m_instance->Serve([] {
-        if (g_mainFrame)
-            g_mainFrame->RestoreFromTray(false);
+    m_instance->Serve([this](const std::string& requestedStore) -> std::string {
+        // Started again for the same notes (or the default ones): only come forward.
+        if (!m_frame)
+            return {};
+        const std::string& open = m_frame->Context().database.StorageFolder();
+        if (requestedStore == m_storeDir || requestedStore == open) {
+            CallAfter([this] {
+                if (m_frame)
+                    m_frame->RestoreFromTray(false);
+            });
+            return {};
+        }
+        CallAfter([this, requestedStore] {
+            if (m_frame)
+                m_frame->AnswerSecondStart(requestedStore);
+        });
+        return open;
     });
+    InstallTerminationHandler([this] { CloseForGood(); });
+    Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
+    Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
     return true;
+}
+
+void CQuillnoteApp::CloseForGood()
+{
+    // A question on screen is answered Cancel; the close follows once its
+    // loop has ended.
+    EndModalDialogs();
+    CallAfter([this] {
+        if (m_frame)
+            m_frame->CloseAndExit();
+        else
+            ExitMainLoop();
+    });
 }
 
 int CQuillnoteApp::OnRun()
 {
     if (m_secondCopy)
-        return 0;
+        return m_exitCode;
     return wxApp::OnRun();
 }
 

@@ -2,11 +2,13 @@
 #include <memory>
 #include <string>
 #include <wx/app.h>
+#include <wx/weakref.h>
 
+class CMainFrame;
 class CSingleInstance;
 
-// The application object: one running copy per user, the store loaded, the
-// main window opened.
+// The application object: one running copy per user, the main window
+// opened on the store, and an orderly close however the program is ended.
 class CQuillnoteApp : public wxApp {
 public:
     CQuillnoteApp();
@@ -19,8 +21,14 @@ public:
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
 private:
-    std::string m_storeDir; // --store DIR
+    // The desktop session ends or the process is asked to stop: the same
+    // close as File > Exit.
+    void CloseForGood();
+
+    std::string m_storeDir; // --store DIR, made absolute
     std::unique_ptr<CSingleInstance> m_instance;
+    wxWeakRef<CMainFrame> m_frame;
+    int m_exitCode = 0;
     bool m_secondCopy = false; // another copy was running: it was asked to come forward
 };
 

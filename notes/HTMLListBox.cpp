@@ -11,6 +11,7 @@
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "platform/FileSystem.h"
+#include "platform/UserMessages.h"
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "tools/NoteTitle.h"
@@ -18,23 +19,13 @@
 
 namespace {
 
-std::vector<std::function<void(int)>>& TickHandlers()
-{
-    static std::vector<std::function<void(int)>> handlers;
-    return handlers;
-}
-
 constexpr int kMinNoteHeight = 70;
 
 } // namespace
 
-void AddTickHandler(std::function<void(int counter)> handler)
-{
-    TickHandlers().push_back(std::move(handler));
-}
-
-CHTMLListBox::CHTMLListBox(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN), m_timer(this)
+CHTMLListBox::CHTMLListBox(wxWindow* parent, CAppContext& ctx)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN), m_ctx(ctx),
+      m_timer(this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_SIZE, &CHTMLListBox::OnSize, this);
@@ -65,30 +56,40 @@ void CHTMLListBox::StartTick()
     m_timer.Start(kTickMs);
 }
 
+void CHTMLListBox::AddTickHandler(std::function<void(int counter)> handler)
+{
+    m_tickHandlers.push_back(std::move(handler));
+}
+
 CNoteRecord* CHTMLListBox::AddNote(CNoteRecord* note, bool create, bool atEnd)
 {
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = m_ctx.database;
     if (create) {
-        if (g_noteTab)
-            if (CTabRecord* tab = g_noteTab->CurrentUserTab())
+        if (m_ctx.noteTab)
+            if (CTabRecord* tab = m_ctx.noteTab->CurrentUserTab())
                 note->m_tagIds = tab->m_tagIds;
         note = db.CreateNote(*note, false);
-        if (!note)
+        if (!note) {
+            // A note file that could not be made has been told by the store
+            // already; a database that could not take the note is told here.
+            if (db.LastFailure().rfind(db.m_htmlFolder, 0) != 0)
+                m_ctx.CheckStoreWrite(false, db.m_databasePath);
             return nullptr;
+        }
     }
     auto entry = std::make_unique<NoteListEntry>();
     entry->title = note->m_title;
     entry->record = note;
     const int height = note->m_collapsed ? TitleBarHeight + 2 : static_cast<int>(note->m_height);
-    NoteListEntry* added = AddEntry(height, TheDatabase().NoteUrl(*note), atEnd, std::move(entry));
+    NoteListEntry* added = AddEntry(height, m_ctx.database.NoteUrl(*note), atEnd, std::move(entry));
     if (create) {
         if (added->titleBar)
             added->titleBar->SelectTitleBar();
-        if (g_sidebar) {
-            g_sidebar->InsertNoteAtTop(note);
-            g_sidebar->SetSelection(0);
-            g_sidebar->m_lastSelection = CODrawLBox::kForceChange;
-            g_sidebar->OnSidebarSelChange();
+        if (m_ctx.sidebar) {
+            m_ctx.sidebar->InsertNoteAtTop(note);
+            m_ctx.sidebar->SetSelection(0);
+            m_ctx.sidebar->m_lastSelection = CODrawLBox::kForceChange;
+            m_ctx.sidebar->OnSidebarSelChange();
         }
     }
     return note;
@@ -98,8 +99,8 @@ void CHTMLListBox::SetEntryTitle(const std::string& url, const std::string& titl
 {
     if (NoteListEntry* entry = FindEntry(url))
         entry->title = title;
-    if (g_sidebar)
-        g_sidebar->Refresh();
+    if (m_ctx.sidebar)
+        m_ctx.sidebar->Refresh();
 }
 
 void CHTMLListBox::RecolourCurrentTitleBar()
@@ -108,8 +109,8 @@ void CHTMLListBox::RecolourCurrentTitleBar()
         return;
     CNoteTitle* bar = m_currentPane->m_titleBar;
     bar->Recolour();
-    if (g_selectedTitleBar == bar)
-        g_selectedTitleBar = nullptr;
+    if (m_ctx.selectedTitleBar == bar)
+        m_ctx.selectedTitleBar = nullptr;
     bar->UpdateIndicators();
 }
 
@@ -133,7 +134,7 @@ void CHTMLListBox::ShowEntry(NoteListEntry& entry)
     }
     CNotePane* pane = set.pane.get();
     CNoteRecord* note = entry.record;
-    pane->Attach(&entry, TheDatabase().NoteFilePath(note->m_noteId));
+    pane->Attach(&entry, m_ctx.database.NoteFilePath(note->m_noteId));
     set.frame->m_url = entry.url;
     entry.frame = set.frame;
     entry.titleBar = set.titleBar;
@@ -144,8 +145,8 @@ void CHTMLListBox::ShowEntry(NoteListEntry& entry)
     if (!note->m_collapsed)
         pane->Load();
     set.titleBar->Recolour();
-    if (g_selectedTitleBar == set.titleBar)
-        g_selectedTitleBar = nullptr;
+    if (m_ctx.selectedTitleBar == set.titleBar)
+        m_ctx.selectedTitleBar = nullptr;
     set.titleBar->UpdateIndicators();
     set.frame->Show();
 }
@@ -160,8 +161,8 @@ void CHTMLListBox::HideEntry(NoteListEntry& entry)
         m_currentPane = nullptr;
     if (m_dragFrame == entry.frame)
         m_dragFrame = nullptr;
-    if (pane->m_view && g_focusedDocWindow == pane->m_view.get())
-        g_focusedDocWindow = nullptr;
+    if (pane->m_view && m_ctx.focusedDocWindow == pane->m_view.get())
+        m_ctx.focusedDocWindow = nullptr;
     pane->SetHasDocument(false);
     pane->m_entry = nullptr;
     entry.frame->Hide();
@@ -181,10 +182,10 @@ void CHTMLListBox::DestroyPaneSet(PaneSet& set)
         m_currentPane = nullptr;
     if (m_dragFrame == set.frame)
         m_dragFrame = nullptr;
-    if (g_selectedTitleBar == set.titleBar)
-        g_selectedTitleBar = nullptr;
-    if (g_menuTitleBar == set.titleBar)
-        g_menuTitleBar = nullptr;
+    if (m_ctx.selectedTitleBar == set.titleBar)
+        m_ctx.selectedTitleBar = nullptr;
+    if (m_ctx.menuTitleBar == set.titleBar)
+        m_ctx.menuTitleBar = nullptr;
     set.pane.reset();
     if (set.frame)
         set.frame->Destroy();
@@ -226,7 +227,7 @@ void CHTMLListBox::OnSize(wxSizeEvent& event)
 void CHTMLListBox::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    const uint32_t colour = TheDatabase().m_settings.m_backgroundColor;
+    const uint32_t colour = m_ctx.database.m_settings.m_backgroundColor;
     dc.SetBackground(wxBrush(ColourFromSetting(colour)));
     dc.Clear();
 }
@@ -243,9 +244,9 @@ void CHTMLListBox::OnTick()
         return;
     m_inTick = true;
     ++m_tick;
-    for (auto& handler : TickHandlers())
+    for (auto& handler : m_tickHandlers)
         handler(m_tick);
-    if (m_currentPane && m_currentPane->HasDocument() && g_focusedDocWindow) {
+    if (m_currentPane && m_currentPane->HasDocument() && m_ctx.focusedDocWindow) {
         // The page's change message makes this free while nothing changes.
         CHtmlEngine* engine = m_currentPane->Engine();
         if (m_tick % 20 == 0 && engine && engine->ChangeHint())
@@ -296,9 +297,9 @@ void CHTMLListBox::OnMouseUp(wxMouseEvent& event)
         const std::string url = m_dragFrame->m_url;
         m_dragFrame = nullptr;
         ResizeEntry(url, height);
-        if (CNoteRecord* note = TheDatabase().FindNoteByUrl(url)) {
+        if (CNoteRecord* note = m_ctx.database.FindNoteByUrl(url)) {
             note->m_height = static_cast<uint32_t>(height);
-            TheDatabase().WriteDatabase();
+            m_ctx.SaveDatabase();
         }
     }
     Refresh();

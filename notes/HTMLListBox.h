@@ -7,6 +7,7 @@
 
 #include "notes/VirtualListBox.h"
 
+class CAppContext;
 class CNoteContainer;
 class CNotePane;
 class wxWindow;
@@ -20,7 +21,7 @@ class CHTMLListBox : public wxWindow, public CVirtualListBox2 {
 public:
     static constexpr int kTickMs = 250;
 
-    explicit CHTMLListBox(wxWindow* parent);
+    CHTMLListBox(wxWindow* parent, CAppContext& ctx);
     ~CHTMLListBox() override;
 
     // With `create`, first makes the note from `note` as a template (the
@@ -29,12 +30,17 @@ public:
     void SetEntryTitle(const std::string& url, const std::string& title);
     void RecolourCurrentTitleBar();
     void StartTick();
+    // Work that other parts hang on the tick (the reminder check, the tray
+    // icon's blinking); each is called with the counter after its increment.
+    void AddTickHandler(std::function<void(int counter)> handler);
     // The tick's work, also called directly by tests.
     void OnTick();
     int TickCount() const { return m_tick; }
 
     // Pane-frame resizing by its bottom edge.
     void BeginDrag(CNoteContainer* frame);
+
+    CAppContext& Context() const { return m_ctx; }
 
     CNotePane* m_currentPane = nullptr;
     CNoteContainer* m_dragFrame = nullptr;
@@ -62,13 +68,11 @@ private:
     void DrawDragLine(int y);
     void DestroyPaneSet(PaneSet& set);
 
+    CAppContext& m_ctx;
     std::vector<PaneSet> m_pool;
+    std::vector<std::function<void(int)>> m_tickHandlers;
     wxTimer m_timer;
     int m_tick = 1;
     bool m_inTick = false;
     int m_dragLine = -1;
 };
-
-// Work that other parts hang on the tick (the reminder check, the tray
-// icon's blinking); each is called with the counter after its increment.
-void AddTickHandler(std::function<void(int counter)> handler);

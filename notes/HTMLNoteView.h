@@ -26,7 +26,8 @@ private:
     void OnLoadFailed(const std::string& url);
     bool OnBeforeNavigate(const std::string& url);
     void OnLinkClicked(const std::string& url);
-    void OnActivateView(wxFocusEvent& event);
+    // The editor took the focus: its pane becomes the current one.
+    void OnActivateView();
 
     CNotePane& m_pane;
     std::unique_ptr<CHtmlEngine> m_engine;

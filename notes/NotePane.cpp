@@ -15,8 +15,9 @@ CNotePane::CNotePane(CHTMLListBox& list, CNoteContainer* frame) : m_list(list), 
 
 CNotePane::~CNotePane()
 {
-    if (g_focusedDocWindow == m_view.get())
-        g_focusedDocWindow = nullptr;
+    CAppContext& ctx = m_list.Context();
+    if (ctx.focusedDocWindow == m_view.get())
+        ctx.focusedDocWindow = nullptr;
 }
 
 void CNotePane::CreateView()
@@ -56,7 +57,8 @@ void CNotePane::Save(bool force)
 {
     CHtmlEngine* engine = Engine();
     CNoteRecord* note = Record();
-    if (m_saving || !engine || !note)
+    CAppContext& ctx = m_list.Context();
+    if (m_saving || !engine || !note || ctx.ReadOnly())
         return;
     if (!m_hasDocument) {
         // Nothing loaded to save from.
@@ -67,7 +69,7 @@ void CNotePane::Save(bool force)
     if (!force && !engine->IsDirty())
         return;
     m_saving = true;
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = ctx.database;
     const std::string html = engine->OuterHtml();
     const std::string text = engine->BodyText();
     if (html.empty()) {
@@ -75,15 +77,25 @@ void CNotePane::Save(bool force)
         m_saving = false;
         return;
     }
+    // Changes made while the files are written count for the next save.
     engine->ClearDirty();
     note->m_modified = db.Clock().Now();
     if (m_titleBar)
         m_titleBar->SetModifiedTime(note->m_modified);
-    db.WriteDatabase();
+    ctx.SaveDatabase();
     IFileSystem& fs = db.FileSystem();
-    fs.WriteFileAtomic(m_filePath, EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), m_pageColour)));
-    m_pageColour.reset();
-    fs.WriteFileAtomic(db.TextPath(*note), EncodeUtf16File(text));
+    auto write = [&ctx, &fs](const std::string& path, const std::string& bytes) {
+        const bool ok = fs.WriteFileAtomic(path, bytes);
+        return ctx.CheckFileWrite(ok, path, ok ? std::string() : fs.LastError());
+    };
+    const bool pageSaved =
+        write(m_filePath, EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), m_pageColour)));
+    if (pageSaved)
+        m_pageColour.reset();
+    const bool textSaved = write(db.TextPath(*note), EncodeUtf16File(text));
+    // What could not be written stays in the window and is tried again.
+    if (!pageSaved || !textSaved)
+        engine->MarkDirty();
     m_saving = false;
 }
 

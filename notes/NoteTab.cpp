@@ -18,12 +18,11 @@ namespace {
 constexpr int kPadX = 14;
 constexpr int kGap = 2;
 
-
 } // namespace
 
-CNoteTab::CNoteTab(wxWindow* parent)
+CNoteTab::CNoteTab(wxWindow* parent, CAppContext& ctx)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN),
-      m_font(wxFontInfo(wxSize(0, 16)).FaceName("Arial").Bold())
+      m_font(wxFontInfo(wxSize(0, 16)).FaceName("Arial").Bold()), m_ctx(ctx)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CNoteTab::OnPaint, this);
@@ -84,7 +83,7 @@ int CNoteTab::HitTest(const wxPoint& point) const
 void CNoteTab::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    const CSettings& s = TheDatabase().m_settings;
+    const CSettings& s = m_ctx.database.m_settings;
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     dc.SetBackground(wxBrush(face));
     dc.Clear();
@@ -147,7 +146,7 @@ void CNoteTab::OnRightDown(wxMouseEvent& event)
     if (index != m_selected) {
         m_selected = index;
         if (index != kSearch)
-            TheDatabase().m_tabCurrent = index;
+            m_ctx.database.SetTabCurrent(index);
         Refresh();
         SelectTab(true);
     }
@@ -159,10 +158,10 @@ void CNoteTab::ClickTab(int index)
 {
     if (index < 0 || index >= ItemCount() || index == m_selected)
         return;
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = m_ctx.database;
     if (index != kSearch)
-        db.m_tabCurrent = index;
-    NoteListEntry* visible = m_list ? m_list->FirstVisibleEntry() : nullptr;
+        db.SetTabCurrent(index);
+    NoteListEntry* visible = m_ctx.noteList ? m_ctx.noteList->FirstVisibleEntry() : nullptr;
     if (visible && visible->record) {
         if (CTabRecord* leaving = CurrentUserTab())
             leaving->m_currentNoteId = visible->record->m_noteId;
@@ -180,7 +179,7 @@ void CNoteTab::ShowIndex(int index)
         ShowTab(TabKind::AllNotes, nullptr);
     else if (index == kSearch)
         ShowTab(TabKind::Search, nullptr);
-    else if (CTabRecord* tab = TheDatabase().FindTab(m_items[index]))
+    else if (CTabRecord* tab = m_ctx.database.FindTab(m_items[index]))
         ShowTab(TabKind::User, tab);
 }
 
@@ -188,35 +187,35 @@ CTabRecord* CNoteTab::CurrentUserTab() const
 {
     if (m_selected < 2 || m_selected >= ItemCount())
         return nullptr;
-    return TheDatabase().FindTab(m_items[m_selected]);
+    return m_ctx.database.FindTab(m_items[m_selected]);
 }
 
 void CNoteTab::Rebuild()
 {
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = m_ctx.database;
     m_items = {"All Notes", "Search"};
     for (const auto& tab : db.m_tabs)
         m_items.push_back(tab->m_name);
     m_hot = -1;
     Refresh();
-    if (db.m_tabCurrent >= ItemCount() || db.m_tabCurrent < 0) {
+    if (db.TabCurrent() >= ItemCount() || db.TabCurrent() < 0) {
         m_selected = -1;
         return;
     }
-    if (db.m_tabCurrent < 2) {
-        db.m_tabCurrent = 0;
+    if (db.TabCurrent() < 2) {
+        db.SetTabCurrent(0);
         m_selected = kAllNotes;
         ShowTab(TabKind::AllNotes, nullptr);
         return;
     }
-    m_selected = db.m_tabCurrent;
+    m_selected = db.TabCurrent();
     if (CTabRecord* tab = db.FindTab(m_items[m_selected]))
         ShowTab(TabKind::User, tab);
 }
 
 void CNoteTab::SelectTab(bool keep)
 {
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = m_ctx.database;
     if (m_selected == kAllNotes) {
         if (!keep)
             db.m_defaultTabCurrentNote = 0;
@@ -233,24 +232,32 @@ void CNoteTab::SelectTab(bool keep)
     }
 }
 
+void CNoteTab::ReloadKeepingNote()
+{
+    // The tab's remembered note is only brought up to date when the tab is
+    // left: the note on screen becomes it first, so the reload shows it again.
+    RememberCurrentNote();
+    SelectTab(true);
+}
+
 void CNoteTab::ChangeSortOrder(int order)
 {
     if (order < 0 || order >= kSortOrderCount)
         return;
     m_currentSortOrder = order;
-    SelectTab(true);
-    TheDatabase().WriteTabs();
+    ReloadKeepingNote();
+    m_ctx.SaveTabs();
 }
 
 void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
 {
-    if (!m_list || !g_sidebar)
+    if (!m_ctx.noteList || !m_ctx.sidebar)
         return;
-    CNoteDatabase& db = TheDatabase();
-    m_list->m_currentPane = nullptr;
-    m_list->m_dragFrame = nullptr;
-    g_focusedDocWindow = nullptr;
-    m_list->ClearAll();
+    CNoteDatabase& db = m_ctx.database;
+    m_ctx.noteList->m_currentPane = nullptr;
+    m_ctx.noteList->m_dragFrame = nullptr;
+    m_ctx.focusedDocWindow = nullptr;
+    m_ctx.noteList->ClearAll();
 
     const int order = kind == TabKind::AllNotes ? db.m_defaultTabSort
                       : kind == TabKind::Search ? db.m_searchTabSort
@@ -258,9 +265,9 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
     m_currentSortOrder = std::clamp(order, 0, kSortOrderCount - 1);
     const std::vector<CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
 
-    g_selectedTitleBar = nullptr;
-    m_list->SuspendLayout();
-    g_sidebar->ClearNotes();
+    m_ctx.selectedTitleBar = nullptr;
+    m_ctx.noteList->SuspendLayout();
+    m_ctx.sidebar->ClearNotes();
     std::vector<CNoteRecord*> listed;
     listed.reserve(notes.size());
     for (CNoteRecord* note : notes) {
@@ -272,26 +279,26 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
             std::none_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
             continue;
         listed.push_back(note);
-        m_list->AddNote(note, false, true);
+        m_ctx.noteList->AddNote(note, false, true);
     }
     const int count = static_cast<int>(listed.size());
-    g_sidebar->SetNotes(std::move(listed));
-    m_list->ResumeLayout();
+    m_ctx.sidebar->SetNotes(std::move(listed));
+    m_ctx.noteList->ResumeLayout();
 
     CNoteRecord* chosen = nullptr;
-    if (g_sidebar->NoteCount() > 0) {
+    if (m_ctx.sidebar->NoteCount() > 0) {
         const NoteId remembered = kind == TabKind::User ? tab->m_currentNoteId : db.m_defaultTabCurrentNote;
         if (remembered > 0)
             chosen = db.FindNoteById(remembered);
         // A remembered note that this tab no longer lists (deleted, or moved
         // to other tabs) gives way to the first one, rather than an empty view.
-        if (!chosen || g_sidebar->IndexOf(chosen) < 0)
-            chosen = g_sidebar->NoteAt(0);
+        if (!chosen || m_ctx.sidebar->IndexOf(chosen) < 0)
+            chosen = m_ctx.sidebar->NoteAt(0);
     }
     if (chosen)
-        g_sidebar->SelectNoteInSidebar(chosen);
-    m_list->Refresh();
-    g_sidebar->m_initialFill = false;
+        m_ctx.sidebar->SelectNoteInSidebar(chosen);
+    m_ctx.noteList->Refresh();
+    m_ctx.sidebar->m_initialFill = false;
     db.ShowCounts(count);
 }
 
@@ -308,7 +315,7 @@ void CNoteTab::RenameTabItem(const std::string& oldName, const std::string& newN
             m_items[i] = newName;
             Refresh();
             if (i == m_selected)
-                if (CTabRecord* tab = TheDatabase().FindTab(newName))
+                if (CTabRecord* tab = m_ctx.database.FindTab(newName))
                     ShowTab(TabKind::User, tab);
             return;
         }
@@ -320,7 +327,7 @@ void CNoteTab::DeleteTabItem(const std::string& name)
     for (int i = 2; i < ItemCount(); ++i) {
         if (m_items[i] == name) {
             m_selected = kAllNotes;
-            TheDatabase().m_tabCurrent = 0;
+            m_ctx.database.SetTabCurrent(0);
             m_items.erase(m_items.begin() + i);
             Refresh();
             ShowTab(TabKind::AllNotes, nullptr);
@@ -336,9 +343,10 @@ void CNoteTab::MoveTabItemLeft(const std::string& name)
     for (int i = 3; i < ItemCount(); ++i) {
         if (m_items[i] == name) {
             std::swap(m_items[i], m_items[i - 1]);
-            if (m_selected == i)
-                TheDatabase().m_tabCurrent = m_selected = i - 1;
-            else if (m_selected == i - 1)
+            if (m_selected == i) {
+                m_selected = i - 1;
+                m_ctx.database.SetTabCurrent(m_selected);
+            } else if (m_selected == i - 1)
                 m_selected = i; // the neighbour keeps its selection where it went
             Refresh();
             return;
@@ -353,9 +361,10 @@ void CNoteTab::MoveTabItemRight(const std::string& name)
     for (int i = 2; i + 1 < ItemCount(); ++i) {
         if (m_items[i] == name) {
             std::swap(m_items[i], m_items[i + 1]);
-            if (m_selected == i)
-                TheDatabase().m_tabCurrent = m_selected = i + 1;
-            else if (m_selected == i + 1)
+            if (m_selected == i) {
+                m_selected = i + 1;
+                m_ctx.database.SetTabCurrent(m_selected);
+            } else if (m_selected == i + 1)
                 m_selected = i;
             Refresh();
             return;
@@ -365,12 +374,12 @@ void CNoteTab::MoveTabItemRight(const std::string& name)
 
 void CNoteTab::RememberCurrentNote()
 {
-    NoteListEntry* visible = m_list ? m_list->FirstVisibleEntry() : nullptr;
+    NoteListEntry* visible = m_ctx.noteList ? m_ctx.noteList->FirstVisibleEntry() : nullptr;
     if (!visible || !visible->record)
         return;
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = m_ctx.database;
     if (CTabRecord* tab = CurrentUserTab()) {
-        db.m_tabCurrent = m_selected;
+        db.SetTabCurrent(m_selected);
         tab->m_currentNoteId = visible->record->m_noteId;
     } else if (m_selected == kAllNotes) {
         db.m_defaultTabCurrentNote = visible->record->m_noteId;

@@ -6,6 +6,7 @@
 
 #include "store/NoteDatabase.h"
 
+class CAppContext;
 class CHTMLListBox;
 
 // The row of tabs above the note list: "All Notes", "Search" and the user
@@ -17,10 +18,13 @@ public:
     static constexpr int kAllNotes = 0;
     static constexpr int kSearch = 1;
 
-    explicit CNoteTab(wxWindow* parent);
+    CNoteTab(wxWindow* parent, CAppContext& ctx);
 
     void Rebuild();
     void SelectTab(bool keep);
+    // Fills the current tab again (its order or its notes changed), showing
+    // the note that is on screen now.
+    void ReloadKeepingNote();
     void ShowTab(TabKind kind, CTabRecord* tab);
     void AddTabItem(const std::string& name);
     void RenameTabItem(const std::string& oldName, const std::string& newName);
@@ -41,7 +45,6 @@ public:
     // The user tab selected now; none for "All Notes" and "Search".
     CTabRecord* CurrentUserTab() const;
     int TabRowHeight() const;
-    void SetNoteList(CHTMLListBox* list) { m_list = list; }
 
 private:
     void ShowIndex(int index);
@@ -59,5 +62,5 @@ private:
     int m_selected = -1;
     int m_hot = -1;
     int m_currentSortOrder = 0;
-    CHTMLListBox* m_list = nullptr;
+    CAppContext& m_ctx;
 };

@@ -13,42 +13,34 @@
 #include "tools/ODrawLBox.h"
 #include "tools/SideBarHeader.h"
 
-CQuillnoteView* g_view = nullptr;
-CHTMLListBox* g_noteList = nullptr;
-CNoteTab* g_noteTab = nullptr;
-CSideBarheader* g_sideBarHeader = nullptr;
-CODrawLBox* g_sidebar = nullptr;
-wxGenericCalendarCtrl* g_calendar = nullptr;
-
 namespace {
 
 constexpr int kSplitter = 5;
 constexpr int kHeaderHeight = TitleBarHeight + 2;
 
-
 } // namespace
 
-CQuillnoteView::CQuillnoteView(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN)
+CQuillnoteView::CQuillnoteView(wxWindow* parent, CAppContext& ctx)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN), m_ctx(ctx)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    g_view = this;
-    const CSettings& s = TheDatabase().m_settings;
+    ctx.view = this;
+    const CSettings& s = ctx.database.m_settings;
     const int w = SidebarWidth();
     const wxSize size = parent->GetClientSize();
 
-    g_noteTab = new CNoteTab(this);
-    g_noteTab->SetSize(w, 0, std::max(0, size.x - w), size.y);
-    g_noteList = new CHTMLListBox(g_noteTab);
-    g_noteTab->SetNoteList(g_noteList);
+    ctx.noteTab = new CNoteTab(this, ctx);
+    ctx.noteTab->SetSize(w, 0, std::max(0, size.x - w), size.y);
+    ctx.noteList = new CHTMLListBox(ctx.noteTab, ctx);
 
-    g_sidebar = new CODrawLBox(this);
-    g_calendar = new wxGenericCalendarCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                           wxCAL_SEQUENTIAL_MONTH_SELECTION | wxCAL_SHOW_SURROUNDING_WEEKS | wxBORDER_NONE);
+    ctx.sidebar = new CODrawLBox(this, ctx);
+    ctx.calendar = new wxGenericCalendarCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
+                                             wxCAL_SEQUENTIAL_MONTH_SELECTION | wxCAL_SHOW_SURROUNDING_WEEKS |
+                                                 wxBORDER_NONE);
     const wxColour calendarTitle = ColourFromSetting(s.m_colorCalendarTitleBackground);
-    g_calendar->SetHeaderColours(*wxWHITE, calendarTitle);
-    g_calendar->SetHighlightColours(calendarTitle, *wxWHITE);
-    g_sideBarHeader = new CSideBarheader(this);
+    ctx.calendar->SetHeaderColours(*wxWHITE, calendarTitle);
+    ctx.calendar->SetHighlightColours(calendarTitle, *wxWHITE);
+    ctx.sideBarHeader = new CSideBarheader(this, ctx);
 
     Bind(wxEVT_SIZE, &CQuillnoteView::OnSize, this);
     Bind(wxEVT_PAINT, &CQuillnoteView::OnPaint, this);
@@ -60,20 +52,26 @@ CQuillnoteView::CQuillnoteView(wxWindow* parent)
 
 CQuillnoteView::~CQuillnoteView()
 {
-    g_view = nullptr;
-    g_noteList = nullptr;
-    g_noteTab = nullptr;
-    g_sideBarHeader = nullptr;
-    g_sidebar = nullptr;
-    g_calendar = nullptr;
-    g_selectedTitleBar = nullptr;
-    g_menuTitleBar = nullptr;
-    g_focusedDocWindow = nullptr;
+    // The children go with this window, and the title bars and editors with them.
+    DestroyChildren();
+    m_ctx.view = nullptr;
+    m_ctx.noteList = nullptr;
+    m_ctx.noteTab = nullptr;
+    m_ctx.sideBarHeader = nullptr;
+    m_ctx.sidebar = nullptr;
+    m_ctx.calendar = nullptr;
+    m_ctx.selectedTitleBar = nullptr;
+    m_ctx.menuTitleBar = nullptr;
+    m_ctx.focusedDocWindow = nullptr;
 }
 
 int CQuillnoteView::SidebarWidth() const
 {
-    return std::clamp<int>(TheDatabase().m_settings.m_sidebarWidth, kMinSidebar, kMaxSidebar);
+    // A narrow window keeps room for the note and its title bar's buttons;
+    // the stored width comes back when the window is wide again.
+    const int width = std::clamp<int>(m_ctx.database.m_settings.m_sidebarWidth, kMinSidebar, kMaxSidebar);
+    const int client = GetClientSize().x;
+    return client > 0 ? std::max(kMinSidebar, std::min(width, client - kMinNoteArea)) : width;
 }
 
 void CQuillnoteView::InitialUpdate()
@@ -83,21 +81,21 @@ void CQuillnoteView::InitialUpdate()
     m_initialised = true;
     const wxSize size = GetClientSize();
     DoLayout(size.x, size.y);
-    g_noteList->StartTick();
-    g_noteTab->Rebuild();
+    m_ctx.noteList->StartTick();
+    m_ctx.noteTab->Rebuild();
 }
 
 void CQuillnoteView::DoLayout(int width, int height)
 {
-    if (!g_noteList)
+    if (!m_ctx.noteList)
         return;
     const int w = SidebarWidth();
-    g_noteTab->SetSize(w, 0, std::max(0, width - w), height);
-    const int tabRow = g_noteTab->TabRowHeight();
-    g_noteList->SetSize(0, tabRow, std::max(0, width - w), std::max(0, height - tabRow));
-    g_sideBarHeader->SetSize(0, 0, w - kSplitter, kHeaderHeight);
-    g_sidebar->SetSize(0, kHeaderHeight, w - kSplitter, std::max(0, height - kHeaderHeight - kCalendarHeight));
-    g_calendar->SetSize(0, std::max(kHeaderHeight, height - kCalendarHeight), w - kSplitter, kCalendarHeight);
+    m_ctx.noteTab->SetSize(w, 0, std::max(0, width - w), height);
+    const int tabRow = m_ctx.noteTab->TabRowHeight();
+    m_ctx.noteList->SetSize(0, tabRow, std::max(0, width - w), std::max(0, height - tabRow));
+    m_ctx.sideBarHeader->SetSize(0, 0, w - kSplitter, kHeaderHeight);
+    m_ctx.sidebar->SetSize(0, kHeaderHeight, w - kSplitter, std::max(0, height - kHeaderHeight - kCalendarHeight));
+    m_ctx.calendar->SetSize(0, std::max(kHeaderHeight, height - kCalendarHeight), w - kSplitter, kCalendarHeight);
     Refresh();
 }
 
@@ -157,9 +155,8 @@ void CQuillnoteView::OnMouse(wxMouseEvent& event)
 void CQuillnoteView::FinishSplitterDrag(int x)
 {
     if (x > kMinSidebar) {
-        CNoteDatabase& db = TheDatabase();
-        db.m_settings.m_sidebarWidth = x;
-        db.WriteSettings();
+        m_ctx.database.m_settings.m_sidebarWidth = x;
+        m_ctx.SaveSettings();
     }
     const wxSize size = GetClientSize();
     DoLayout(size.x, size.y);

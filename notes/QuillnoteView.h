@@ -1,32 +1,20 @@
 #pragma once
 #include <wx/window.h>
 
-class CHTMLListBox;
-class CNoteTab;
-class CODrawLBox;
-class CQuillnoteView;
-class CSideBarheader;
-class wxGenericCalendarCtrl;
-
-// The windows of the working area, for the parts that reach them directly.
-// All are none while no main view exists.
-extern CQuillnoteView* g_view;
-extern CHTMLListBox* g_noteList;
-extern CNoteTab* g_noteTab;
-extern CSideBarheader* g_sideBarHeader;
-extern CODrawLBox* g_sidebar;
-extern wxGenericCalendarCtrl* g_calendar;
+class CAppContext;
 
 // The main view: on the left the sidebar (header, note titles, calendar),
 // then a splitter the user drags, and on the right the tab strip with the
-// note list inside.
+// note list inside. Makes its windows known to the context while it lives.
 class CQuillnoteView : public wxWindow {
 public:
     static constexpr int kMinSidebar = 200;
     static constexpr int kMaxSidebar = 600;
     static constexpr int kCalendarHeight = 200;
+    // The note area is never narrower than this while the window allows it.
+    static constexpr int kMinNoteArea = 400;
 
-    explicit CQuillnoteView(wxWindow* parent);
+    CQuillnoteView(wxWindow* parent, CAppContext& ctx);
     ~CQuillnoteView() override;
 
     // Starts the note list's tick and shows the remembered tab.
@@ -43,6 +31,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void DrawDragLine(int x);
 
+    CAppContext& m_ctx;
     int m_dragX = -1;
     bool m_initialised = false;
 };

@@ -19,5 +19,6 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/HtmlEngineWebKit.cpp
   platform/wx/ShellLaunch.cpp
   platform/wx/SingleInstance.cpp
+  platform/wx/TerminationUnix.cpp
   platform/wx/WxUserMessages.cpp
 )

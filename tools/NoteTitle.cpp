@@ -1,7 +1,9 @@
 #include "tools/NoteTitle.h"
 
 #include <ctime>
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -21,20 +23,17 @@
 #include "platform/wx/ShellLaunch.h"
 #include "platform/UserMessages.h"
 #include "resources/Icons.h"
+#include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
-
-CNoteTitle* g_selectedTitleBar = nullptr;
-CNoteTitle* g_menuTitleBar = nullptr;
-bool g_focusAfterLoad = false;
-bool g_mailAfterLoad = false;
-CHTMLNoteView* g_focusedDocWindow = nullptr;
 
 namespace {
 
 constexpr int kButtonWidth = 26;
 constexpr int kButtonHeight = 24;
-
+constexpr int kTitleGap = 6;      // between the title and the first button
+constexpr int kTitleInnerPad = 8; // the edit's own margins around its text
+const char* const kUntitled = "Untitled";
 
 } // namespace
 
@@ -51,7 +50,7 @@ std::string FormatNoteTime(int64_t when)
 CNoteTitle::CNoteTitle(wxWindow* parent, CNotePane* pane)
     : wxWindow(parent, IdBar, wxPoint(0, 0), wxSize(parent->GetClientSize().x, TitleBarHeight),
                wxBORDER_NONE | wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
-      m_pane(pane)
+      m_pane(pane), m_ctx(pane->m_list.Context())
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     CreateControls();
@@ -69,10 +68,10 @@ CNoteTitle::CNoteTitle(wxWindow* parent, CNotePane* pane)
 
 CNoteTitle::~CNoteTitle()
 {
-    if (g_selectedTitleBar == this)
-        g_selectedTitleBar = nullptr;
-    if (g_menuTitleBar == this)
-        g_menuTitleBar = nullptr;
+    if (m_ctx.selectedTitleBar == this)
+        m_ctx.selectedTitleBar = nullptr;
+    if (m_ctx.menuTitleBar == this)
+        m_ctx.menuTitleBar = nullptr;
 }
 
 void CNoteTitle::CreateControls()
@@ -85,6 +84,12 @@ void CNoteTitle::CreateControls()
     m_titleEdit->SetForegroundColour(*wxBLACK);
     m_titleEdit->Bind(wxEVT_TEXT, &CNoteTitle::OnTitleChange, this);
     m_titleEdit->Bind(wxEVT_SET_FOCUS, &CNoteTitle::OnTitleSetFocus, this);
+    m_titleEdit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        // After the focus has gone, so the edit no longer counts as focused.
+        CallAfter([this] { ShowTitleText(); });
+    });
+    m_titleEdit->SetHint(kUntitled);
     m_titleEdit->Bind(wxEVT_CHAR, &CNoteTitle::OnTitleChar, this);
     m_titleEdit->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
         SelectTitleBar(false);
@@ -147,7 +152,8 @@ void CNoteTitle::LayoutControls()
         return;
     const int width = GetClientSize().x;
     const int r = width - kButtonWidth;
-    m_titleEdit->SetSize(4, 2, std::min(350, std::max(60, r - 210)), 22);
+    // The title takes the room up to the leftmost button, never more.
+    m_titleEdit->SetSize(4, 2, std::max(0, r - 206 - kTitleGap - 4), 22);
     struct Place {
         CFlatButton* button;
         int x;
@@ -158,11 +164,12 @@ void CNoteTitle::LayoutControls()
         p.button->SetSize(p.x, 0, kButtonWidth, kButtonHeight);
     // Without the show/hide button there is no hole where it stood.
     m_mailButton->Move(r - 32, 0);
+    ShowTitleText();
 }
 
 void CNoteTitle::Recolour()
 {
-    m_background = ColourFromSetting(TheDatabase().m_settings.m_colorNoteTitleBackground);
+    m_background = ColourFromSetting(m_ctx.database.m_settings.m_colorNoteTitleBackground);
     SetBackgroundColour(m_background);
     m_titleEdit->SetBackgroundColour(m_background);
     for (wxStaticText* label : {m_createdLabel, m_modifiedLabel, m_alarmLabel})
@@ -194,10 +201,10 @@ void CNoteTitle::Fill()
     CNoteRecord* note = Record();
     if (!note)
         return;
-    m_noteUrl = TheDatabase().NoteUrl(*note);
+    m_noteUrl = m_ctx.database.NoteUrl(*note);
     SetLabel(m_createdLabel, "Created: " + FormatNoteTime(note->m_noteId) + " ");
     SetLabel(m_modifiedLabel, "Modified: " + FormatNoteTime(note->m_modified) + " ");
-    m_titleEdit->ChangeValue(wxString::FromUTF8(note->m_title));
+    ShowTitleText();
 }
 
 void CNoteTitle::SetModifiedTime(int64_t when)
@@ -211,6 +218,11 @@ void CNoteTitle::UpdateIndicators()
     if (!note)
         return;
     m_editCheck->SetChecked(note->m_editable == 1);
+    // Nothing is offered that could not be saved.
+    const bool writable = !m_ctx.ReadOnly();
+    m_titleEdit->SetEditable(writable);
+    for (CFlatButton* button : {m_editCheck, m_deleteButton, m_priorityButton})
+        button->Enable(writable);
     m_showCheck->SetChecked(note->m_collapsed != 1);
     // The sidebar is always there, and the show/hide button is only offered
     // without it; collapsing stays reachable by the other paths.
@@ -234,21 +246,42 @@ bool CNoteTitle::IsUnlockedAndShown() const
 
 void CNoteTitle::SelectTitleBar(bool takeFocus)
 {
-    if (g_selectedTitleBar == this)
+    if (m_ctx.selectedTitleBar == this)
         return;
-    if (CNoteTitle* previous = g_selectedTitleBar) {
+    if (CNoteTitle* previous = m_ctx.selectedTitleBar) {
         previous->Recolour();
         previous->UpdateIndicators();
     }
-    g_selectedTitleBar = this;
+    m_ctx.selectedTitleBar = this;
     Recolour();
     if (takeFocus)
         m_titleEdit->SetFocus();
 }
 
+void CNoteTitle::ShowTitleText()
+{
+    const CNoteRecord* note = Record();
+    if (!note || !m_titleEdit)
+        return;
+    // While the title is edited it is whole; otherwise a title too long for
+    // its box ends in an ellipsis rather than a letter cut in half.
+    wxString shown = wxString::FromUTF8(note->m_title);
+    if (wxWindow::FindFocus() != m_titleEdit) {
+        wxClientDC dc(m_titleEdit);
+        dc.SetFont(m_titleEdit->GetFont());
+        // The size asked for, which the toolkit may not have applied yet.
+        const int room = m_titleEdit->GetSize().x - kTitleInnerPad;
+        if (room > 0 && dc.GetTextExtent(shown).x > room)
+            shown = wxControl::Ellipsize(shown, dc, wxELLIPSIZE_END, room);
+    }
+    if (m_titleEdit->GetValue() != shown)
+        m_titleEdit->ChangeValue(shown);
+}
+
 void CNoteTitle::OnTitleSetFocus(wxFocusEvent& event)
 {
-    g_focusedDocWindow = nullptr;
+    ShowTitleText();
+    m_ctx.focusedDocWindow = nullptr;
     event.Skip();
 }
 
@@ -260,10 +293,10 @@ void CNoteTitle::OnTitleChange(wxCommandEvent&)
     const std::string text(m_titleEdit->GetValue().utf8_str());
     if (text == note->m_title)
         return;
-    if (g_noteList)
-        g_noteList->SetEntryTitle(m_noteUrl, text);
+    if (m_ctx.noteList)
+        m_ctx.noteList->SetEntryTitle(m_noteUrl, text);
     note->m_title = text;
-    TheDatabase().WriteDatabase();
+    m_ctx.SaveDatabase();
 }
 
 void CNoteTitle::OnTitleChar(wxKeyEvent& event)
@@ -278,16 +311,16 @@ void CNoteTitle::OnCharHook(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     if (event.ControlDown() && !event.AltDown() && (key == 'D' || key == 'd')) {
-        if (g_selectedTitleBar)
+        if (m_ctx.selectedTitleBar)
             OnDeleteNote();
         return;
     }
-    if (event.GetEventObject() == m_titleEdit && (key == WXK_DOWN || key == WXK_UP) && g_noteList && g_sidebar) {
+    if (event.GetEventObject() == m_titleEdit && (key == WXK_DOWN || key == WXK_UP) && m_ctx.noteList && m_ctx.sidebar) {
         NoteListEntry* entry = m_pane ? m_pane->m_entry : nullptr;
-        NoteListEntry* next = entry ? (key == WXK_DOWN ? g_noteList->NextEntry(entry) : g_noteList->PreviousEntry(entry))
+        NoteListEntry* next = entry ? (key == WXK_DOWN ? m_ctx.noteList->NextEntry(entry) : m_ctx.noteList->PreviousEntry(entry))
                                     : nullptr;
         if (next)
-            g_sidebar->SelectNoteInSidebar(next->record);
+            m_ctx.sidebar->SelectNoteInSidebar(next->record);
         return;
     }
     if (event.GetEventObject() == m_titleEdit &&
@@ -300,29 +333,28 @@ void CNoteTitle::OnCharHook(wxKeyEvent& event)
 
 void CNoteTitle::OpenNoteForEditing()
 {
+    // Enter or Tab after a title puts the caret into the note. The lock
+    // stays as the user set it: naming a note is not unlocking it.
     CNoteRecord* note = Record();
     if (!note || !m_pane || !m_pane->m_view)
         return;
     if (note->m_collapsed) {
         m_pane->m_view->m_loading = true;
-        g_focusAfterLoad = true;
+        m_ctx.focusAfterLoad = true;
         m_pane->Load();
-        if (g_noteList)
-            g_noteList->ResizeEntry(m_noteUrl, note->m_height);
+        if (m_ctx.noteList)
+            m_ctx.noteList->ResizeEntry(m_noteUrl, note->m_height);
         note->m_collapsed = 0;
         m_showCheck->SetChecked(true);
-    }
-    if (!m_editCheck->IsChecked()) {
-        m_editCheck->SetChecked(true);
-        ApplyEditMode();
+        m_ctx.SaveDatabase();
     }
     if (m_pane->HasDocument()) {
-        g_focusedDocWindow = m_pane->m_view.get();
-        if (g_noteList)
-            g_noteList->m_currentPane = m_pane;
+        m_ctx.focusedDocWindow = m_pane->m_view.get();
+        if (m_ctx.noteList)
+            m_ctx.noteList->m_currentPane = m_pane;
         m_pane->m_view->Focus();
     } else {
-        g_focusAfterLoad = true;
+        m_ctx.focusAfterLoad = true;
     }
 }
 
@@ -337,7 +369,7 @@ void CNoteTitle::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(m_background));
     dc.Clear();
-    if (g_selectedTitleBar == this) {
+    if (m_ctx.selectedTitleBar == this) {
         dc.SetPen(wxPen(m_background.ChangeLightness(80)));
         dc.DrawLine(0, GetClientSize().y - 1, GetClientSize().x, GetClientSize().y - 1);
     }
@@ -345,51 +377,51 @@ void CNoteTitle::OnPaint(wxPaintEvent&)
 
 void CNoteTitle::OnDeleteNote()
 {
-    CNoteDatabase& db = TheDatabase();
-    const std::string title(m_titleEdit->GetValue().utf8_str());
-    if (db.Messages().ShowMessage("Delete note [" + title + "]?", "Message", MsgButtons::YesNo, MsgIcon::Question) !=
-        MsgResult::Yes)
+    CNoteDatabase& db = m_ctx.database;
+    const std::string title = Record() ? Record()->m_title : std::string();
+    if (m_ctx.messages.ShowMessage("Delete note [" + title + "]?", "Message", MsgButtons::YesNo,
+                                   MsgIcon::Question) != MsgResult::Yes)
         return;
-    g_selectedTitleBar = nullptr;
     CNoteRecord* note = Record();
-    if (note && TheAlarms().RemoveAlarm(note->m_noteId, db))
-        TheAlarms().SaveAlarms();
-    if (g_sidebar && note) {
-        const int index = g_sidebar->IndexOf(note);
+    const std::string url = m_noteUrl;
+    switch (DeleteNote(db, url)) {
+    case DeleteResult::NotLive:
+        m_ctx.messages.ShowMessage("Unable to remove note from database", "Message", MsgButtons::Ok,
+                                   MsgIcon::Information);
+        return;
+    case DeleteResult::WriteFailed:
+        // Nothing changed: the note stays where it is.
+        m_ctx.CheckStoreWrite(false, db.m_databasePath);
+        return;
+    case DeleteResult::Deleted:
+        m_ctx.CheckStoreWrite(true, db.m_databasePath);
+        break;
+    }
+    m_ctx.selectedTitleBar = nullptr;
+    if (note && m_ctx.alarms.RemoveAlarm(note->m_noteId, db))
+        m_ctx.CheckAlarmWrite(m_ctx.alarms.SaveAlarms());
+    CODrawLBox* sidebar = m_ctx.sidebar;
+    if (sidebar && note) {
+        const int index = sidebar->IndexOf(note);
         if (index >= 0) {
-            const bool only = g_sidebar->NoteCount() == 1;
-            g_sidebar->RemoveNoteAt(index);
+            const bool only = sidebar->NoteCount() == 1;
+            sidebar->RemoveNoteAt(index);
             if (!only) {
-                g_sidebar->SetSelection(index > 0 ? index - 1 : 0);
-                g_sidebar->m_lastSelection = CODrawLBox::kForceChange;
+                sidebar->SetSelection(index > 0 ? index - 1 : 0);
+                sidebar->m_lastSelection = CODrawLBox::kForceChange;
             }
         }
     }
-    if (g_noteList)
-        g_noteList->m_currentPane = nullptr;
-    const std::string url = m_noteUrl;
-    CNoteRecord* live = db.FindNoteByUrl(url);
-    if (!live) {
-        db.Messages().ShowMessage("Unable to remove note from database", "Message", MsgButtons::Ok,
-                                  MsgIcon::Information);
-        return;
-    }
-    ++db.m_deletedCount;
-    --db.m_totalCount;
-    db.ShowCounts(db.m_tabNoteCount - 1);
-    live->m_deleted = 1;
-    live->m_editable = 0;
-    db.WriteDatabase();
     // The list entry (and this bar with it, into the pool) goes; then the
-    // sidebar shows the note it now selects.
-    CHTMLListBox* list = g_noteList;
-    if (list) {
+    // sidebar shows the note it now selects. Nothing of this bar is used after it.
+    if (CHTMLListBox* list = m_ctx.noteList) {
+        list->m_currentPane = nullptr;
         list->RemoveEntry(url);
-        if (list->Entries().empty() && g_view)
-            g_view->Refresh();
+        if (list->Entries().empty() && m_ctx.view)
+            m_ctx.view->Refresh();
     }
-    if (g_sidebar && g_sidebar->GetSelection() >= 0 && g_sidebar->m_lastSelection == CODrawLBox::kForceChange)
-        g_sidebar->OnSidebarSelChange();
+    if (sidebar && sidebar->GetSelection() >= 0 && sidebar->m_lastSelection == CODrawLBox::kForceChange)
+        sidebar->OnSidebarSelChange();
 }
 
 void CNoteTitle::ApplyEditMode()
@@ -403,13 +435,13 @@ void CNoteTitle::ApplyEditMode()
         m_pane->Save(false);
     if (shown && m_pane->HasDocument() && m_pane->m_view) {
         m_pane->Engine()->SetDesignMode(!locked);
-        g_focusedDocWindow = m_pane->m_view.get();
-        if (g_noteList)
-            g_noteList->m_currentPane = m_pane;
+        m_ctx.focusedDocWindow = m_pane->m_view.get();
+        if (m_ctx.noteList)
+            m_ctx.noteList->m_currentPane = m_pane;
         m_pane->m_view->Focus();
     }
     note->m_editable = locked ? 0 : 1;
-    TheDatabase().WriteDatabase();
+    m_ctx.SaveDatabase();
 }
 
 void CNoteTitle::OnEditCheck()
@@ -419,14 +451,14 @@ void CNoteTitle::OnEditCheck()
         return;
     const bool unlocked = m_editCheck->IsChecked();
     const bool collapsed = note->m_collapsed == 1;
-    g_focusAfterLoad = true;
+    m_ctx.focusAfterLoad = true;
     ApplyEditMode();
     if (unlocked && collapsed) {
         m_showCheck->SetChecked(true);
         OnShowCheck();
     }
     if (!unlocked)
-        g_focusedDocWindow = nullptr;
+        m_ctx.focusedDocWindow = nullptr;
 }
 
 void CNoteTitle::OnShowCheck()
@@ -437,21 +469,21 @@ void CNoteTitle::OnShowCheck()
     const bool expand = m_showCheck->IsChecked();
     note->m_collapsed = expand ? 0 : 1;
     if (expand) {
-        if (g_noteList)
-            g_noteList->ResizeEntry(m_noteUrl, note->m_height);
-        g_focusAfterLoad = true;
+        if (m_ctx.noteList)
+            m_ctx.noteList->ResizeEntry(m_noteUrl, note->m_height);
+        m_ctx.focusAfterLoad = true;
         // Loading applies the design mode of an unlocked note.
         m_pane->Load();
     } else {
         m_pane->Save(false);
-        if (g_noteList)
-            g_noteList->ResizeEntry(m_noteUrl, TitleBarHeight + 2);
+        if (m_ctx.noteList)
+            m_ctx.noteList->ResizeEntry(m_noteUrl, TitleBarHeight + 2);
         if (m_editCheck->IsChecked()) {
             m_editCheck->SetChecked(false);
             ApplyEditMode();
         }
     }
-    TheDatabase().WriteDatabase();
+    m_ctx.SaveDatabase();
 }
 
 void CNoteTitle::SetPriority(int value)
@@ -462,12 +494,12 @@ void CNoteTitle::SetPriority(int value)
     m_priorityButton->SetIcons(IconBundle(PriorityIcon(value)));
     const int old = note->m_priority;
     note->m_priority = static_cast<uint8_t>(value);
-    TheDatabase().WriteDatabase();
-    if (g_noteTab && (g_noteTab->CurrentSortOrder() == SortPriority || old != value)) {
+    m_ctx.SaveDatabase();
+    if (m_ctx.noteTab && (m_ctx.noteTab->CurrentSortOrder() == SortPriority || old != value)) {
         // Reloading the tab puts this bar back in the pool: nothing of it is used after this.
-        g_noteTab->SelectTab(true);
-    } else if (g_sidebar) {
-        g_sidebar->Refresh();
+        m_ctx.noteTab->ReloadKeepingNote();
+    } else if (m_ctx.sidebar) {
+        m_ctx.sidebar->Refresh();
     }
 }
 
@@ -476,7 +508,7 @@ void CNoteTitle::OnExternalEdit()
     CNoteRecord* note = Record();
     if (!note)
         return;
-    std::string path = TheDatabase().TextPath(*note);
+    std::string path = m_ctx.database.TextPath(*note);
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0)
         path.replace(path.size() - 4, 4, ".htm");
     EditWithDesktop(path);
@@ -484,7 +516,7 @@ void CNoteTitle::OnExternalEdit()
 
 void CNoteTitle::OnPriorityButton()
 {
-    g_menuTitleBar = this;
+    m_ctx.menuTitleBar = this;
     std::unique_ptr<wxMenu> menu(BuildPriorityMenu());
     const wxRect r = m_priorityButton->GetRect();
     PopupMenu(menu.get(), r.GetLeft(), r.GetBottom() + 1);

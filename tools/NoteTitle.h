@@ -3,6 +3,7 @@
 #include <string>
 #include <wx/window.h>
 
+class CAppContext;
 class CFlatButton;
 class CHTMLNoteView;
 class CNotePane;
@@ -12,18 +13,6 @@ struct CNoteRecord;
 
 // The height of a note's title bar; a collapsed pane is this plus 2.
 inline constexpr int TitleBarHeight = 38;
-
-class CNoteTitle;
-// The selected title bar (mail and Ctrl+D act on it), or none.
-extern CNoteTitle* g_selectedTitleBar;
-// The title bar whose pop-up menu was opened last; the menu's commands act on it.
-extern CNoteTitle* g_menuTitleBar;
-// When the pane's document finishes loading, the editor takes the focus.
-extern bool g_focusAfterLoad;
-// When the pane's document finishes loading, the mail action runs again.
-extern bool g_mailAfterLoad;
-// The editor that has the editing focus; formatting commands go to it.
-extern CHTMLNoteView* g_focusedDocWindow;
 
 // The bar across the top of a note pane: the title, its created and
 // modified times and the buttons for every action on the note. Refilled
@@ -36,6 +25,7 @@ public:
         IdPriority = 1030, IdAlarm = 1031, IdDesktop = 1032, IdBar = 10001,
     };
 
+    // `pane` is the pane this bar belongs to; the context is its list's.
     CNoteTitle(wxWindow* parent, CNotePane* pane);
     ~CNoteTitle() override;
 
@@ -79,9 +69,12 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void SetLabel(wxStaticText* label, const std::string& text);
+    // The record's title in the edit, ellipsised to its box unless it is being edited.
+    void ShowTitleText();
     void OpenNoteForEditing();
 
     CNotePane* m_pane;
+    CAppContext& m_ctx;
     std::string m_noteUrl;
     wxColour m_background;
     wxTextCtrl* m_titleEdit = nullptr;

@@ -6,6 +6,8 @@
 #include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
 #include "notes/QuillnoteView.h"
 #include "resources/Icons.h"
 #include "store/NoteDatabase.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr int kItemHeight = 24;
 constexpr int kIconSize = 16;
 constexpr size_t kTooltipLimit = 79;
+// What an empty title shows as; the stored title stays empty.
+const char* const kUntitled = "Untitled";
 
 
 Icon ReminderIcon(const CNoteRecord& note)
@@ -26,14 +30,15 @@ Icon ReminderIcon(const CNoteRecord& note)
 
 } // namespace
 
-CODrawLBox::CODrawLBox(wxWindow* parent)
-    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
-      m_itemFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana")),
+CODrawLBox::CODrawLBox(wxWindow* parent, CAppContext& ctx)
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS),
+      m_ctx(ctx), m_itemFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana")),
       m_selectedFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana"))
 {
-    SetBackgroundColour(ColourFromSetting(TheDatabase().m_settings.m_colorListBoxBackground));
+    SetBackgroundColour(ColourFromSetting(ctx.database.m_settings.m_colorListBoxBackground));
     Bind(wxEVT_LISTBOX, &CODrawLBox::OnListBox, this);
     Bind(wxEVT_MOTION, &CODrawLBox::OnMotion, this);
+    Bind(wxEVT_KEY_DOWN, &CODrawLBox::OnKeyDown, this);
 }
 
 void CODrawLBox::AppendNote(CNoteRecord* note)
@@ -107,10 +112,28 @@ void CODrawLBox::SelectIndex(int index)
 
 void CODrawLBox::OnListBox(wxCommandEvent&)
 {
-    OnSidebarSelChange();
+    // A click or a key here: the user goes on choosing in the list.
+    OnSidebarSelChange(true);
 }
 
-void CODrawLBox::OnSidebarSelChange()
+void CODrawLBox::OnKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_RIGHT) && !event.HasAnyModifiers()) {
+        // Into the note on screen.
+        if (CHTMLListBox* list = m_ctx.noteList; list && !list->VisibleEntries().empty())
+            if (CNotePane* pane = list->VisibleEntries().front()->pane; pane && pane->m_view) {
+                m_ctx.focusedDocWindow = pane->m_view.get();
+                list->m_currentPane = pane;
+                pane->m_view->Focus();
+            }
+        return;
+    }
+    // Up, Down, Page Up, Page Down, Home and End move the selection (the list's own handling).
+    event.Skip();
+}
+
+void CODrawLBox::OnSidebarSelChange(bool keepFocus)
 {
     const int selection = GetSelection();
     if (selection == m_lastSelection || selection < 0 || selection >= NoteCount()) {
@@ -120,11 +143,11 @@ void CODrawLBox::OnSidebarSelChange()
     m_lastSelection = selection;
     CNoteRecord* note = m_notes[selection];
     note->m_collapsed = 0;
-    g_focusAfterLoad = true;
+    m_ctx.focusAfterLoad = !keepFocus;
     if (!m_initialFill)
-        TheDatabase().m_defaultTabCurrentNote = note->m_noteId;
-    if (g_noteList)
-        g_noteList->ScrollToEntry(TheDatabase().NoteUrl(*note));
+        m_ctx.database.m_defaultTabCurrentNote = note->m_noteId;
+    if (m_ctx.noteList)
+        m_ctx.noteList->ScrollToEntry(m_ctx.database.NoteUrl(*note));
     Refresh();
 }
 
@@ -135,7 +158,7 @@ wxCoord CODrawLBox::OnMeasureItem(size_t) const
 
 void CODrawLBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
 {
-    const CSettings& s = TheDatabase().m_settings;
+    const CSettings& s = m_ctx.database.m_settings;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(ColourFromSetting(s.m_colorListBoxBackground)));
     dc.DrawRectangle(rect);
@@ -160,15 +183,21 @@ void CODrawLBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     if (note.m_hasAlarm)
         dc.DrawBitmap(IconBundle(ReminderIcon(note)).GetBitmapFor(this), rect.GetRight() - 20, iconY, true);
 
-    wxRect text(rect.x + 6, rect.y, rect.width - 6 - 46, rect.height);
+    const wxRect text(rect.x + 6, rect.y, std::max(0, rect.width - 6 - 46), rect.height);
+    if (note.m_title.empty()) {
+        // An untitled note still gets a line one can see and pick.
+        note.m_titleCut = 0;
+        dc.SetFont(dc.GetFont().Italic());
+        dc.SetTextForeground(selected ? wxColour(235, 235, 235) : wxColour(128, 128, 128));
+        dc.DrawLabel(kUntitled, text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+        return;
+    }
     bool cut = false;
-    // Room is kept for the three dots of a cut title.
     const std::string drawn = CutTitleToWidth(
-        note.m_title, text.width - 26,
+        note.m_title, text.width,
         [&dc](std::string_view piece) { return dc.GetTextExtent(wxString::FromUTF8(piece.data(), piece.size())).x; },
         cut);
     note.m_titleCut = cut ? 1 : 0;
-    wxDCClipper clip(dc, text);
     dc.DrawLabel(wxString::FromUTF8(drawn), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
 }
 

@@ -3,6 +3,7 @@
 #include <wx/font.h>
 #include <wx/vlbox.h>
 
+class CAppContext;
 struct CNoteRecord;
 
 // The sidebar's list of the current tab's notes: one line per note with its
@@ -12,7 +13,7 @@ class CODrawLBox : public wxVListBox {
 public:
     static constexpr int kForceChange = 100000;
 
-    explicit CODrawLBox(wxWindow* parent);
+    CODrawLBox(wxWindow* parent, CAppContext& ctx);
 
     void AppendNote(CNoteRecord* note);
     // Replaces every line at once (a tab being filled).
@@ -27,7 +28,9 @@ public:
     void SelectNoteInSidebar(CNoteRecord* note);
     // Selects line `index` as a click would.
     void SelectIndex(int index);
-    void OnSidebarSelChange();
+    // Shows the selected note. The note takes the focus unless `keepFocus`
+    // (the user is moving through the list with the mouse or the keys).
+    void OnSidebarSelChange(bool keepFocus = false);
 
     int m_lastSelection = -1;
     bool m_initialFill = true;
@@ -38,7 +41,9 @@ private:
     wxCoord OnMeasureItem(size_t n) const override;
     void OnListBox(wxCommandEvent& event);
     void OnMotion(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
 
+    CAppContext& m_ctx;
     std::vector<CNoteRecord*> m_notes; // not owned
     wxFont m_itemFont;
     wxFont m_selectedFont;

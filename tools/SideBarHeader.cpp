@@ -5,9 +5,9 @@
 #include "app/AppContext.h"
 #include "store/NoteDatabase.h"
 
-CSideBarheader::CSideBarheader(wxWindow* parent)
+CSideBarheader::CSideBarheader(wxWindow* parent, CAppContext& ctx)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
-      m_font(wxFontInfo(wxSize(0, 22)).FaceName("Verdana").Weight(wxFONTWEIGHT_MEDIUM))
+      m_ctx(ctx), m_font(wxFontInfo(wxSize(0, 22)).FaceName("Verdana").Weight(wxFONTWEIGHT_MEDIUM))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CSideBarheader::OnPaint, this);
@@ -16,7 +16,7 @@ CSideBarheader::CSideBarheader(wxWindow* parent)
 void CSideBarheader::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    const uint32_t c = TheDatabase().m_settings.m_colorListBoxTitle;
+    const uint32_t c = m_ctx.database.m_settings.m_colorListBoxTitle;
     const wxColour title(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(title));

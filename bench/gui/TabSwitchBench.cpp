@@ -21,11 +21,14 @@
 
 namespace {
 
+CMainFrame* g_frame = nullptr;
+
 bool Loaded()
 {
-    if (!g_noteList || g_noteList->VisibleEntries().empty())
+    CHTMLListBox* list = g_frame->Context().noteList;
+    if (!list || list->VisibleEntries().empty())
         return false;
-    CNotePane* pane = g_noteList->VisibleEntries().front()->pane;
+    CNotePane* pane = list->VisibleEntries().front()->pane;
     return pane && pane->HasDocument() && !pane->m_view->m_loading;
 }
 
@@ -42,11 +45,11 @@ void BM_SwitchTab(benchmark::State& state)
 {
     int tab = 2;
     for (auto _ : state) {
-        g_noteTab->ClickTab(tab);
+        g_frame->Context().noteTab->ClickTab(tab);
         PumpUntilLoaded();
         tab = tab == 2 ? 0 : 2;
     }
-    state.counters["notes"] = TheDatabase().m_totalCount;
+    state.counters["notes"] = g_frame->Context().database.TotalCount();
 }
 BENCHMARK(BM_SwitchTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -56,9 +59,10 @@ public:
     {
         PrepareGuiProcess();
         const char* store = std::getenv("QN_BENCH_STORE");
-        LoadNoteStore(store ? store : "");
+        g_frame = CMainFrame::Open(store ? store : "");
         // A user tab with every other note, beside "All Notes".
-        CNoteDatabase& db = TheDatabase();
+        CAppContext& ctx = g_frame->Context();
+        CNoteDatabase& db = ctx.database;
         auto tag = std::make_unique<CTagRecord>();
         tag->m_name = "Half";
         tag->m_id = db.m_nextTagId++;
@@ -69,7 +73,7 @@ public:
             db.m_notes[i]->m_tagIds[0] = tag->m_id;
         db.m_tags.push_back(std::move(tag));
         db.m_tabs.push_back(std::move(tab));
-        CMainFrame::Open();
+        ctx.noteTab->Rebuild();
         CallAfter([this] {
             PumpUntilLoaded();
             benchmark::RunSpecifiedBenchmarks();

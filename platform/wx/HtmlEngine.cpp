@@ -81,6 +81,11 @@ CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
     m_view->Bind(wxEVT_WEBVIEW_ERROR, &CHtmlEngine::OnError, this);
     m_view->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHtmlEngine::OnNewWindow, this);
     m_view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEngine::OnScriptMessage, this);
+    std::weak_ptr<bool> alive = m_alive;
+    WatchNativeFocus(m_view, [this, alive] {
+        if (alive.lock() && *alive.lock() && m_events.focused)
+            m_events.focused();
+    });
 }
 
 CHtmlEngine::~CHtmlEngine()
@@ -269,6 +274,12 @@ void CHtmlEngine::ClearDirty()
     RunScript("window.qnDirty = false");
 }
 
+void CHtmlEngine::MarkDirty()
+{
+    m_changeHint = true;
+    RunScript("window.qnDirty = true");
+}
+
 std::string CHtmlEngine::OuterHtml()
 {
     std::string out;
@@ -320,13 +331,32 @@ bool CHtmlEngine::InsertHtml(const std::string& html)
     return ExecCommand("insertHTML", html);
 }
 
+void CHtmlEngine::Undo()
+{
+    m_view->Undo();
+}
+
+void CHtmlEngine::Redo()
+{
+    m_view->Redo();
+}
+
 void CHtmlEngine::Focus()
 {
     m_view->SetFocus();
+    FocusNativeView(m_view);
+    // The web view taking the focus leaves the document without a caret
+    // until it is clicked: typed keys would go nowhere.
+    RunScript("(function(){var b=document.body; if(!b) return; var s=getSelection();"
+              "if(!s.rangeCount || !b.contains(s.anchorNode)){var r=document.createRange();"
+              "r.selectNodeContents(b); r.collapse(true); s.removeAllRanges(); s.addRange(r);}"
+              "if(document.designMode==='on') b.focus();})()");
 }
 
 bool CHtmlEngine::HasFocus() const
 {
+    if (NativeViewHasFocus(m_view))
+        return true;
     wxWindow* focus = wxWindow::FindFocus();
     return focus && (focus == m_view || m_view->IsDescendant(focus));
 }

@@ -16,6 +16,7 @@ struct CHtmlEngineEvents {
     std::function<bool(const std::string& url)> navigating;  // a link followed after loading; true lets it proceed
     std::function<void(const std::string& url)> linkClicked; // a link clicked in design mode or meant for a new window
     std::function<void()> changed;                           // the first change to the document since it was loaded or saved
+    std::function<void()> focused;                           // the document took the keyboard focus (a click, a key, the program)
 };
 
 // One HTML editing engine (a web view) with page scripts switched off,
@@ -41,6 +42,8 @@ public:
     // Changed since the load or the last ClearDirty (asks the page).
     bool IsDirty();
     void ClearDirty();
+    // Counts the document as changed again (a save that could not be written).
+    void MarkDirty();
     // Set by the page's first change message; free to read, cleared with ClearDirty.
     bool ChangeHint() const { return m_changeHint; }
 
@@ -53,6 +56,11 @@ public:
     bool QueryCommandEnabled(const std::string& name);
     // Pastes an HTML fragment at the current selection.
     bool InsertHtml(const std::string& html);
+    // The engine's own history of edits (typing, deleting, pasting, formatting).
+    void Undo();
+    void Redo();
+    // Gives the document the keyboard focus with a caret in it: where the
+    // selection is, or at the start of the body when there is none.
     void Focus();
     bool HasFocus() const;
     // Runs the program's own JavaScript in the document; `result` gets its value as text.
@@ -89,5 +97,10 @@ void PrepareHtmlEngineEnvironment();
 // Switches off scripts that a loaded document carries (the program's own
 // script calls keep working). Before the first load.
 void DisablePageScripts(wxWebView* view);
+// Gives the keyboard focus to the engine's own native view.
+void FocusNativeView(wxWebView* view);
+bool NativeViewHasFocus(wxWebView* view);
+// Calls `onFocus` whenever the engine's native view takes the keyboard focus.
+void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
 // A JavaScript string literal holding `text`.
 std::string JsQuote(const std::string& text);

@@ -18,6 +18,13 @@ void DisablePageScripts(wxWebView* view)
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Without a GPU render node (Xvfb, remote X, many virtual machines) the
+    // accelerated mode hands its frames over in shared memory, and WebKitGTK
+    // 2.50 redraws part of the view from such a frame by filling the part's
+    // mirror image, top for bottom: what a closed menu or dialog uncovers
+    // keeps showing the pane behind the view until the page changes. Drawn
+    // without the compositor, any part is redrawn where it is.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 void PrepareHtmlEngineEnvironment()
@@ -55,4 +62,35 @@ void PrepareHtmlEngineEnvironment()
             return;
     }
     wxSetEnv("WXPREFIX", prefix);
+}
+
+void FocusNativeView(wxWebView* view)
+{
+    // wx gives the focus to the widget around the web view, which passes no
+    // keys on: the engine's own widget must have it.
+    if (auto* native = static_cast<GtkWidget*>(view->GetNativeBackend()))
+        gtk_widget_grab_focus(native);
+}
+
+bool NativeViewHasFocus(wxWebView* view)
+{
+    auto* native = static_cast<GtkWidget*>(view->GetNativeBackend());
+    return native && gtk_widget_has_focus(native);
+}
+
+void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus)
+{
+    auto* native = static_cast<GtkWidget*>(view->GetNativeBackend());
+    if (!native)
+        return;
+    // The engine's widget takes the focus on a click without wx hearing of it.
+    auto* callback = new std::function<void()>(std::move(onFocus));
+    g_signal_connect_data(
+        native, "focus-in-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return FALSE;
+        }),
+        callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+        GConnectFlags(0));
 }

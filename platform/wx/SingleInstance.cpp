@@ -1,5 +1,6 @@
 #include "platform/wx/SingleInstance.h"
 
+#include <cstring>
 #include <unistd.h>
 #include <wx/filename.h>
 #include <wx/ipc.h>
@@ -10,39 +11,45 @@ namespace {
 
 constexpr const char* kName = "__Quillnote__";
 constexpr const char* kTopic = "raise";
+constexpr const char* kStorePrefix = "store:";
 
 wxString SocketPath()
 {
     return CSingleInstance::RuntimeFolder() + "/" + kName + ".ipc";
 }
 
+// The request's item carries the store the new start asked for; the answer
+// is the store this copy has open when it differs, else empty.
 class CRaiseConnection : public wxConnection {
 public:
-    explicit CRaiseConnection(std::function<void()> onRaise) : m_onRaise(std::move(onRaise)) {}
-    bool OnExec(const wxString& topic, const wxString&) override
+    explicit CRaiseConnection(CSingleInstance::RaiseHandler onRaise) : m_onRaise(std::move(onRaise)) {}
+    const void* OnRequest(const wxString& topic, const wxString& item, size_t* size, wxIPCFormat) override
     {
-        if (topic == kTopic && m_onRaise) {
-            // Not from inside the socket handler: the raise may show dialogs.
-            auto run = m_onRaise;
-            wxTheApp->CallAfter([run] { run(); });
-        }
-        return true;
+        m_answer.clear();
+        if (topic == kTopic && item.StartsWith(kStorePrefix) && m_onRaise)
+            m_answer = m_onRaise(std::string(item.Mid(std::char_traits<char>::length(kStorePrefix)).utf8_str()));
+        // wx reads the answer as text up to its end: one byte at least.
+        m_answer.push_back('\0');
+        if (size)
+            *size = m_answer.size();
+        return m_answer.data();
     }
 
 private:
-    std::function<void()> m_onRaise;
+    CSingleInstance::RaiseHandler m_onRaise;
+    std::string m_answer;
 };
 
 class CRaiseServer : public wxServer {
 public:
-    explicit CRaiseServer(std::function<void()> onRaise) : m_onRaise(std::move(onRaise)) {}
+    explicit CRaiseServer(CSingleInstance::RaiseHandler onRaise) : m_onRaise(std::move(onRaise)) {}
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override
     {
         return topic == kTopic ? new CRaiseConnection(m_onRaise) : nullptr;
     }
 
 private:
-    std::function<void()> m_onRaise;
+    CSingleInstance::RaiseHandler m_onRaise;
 };
 
 } // namespace
@@ -73,7 +80,7 @@ bool CSingleInstance::Acquire()
     return !m_checker->IsAnotherRunning();
 }
 
-bool CSingleInstance::Serve(std::function<void()> onRaise)
+bool CSingleInstance::Serve(RaiseHandler onRaise)
 {
     // We hold the lock, so a socket left by a copy that crashed is stale.
     wxString path = SocketPath();
@@ -87,13 +94,18 @@ bool CSingleInstance::Serve(std::function<void()> onRaise)
     return true;
 }
 
-bool CSingleInstance::AskRunningCopyToRaise()
+bool CSingleInstance::AskRunningCopyToRaise(const std::string& storeDir, std::string* openStore)
 {
     wxClient client;
     std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(), kTopic));
     if (!connection)
         return false;
-    bool ok = connection->Execute(kTopic);
+    size_t size = 0;
+    const void* answer = connection->Request(kStorePrefix + wxString::FromUTF8(storeDir), &size);
+    if (answer && openStore) {
+        const char* text = static_cast<const char*>(answer);
+        *openStore = std::string(text, strnlen(text, size));
+    }
     connection->Disconnect();
-    return ok;
+    return answer != nullptr;
 }

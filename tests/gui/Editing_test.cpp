@@ -52,7 +52,7 @@ private:
 
 std::string StatusText(int pane)
 {
-    return std::string(g_mainFrame->GetStatusBar()->GetStatusText(pane).utf8_str());
+    return std::string(Ctx().mainFrame->GetStatusBar()->GetStatusText(pane).utf8_str());
 }
 
 TEST(Editing, NewNoteComesFirstSelectedWithItsTitleFocused)
@@ -63,8 +63,8 @@ TEST(Editing, NewNoteComesFirstSelectedWithItsTitleFocused)
     ASSERT_TRUE(window.frame->Commands().Run(ID_NEW));
     ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "New Note"; }));
     EXPECT_EQ(SidebarTitles(), "New Note|Older");
-    EXPECT_EQ(g_sidebar->GetSelection(), 0);
-    EXPECT_EQ(g_noteList->Entries().front()->record->m_title, "New Note");
+    EXPECT_EQ(Ctx().sidebar->GetSelection(), 0);
+    EXPECT_EQ(Ctx().noteList->Entries().front()->record->m_title, "New Note");
     wxTextCtrl* title = ShownTitleBar()->TitleEdit();
     ASSERT_TRUE(PumpUntil([title] { return wxWindow::FindFocus() == title; }, 3000));
     EXPECT_TRUE(PumpUntil([title] { return title->GetStringSelection() == "New Note"; }, 3000));
@@ -82,8 +82,8 @@ TEST(Editing, TypingIsSavedByTheTickWithRelativeBinLinksAndTextCompanion)
     ASSERT_TRUE(engine);
     ASSERT_TRUE(engine->DesignMode());
     ShownPane()->m_view->Focus();
-    ASSERT_TRUE(PumpUntil([] { return g_focusedDocWindow != nullptr; }, 3000));
-    const std::string bin = TheDatabase().BinFolderUrl();
+    ASSERT_TRUE(PumpUntil([] { return Ctx().focusedDocWindow != nullptr; }, 3000));
+    const std::string bin = Ctx().database.BinFolderUrl();
     ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
     ASSERT_TRUE(engine->ExecCommand("insertText", " typed here"));
     ASSERT_TRUE(engine->InsertHtml("<img src=\"" + bin + "/pic%20one.png\">"));
@@ -118,7 +118,7 @@ TEST(Editing, TitleEditsRewriteTheDatabaseAndRefuseCommas)
     ASSERT_TRUE(PumpUntil([title] { return title->GetValue() == "Plan b"; }, 5000)) << title->GetValue();
     EXPECT_EQ(ShownPane()->Record()->m_title, "Plan b");
     EXPECT_NE(window.DatabaseText().find("Plan b "), std::string::npos); // the title field, padded
-    EXPECT_EQ(g_sidebar->NoteAt(0)->m_title, "Plan b");
+    EXPECT_EQ(Ctx().sidebar->NoteAt(0)->m_title, "Plan b");
 }
 
 TEST(Editing, LockingFollowsTheCheckAndCollapsingLocks)
@@ -155,14 +155,14 @@ TEST(Editing, PriorityReordersTheTabUnderThePriorityOrder)
     window.AddStoreNote("Second");
     window.AddStoreNote("Third");
     window.Open();
-    g_noteTab->ChangeSortOrder(SortPriority);
+    Ctx().noteTab->ChangeSortOrder(SortPriority);
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
-    g_sidebar->SelectIndex(2);
+    Ctx().sidebar->SelectIndex(2);
     ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "Third"; }));
-    g_menuTitleBar = ShownTitleBar();
+    Ctx().menuTitleBar = ShownTitleBar();
     ASSERT_TRUE(window.frame->Commands().Run(ID_PRIORITY_CRITICAL));
     EXPECT_EQ(SidebarTitles(), "Third|First|Second");
-    EXPECT_EQ(TheDatabase().FindNoteByUrl(TheDatabase().NoteUrl(*g_sidebar->NoteAt(0)))->m_priority, 1);
+    EXPECT_EQ(Ctx().database.FindNoteByUrl(Ctx().database.NoteUrl(*Ctx().sidebar->NoteAt(0)))->m_priority, 1);
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
     EXPECT_EQ(ShownTitle(), "Third") << "the tab reload keeps the note on screen";
 }
@@ -180,14 +180,14 @@ TEST(Editing, DeleteAsksAndTheSidebarSelectsByItsRule)
     auto alarm = std::make_unique<CAlarmRecord>();
     alarm->m_noteId = idC;
     alarm->m_eventType = CAlarmRecord::EventOneTime;
-    alarm->m_oneTime = TheDatabase().Clock().Now() + 86400;
+    alarm->m_oneTime = window.PreparedStore().Clock().Now() + 86400;
     alarm->m_notify = CAlarmRecord::NotifyPopup;
-    ASSERT_TRUE(TheAlarms().InsertAlarm(std::move(alarm)));
-    ASSERT_TRUE(TheAlarms().SaveAlarms());
+    ASSERT_TRUE(window.PreparedAlarms().InsertAlarm(std::move(alarm)));
+    ASSERT_TRUE(window.PreparedAlarms().SaveAlarms());
     const std::string alarmFile = window.Store() + "/alarms.db";
     ASSERT_NE(DecodeUtf16File(ReadBytes(alarmFile)).find(std::to_string(idC)), std::string::npos);
     window.Open();
-    ASSERT_NE(TheAlarms().FindAlarm(idC), nullptr);
+    ASSERT_NE(Ctx().alarms.FindAlarm(idC), nullptr);
     struct Step {
         int select;          // the line chosen before deleting
         const char* shown;   // the note shown afterwards ("" for none)
@@ -200,18 +200,18 @@ TEST(Editing, DeleteAsksAndTheSidebarSelectsByItsRule)
     };
     int deleted = 0;
     for (const Step& step : steps) {
-        g_sidebar->SelectIndex(step.select);
-        const std::string victim = g_sidebar->NoteAt(step.select)->m_title;
+        Ctx().sidebar->SelectIndex(step.select);
+        const std::string victim = Ctx().sidebar->NoteAt(step.select)->m_title;
         ASSERT_TRUE(PumpUntil([&] { return ShownNoteLoaded() && ShownTitle() == victim; }));
         // Answered No first: nothing changes.
         wxTEST_DIALOG(ShownTitleBar()->DeleteButton()->Click(),
                       CExpectMessage("Delete note [" + victim + "]?", "Message", wxID_NO));
-        EXPECT_EQ(g_sidebar->NoteCount(), 4 - deleted);
+        EXPECT_EQ(Ctx().sidebar->NoteCount(), 4 - deleted);
         wxTEST_DIALOG(ShownTitleBar()->DeleteButton()->Click(),
                       CExpectMessage("Delete note [" + victim + "]?", "Message", wxID_YES));
         ++deleted;
         if (victim == "C") {
-            EXPECT_EQ(TheAlarms().FindAlarm(idC), nullptr);
+            EXPECT_EQ(Ctx().alarms.FindAlarm(idC), nullptr);
             EXPECT_EQ(DecodeUtf16File(ReadBytes(alarmFile)).find(std::to_string(idC)), std::string::npos);
         }
         EXPECT_EQ(SidebarTitles(), step.left);
@@ -222,7 +222,7 @@ TEST(Editing, DeleteAsksAndTheSidebarSelectsByItsRule)
         EXPECT_EQ(StatusText(1), "total: 000" + std::to_string(4 - deleted));
         EXPECT_EQ(StatusText(3), "deleted: 000" + std::to_string(deleted));
     }
-    EXPECT_EQ(TheDatabase().m_deletedCount, 4);
+    EXPECT_EQ(Ctx().database.DeletedCount(), 4);
     // The files stay for the bin.
     const std::string database = window.DatabaseText();
     EXPECT_EQ(std::count(database.begin(), database.end(), '\n'), 4);

@@ -8,6 +8,10 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include <wx/weakref.h>
+
+#include <gtest/gtest.h>
+
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
 #include "notes/HTMLListBox.h"
@@ -15,7 +19,9 @@
 #include "notes/NotePane.h"
 #include "notes/QuillnoteView.h"
 #include "platform/FileSystem.h"
+#include "platform/UserMessages.h"
 #include "platform/wx/HtmlEngine.h"
+#include "reminders/AlarmList.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
@@ -44,11 +50,26 @@ void PumpFor(int ms)
     PumpUntil([] { return false; }, ms);
 }
 
+namespace {
+// The window of the fixture that opened last, while it exists.
+wxWeakRef<CMainFrame> g_openFrame;
+} // namespace
+
+CAppContext& Ctx()
+{
+    if (!g_openFrame) {
+        ADD_FAILURE() << "no window is open";
+        std::abort();
+    }
+    return g_openFrame->Context();
+}
+
 CNotePane* ShownPane()
 {
-    if (!g_noteList || g_noteList->VisibleEntries().empty())
+    CHTMLListBox* list = g_openFrame ? Ctx().noteList : nullptr;
+    if (!list || list->VisibleEntries().empty())
         return nullptr;
-    return g_noteList->VisibleEntries().front()->pane;
+    return list->VisibleEntries().front()->pane;
 }
 
 CHtmlEngine* ShownEngine()
@@ -72,8 +93,9 @@ bool ShownNoteLoaded()
 std::string SidebarTitles()
 {
     std::string out;
-    for (int i = 0; i < g_sidebar->NoteCount(); ++i)
-        out += (i ? "|" : "") + g_sidebar->NoteAt(i)->m_title;
+    CODrawLBox* sidebar = Ctx().sidebar;
+    for (int i = 0; i < sidebar->NoteCount(); ++i)
+        out += (i ? "|" : "") + sidebar->NoteAt(i)->m_title;
     return out;
 }
 
@@ -82,6 +104,25 @@ std::string ShownTitle()
     return ShownPane() && ShownPane()->Record() ? ShownPane()->Record()->m_title : "";
 }
 
+// A store opened the way the program opens it, for setting up before the window.
+struct CWindowFixture::CPrepared {
+    CSilentMessages messages;
+    CAlarmList alarms;
+    CNoteDatabase database;
+    explicit CPrepared(const std::string& folder) : database(Services(messages, alarms))
+    {
+        database.SetFixedStorageFolder(folder);
+        EXPECT_TRUE(database.Load());
+    }
+    static CStoreServices Services(CSilentMessages& messages, CAlarmList& alarms)
+    {
+        CStoreServices services;
+        services.messages = &messages;
+        services.alarms = &alarms;
+        return services;
+    }
+};
+
 CWindowFixture::CWindowFixture() = default;
 
 CWindowFixture::~CWindowFixture()
@@ -89,15 +130,27 @@ CWindowFixture::~CWindowFixture()
     Close();
 }
 
+CNoteDatabase& CWindowFixture::PreparedStore()
+{
+    if (!m_prepared)
+        m_prepared = std::make_unique<CPrepared>(m_store.Path());
+    return m_prepared->database;
+}
+
+CAlarmList& CWindowFixture::PreparedAlarms()
+{
+    PreparedStore();
+    return m_prepared->alarms;
+}
+
 long long CWindowFixture::AddStoreNote(const std::string& title, const std::string& bodyHtml)
 {
-    CNoteDatabase& db = TheDatabase();
-    if (db.StorageFolder() != m_store.Path())
-        LoadNoteStore(m_store.Path());
+    CNoteDatabase& db = PreparedStore();
     CNoteRecord tmpl;
     tmpl.m_title = title;
     tmpl.m_height = 140;
     CNoteRecord* note = db.CreateNote(tmpl, true);
+    EXPECT_NE(note, nullptr);
     if (note && !bodyHtml.empty())
         WriteBytes(db.NoteFilePath(note->m_noteId), EncodeUtf16File("<html><head></head><body>" + bodyHtml +
                                                                     "</body></html>"));
@@ -106,21 +159,28 @@ long long CWindowFixture::AddStoreNote(const std::string& title, const std::stri
 
 CMainFrame* CWindowFixture::Open()
 {
-    LoadNoteStore(m_store.Path());
-    frame = CMainFrame::Open();
-    if (TheDatabase().m_totalCount > 0)
+    // What was prepared is in the files by now.
+    m_prepared.reset();
+    frame = CMainFrame::Open(m_store.Path());
+    g_openFrame = frame;
+    if (frame->Context().database.TotalCount() > 0)
         PumpUntil(ShownNoteLoaded);
     return frame;
+}
+
+bool CWindowFixture::Gone() const
+{
+    return !g_openFrame;
 }
 
 void CWindowFixture::Close()
 {
     if (!frame)
         return;
-    if (g_mainFrame == frame)
+    if (g_openFrame == frame)
         frame->CloseAndExit();
     frame = nullptr;
-    PumpUntil([] { return g_mainFrame == nullptr; });
+    PumpUntil([] { return !g_openFrame; });
 }
 
 std::string CWindowFixture::DatabaseText() const
@@ -145,4 +205,23 @@ std::vector<std::string> OpenedUrls()
 void ClearOpenedUrls()
 {
     std::ofstream(std::getenv("QN_OPEN_LOG"), std::ios::trunc);
+}
+
+int CExpectMessageHolding::OnInvoked(wxMessageDialog* dialog) const
+{
+    const std::string text(dialog->GetMessage().utf8_str());
+    EXPECT_EQ(std::string(dialog->GetCaption().utf8_str()), m_caption) << text;
+    for (const std::string& part : m_parts)
+        EXPECT_NE(text.find(part), std::string::npos) << "\"" << part << "\" not in: " << text;
+    return m_answer;
+}
+
+void SavePlacement(CWindowFixture& window, int x, int y)
+{
+    CNoteDatabase& db = window.PreparedStore();
+    db.m_settings.m_posX = x;
+    db.m_settings.m_posY = y;
+    db.m_settings.m_width = 900;
+    db.m_settings.m_height = 600;
+    EXPECT_TRUE(db.WriteSettings());
 }

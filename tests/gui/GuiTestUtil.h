@@ -1,11 +1,17 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 #include "tests/support/TestUtil.h"
 
+class CAlarmList;
+class CAppContext;
 class CHtmlEngine;
+class CNoteDatabase;
 class CMainFrame;
 class CNotePane;
 class CNoteTitle;
@@ -15,6 +21,9 @@ struct CNoteRecord;
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // Runs the event loop for a while.
 void PumpFor(int ms);
+
+// The context of the window the open fixture shows; fails the test when none is open.
+CAppContext& Ctx();
 
 // The pane on screen, or none.
 CNotePane* ShownPane();
@@ -35,10 +44,15 @@ public:
 
     // Adds a note through the store (before Open); returns its NoteId.
     long long AddStoreNote(const std::string& title, const std::string& bodyHtml = {});
-    // Loads the store and opens the window; waits for the first note when there is one.
+    // The store and its reminders before the window opens, for a test to set up.
+    CNoteDatabase& PreparedStore();
+    CAlarmList& PreparedAlarms();
+    // Opens the window on the store; waits for the first note when there is one.
     CMainFrame* Open();
     // The closing sequence, and waits until the window has gone.
     void Close();
+    // True once the window has gone (closed by the program itself, say).
+    bool Gone() const;
 
     // The note database file decoded to text.
     std::string DatabaseText() const;
@@ -49,8 +63,31 @@ public:
     CMainFrame* frame = nullptr;
 
 private:
+    struct CPrepared;
     CTempDir m_store;
+    std::unique_ptr<CPrepared> m_prepared;
 };
+
+// Answers the message box the code under test shows, after checking that its
+// caption is `caption` and its text holds each of `parts`.
+class CExpectMessageHolding : public wxExpectModalBase<wxMessageDialog, CExpectMessageHolding> {
+public:
+    CExpectMessageHolding(std::string caption, std::vector<std::string> parts, int answer = wxID_OK)
+        : m_caption(std::move(caption)), m_parts(std::move(parts)), m_answer(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+
+private:
+    std::string m_caption;
+    std::vector<std::string> m_parts;
+    int m_answer;
+};
+
+// Stores a window placement at (x, y), 900 x 600, for the next Open.
+void SavePlacement(CWindowFixture& window, int x, int y);
 
 // The lines the fake xdg-open wrote (one per call, its arguments).
 std::vector<std::string> OpenedUrls();

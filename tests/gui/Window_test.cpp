@@ -2,10 +2,19 @@
 // placement and state that come back after a restart, link clicks, and
 // stores with damaged or hostile note files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/AppCommands.h"
 #include "app/AppContext.h"
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
@@ -33,7 +42,7 @@ void AddTabbedNotes(CWindowFixture& window)
 {
     for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
         window.AddStoreNote(title);
-    CNoteDatabase& db = TheDatabase();
+    CNoteDatabase& db = window.PreparedStore();
     auto tag = std::make_unique<CTagRecord>();
     tag->m_name = "Work";
     tag->m_id = db.m_nextTagId++;
@@ -45,9 +54,9 @@ void AddTabbedNotes(CWindowFixture& window)
             note->m_tagIds[0] = tag->m_id;
     db.m_tags.push_back(std::move(tag));
     db.m_tabs.push_back(std::move(tab));
-    db.WriteTags();
-    db.WriteTabs();
-    db.WriteDatabase();
+    EXPECT_TRUE(db.WriteTags());
+    EXPECT_TRUE(db.WriteTabs());
+    EXPECT_TRUE(db.WriteDatabase());
 }
 
 TEST(Window, MinimumSizeAndStatusCounters)
@@ -69,31 +78,31 @@ TEST(Window, EachTabKeepsItsOrderAndItsNote)
     CWindowFixture window;
     AddTabbedNotes(window);
     window.Open();
-    EXPECT_EQ(g_noteTab->ItemCount(), 3);
+    EXPECT_EQ(Ctx().noteTab->ItemCount(), 3);
     EXPECT_EQ(SidebarTitles(), "Alpha|Beta|Gamma|Delta");
 
-    g_noteTab->ClickTab(2); // Work
+    Ctx().noteTab->ClickTab(2); // Work
     ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
     EXPECT_EQ(SidebarTitles(), "Beta|Delta");
-    EXPECT_EQ(g_mainFrame->GetStatusBar()->GetStatusText(2), "tab: 0002");
-    g_noteTab->ChangeSortOrder(SortCreatedLatest);
+    EXPECT_EQ(Ctx().mainFrame->GetStatusBar()->GetStatusText(2), "tab: 0002");
+    Ctx().noteTab->ChangeSortOrder(SortCreatedLatest);
     EXPECT_EQ(SidebarTitles(), "Delta|Beta");
-    g_sidebar->SelectIndex(1);
+    Ctx().sidebar->SelectIndex(1);
     ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
 
-    g_noteTab->ClickTab(0); // All Notes: its own order
+    Ctx().noteTab->ClickTab(0); // All Notes: its own order
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
     EXPECT_EQ(SidebarTitles(), "Alpha|Beta|Gamma|Delta");
-    g_sidebar->SelectIndex(2);
+    Ctx().sidebar->SelectIndex(2);
     ASSERT_TRUE(PumpUntil([] { return Shows("Gamma"); }));
 
-    g_noteTab->ClickTab(2); // back to Work: its order and note came back
+    Ctx().noteTab->ClickTab(2); // back to Work: its order and note came back
     ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
     EXPECT_EQ(SidebarTitles(), "Delta|Beta");
 
-    g_noteTab->ClickTab(1); // Search lists only search hits
-    EXPECT_EQ(g_sidebar->NoteCount(), 0);
-    EXPECT_EQ(g_mainFrame->GetStatusBar()->GetStatusText(2), "tab: 0000");
+    Ctx().noteTab->ClickTab(1); // Search lists only search hits
+    EXPECT_EQ(Ctx().sidebar->NoteCount(), 0);
+    EXPECT_EQ(Ctx().mainFrame->GetStatusBar()->GetStatusText(2), "tab: 0000");
     EXPECT_EQ(ShownPane(), nullptr);
 }
 
@@ -104,16 +113,16 @@ TEST(Window, PlacementTabAndNoteComeBackAfterARestart)
     window.Open();
     window.frame->SetSize(40, 50, 900, 500);
     PumpFor(200);
-    g_noteTab->ClickTab(2);
+    Ctx().noteTab->ClickTab(2);
     ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
-    g_sidebar->SelectIndex(1);
+    Ctx().sidebar->SelectIndex(1);
     ASSERT_TRUE(PumpUntil([] { return Shows("Delta"); }));
     const wxRect before = window.frame->GetRect();
     window.Close();
 
     window.Open();
     EXPECT_EQ(window.frame->GetRect(), before);
-    EXPECT_EQ(g_noteTab->SelectedIndex(), 2);
+    EXPECT_EQ(Ctx().noteTab->SelectedIndex(), 2);
     EXPECT_TRUE(PumpUntil([] { return Shows("Delta"); }));
 }
 
@@ -123,16 +132,16 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     window.AddStoreNote("Stays");
     window.Open();
     CTrayIcon::AssumeAvailable(true);
-    TheDatabase().m_settings.m_minimizeOnClose = 1;
+    Ctx().database.m_settings.m_minimizeOnClose = 1;
     window.frame->Close(); // the close button
     PumpFor(100);
-    ASSERT_EQ(g_mainFrame, window.frame);
+    ASSERT_FALSE(window.Gone());
     EXPECT_FALSE(window.frame->IsShown());
     window.frame->RestoreFromTray(false);
     EXPECT_TRUE(window.frame->IsShown());
-    TheDatabase().m_settings.m_minimizeOnClose = 0;
+    Ctx().database.m_settings.m_minimizeOnClose = 0;
     window.frame->Close();
-    EXPECT_TRUE(PumpUntil([] { return g_mainFrame == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }));
     window.frame = nullptr;
     CTrayIcon::AssumeAvailable(false);
 }
@@ -145,7 +154,7 @@ TEST(Window, LinkClicksGoToTheDesktopAndTheNoteStays)
     window.Open();
     ClearOpenedUrls();
     CHtmlEngine* engine = ShownEngine();
-    const std::string url = TheDatabase().NoteUrl(*ShownPane()->Record());
+    const std::string url = Ctx().database.NoteUrl(*ShownPane()->Record());
     // Unlocked (design mode): caught by the page's click listener.
     ASSERT_TRUE(engine->RunScript("document.getElementById('web').dispatchEvent(new MouseEvent('click', {bubbles: true}))"));
     ASSERT_TRUE(PumpUntil([] { return !OpenedUrls().empty(); }, 5000));
@@ -211,6 +220,174 @@ TEST(Window, DamagedAndHostileNoteFilesShowWhatTheyCan)
         EXPECT_NE(title, "PWNED");
         EXPECT_EQ(body.find("PWNED"), std::string::npos);
         EXPECT_EQ(ShownTitle(), c.name);
+    }
+}
+
+// A note database that cannot be read: the user hears it, nothing is
+// offered that could not be saved, and the file is left as it was.
+TEST(Window, AnUnreadableDatabaseIsToldAndNothingIsWritten)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Kept");
+    window.Close();
+    // The database file stands, but cannot be read: a folder in its place.
+    const std::string database = window.Store() + "/Quillnote.db";
+    std::remove(database.c_str());
+    ASSERT_EQ(::mkdir(database.c_str(), 0700), 0);
+    WriteBytes(database + "/inside", "x");
+    wxTEST_DIALOG(window.Open(), CExpectMessageHolding("Error", {"could not be read", "Quillnote.db"}));
+    EXPECT_TRUE(Ctx().ReadOnly());
+    EXPECT_FALSE(window.frame->Commands().IsEnabled(ID_NEW));
+    EXPECT_FALSE(window.frame->Commands().Run(ID_NEW));
+    window.Close();
+    EXPECT_EQ(ReadBytes(database + "/inside"), "x");
+}
+
+// Every write's result used to be dropped: a save that failed said nothing,
+// and the text counted as saved.
+TEST(Window, AFailedSaveIsToldOnceAndTheTextIsKept)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    ShownPane()->m_view->Focus();
+    // The page's file cannot be replaced: a folder with a file stands in its place.
+    const std::string page = window.Store() + "/html/" + std::to_string(id) + ".htm";
+    std::remove(page.c_str());
+    ASSERT_EQ(::mkdir(page.c_str(), 0700), 0);
+    WriteBytes(page + "/blocker", "x");
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    ASSERT_TRUE(engine->ExecCommand("insertText", " first"));
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_FILE_SAVE)),
+                  CExpectMessageHolding("Error", {"Unable to save", page}));
+    EXPECT_TRUE(engine->IsDirty()) << "what could not be written counts as unsaved";
+    // The next failures are not told again.
+    ASSERT_TRUE(engine->ExecCommand("insertText", " second"));
+    ASSERT_TRUE(window.frame->Commands().Run(ID_FILE_SAVE));
+    EXPECT_TRUE(engine->IsDirty());
+    // Once the file can be written, everything typed is in it.
+    ::unlink((page + "/blocker").c_str());
+    ::rmdir(page.c_str());
+    ASSERT_TRUE(window.frame->Commands().Run(ID_FILE_SAVE));
+    EXPECT_FALSE(engine->IsDirty());
+    const std::string html = DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
+    EXPECT_NE(html.find("Start first second"), std::string::npos) << html;
+}
+
+// Changing the priority in a user tab reloaded the tab onto its remembered
+// note, which is only brought up to date when the tab is left.
+TEST(Window, APriorityChangeInAUserTabKeepsTheNoteOnScreen)
+{
+    CWindowFixture window;
+    AddTabbedNotes(window); // Work lists Beta and Delta
+    window.Open();
+    Ctx().noteTab->ClickTab(2);
+    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
+    Ctx().sidebar->SelectIndex(1);
+    ASSERT_TRUE(PumpUntil([] { return Shows("Delta"); }));
+    Ctx().menuTitleBar = ShownTitleBar();
+    ASSERT_TRUE(window.frame->Commands().Run(ID_PRIORITY_CRITICAL));
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    EXPECT_EQ(ShownTitle(), "Delta");
+    EXPECT_EQ(Ctx().sidebar->NoteAt(Ctx().sidebar->GetSelection())->m_title, "Delta");
+    // A new sort order keeps it as well.
+    Ctx().noteTab->ChangeSortOrder(SortPriority);
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    EXPECT_EQ(ShownTitle(), "Delta");
+    EXPECT_EQ(SidebarTitles(), "Delta|Beta");
+}
+
+// Long titles were cut mid-letter at a fixed width and ran into the buttons
+// at the smallest window; an empty title left a blank line in the sidebar.
+TEST(Window, TitlesKeepToTheirRoomAndEmptyOnesShow)
+{
+    CWindowFixture window;
+    const std::string longTitle = "A title far too long for any box: " + std::string(40, 'w') + " end";
+    window.AddStoreNote(longTitle);
+    window.AddStoreNote("");
+    {
+        CNoteDatabase& db = window.PreparedStore();
+        db.m_settings.m_sidebarWidth = 600;
+        EXPECT_TRUE(db.WriteSettings());
+    }
+    window.Open();
+    window.frame->SetSize(820, 500); // the smallest width
+    PumpFor(300);
+    CNoteTitle* bar = ShownTitleBar();
+    ASSERT_EQ(ShownTitle(), longTitle);
+    int leftmostButton = bar->GetClientSize().x;
+    for (wxWindow* child : bar->GetChildren())
+        if (dynamic_cast<CFlatButton*>(child) && child->IsShown())
+            leftmostButton = std::min(leftmostButton, child->GetPosition().x);
+    const wxRect edit = bar->TitleEdit()->GetRect();
+    EXPECT_LE(edit.GetRight(), leftmostButton) << "the title runs into the buttons";
+    // Not being edited, it ends in an ellipsis; being edited, it is whole.
+    Ctx().sidebar->SetFocus();
+    PumpFor(200);
+    const wxString shown = bar->TitleEdit()->GetValue();
+    EXPECT_TRUE(shown.EndsWith("...")) << shown;
+    EXPECT_EQ(ShownPane()->Record()->m_title, longTitle) << "only the display is shortened";
+    bar->TitleEdit()->SetFocus();
+    EXPECT_TRUE(PumpUntil([bar, &longTitle] { return bar->TitleEdit()->GetValue() == wxString::FromUTF8(longTitle); },
+                          3000));
+    // The sidebar: the long title is cut and tells the whole of itself; the empty one stays empty.
+    wxBitmap image(Ctx().sidebar->GetClientSize());
+    {
+        wxMemoryDC dc(image);
+        wxClientDC screen(Ctx().sidebar);
+        dc.Blit(0, 0, image.GetWidth(), image.GetHeight(), &screen, 0, 0);
+    }
+    EXPECT_EQ(Ctx().sidebar->NoteAt(0)->m_titleCut, 1);
+    EXPECT_EQ(Ctx().sidebar->NoteAt(1)->m_title, "");
+    // The empty title's line is not blank: some pixels differ from the background.
+    const wxImage pixels = image.ConvertToImage();
+    const int rowTop = 24, rowBottom = 48;
+    const wxColour background = Ctx().sidebar->GetBackgroundColour();
+    int inked = 0;
+    for (int y = rowTop + 4; y < rowBottom - 4; ++y)
+        for (int x = 6; x < pixels.GetWidth() - 60; ++x)
+            if (std::abs(pixels.GetRed(x, y) - background.Red()) + std::abs(pixels.GetGreen(x, y) - background.Green()) +
+                    std::abs(pixels.GetBlue(x, y) - background.Blue()) > 60)
+                ++inked;
+    EXPECT_GT(inked, 20) << "the untitled note's line is blank";
+}
+
+// Ctrl+Q is how desktop programs end; it runs the same close as File > Exit.
+TEST(Window, CtrlQQuitsAndSavesThePlacement)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Bye");
+    window.Open();
+    window.frame->SetSize(60, 70, 930, 610);
+    PumpFor(200);
+    ShownPane()->m_view->Focus();
+    PumpFor(200);
+    wxUIActionSimulator keys;
+    keys.Char('Q', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000));
+    window.frame = nullptr;
+    const CSettings& s = window.PreparedStore().m_settings;
+    EXPECT_EQ(s.m_width, 930);
+    EXPECT_EQ(s.m_height, 610);
+}
+
+// A position saved on a screen that is gone brings the window back onto one.
+TEST(Window, AWindowSavedOffScreenComesBackOnScreen)
+{
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    for (wxPoint saved : {wxPoint(screen.GetRight() + 500, 100), wxPoint(100, screen.GetBottom() + 300),
+                          wxPoint(-3000, -2000)}) {
+        SCOPED_TRACE(saved.x);
+        CWindowFixture window;
+        window.AddStoreNote("Lost");
+        SavePlacement(window, saved.x, saved.y);
+        window.Open();
+        PumpFor(300);
+        const wxRect rect = window.frame->GetScreenRect();
+        EXPECT_TRUE(screen.Intersects(rect)) << rect.x << "," << rect.y;
+        EXPECT_GE(rect.y, screen.y) << "the title bar stays reachable";
+        EXPECT_LE(rect.y, screen.GetBottom() - 40);
     }
 }
 

@@ -11,8 +11,10 @@ target_link_libraries(gui_tests PRIVATE quillnote_gui quillnote_test_support GTe
 add_dependencies(gui_tests quillnote)
 
 # One CTest test per suite, each in a process and on a display of its own.
-foreach(suite Editing Window Process)
+# The Desktop suite has a window manager on its display, as a desktop has.
+foreach(suite Editing Keyboard Window Process Painting Desktop)
   add_test(NAME gui.${suite}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
   set_tests_properties(gui.${suite} PROPERTIES LABELS gui TIMEOUT 600)
 endforeach()
+set_tests_properties(gui.Desktop PROPERTIES ENVIRONMENT QN_XVFB_WM=1)

@@ -13,7 +13,10 @@ int TenPerChar(std::string_view s)
     return n * 10;
 }
 
-TEST(TitleCut, LongTitlesEndInDotsShortOnesStayWhole)
+// Titles used to be cut mid-letter: a title too wide after fewer than six
+// characters was drawn whole and clipped, and the dots of a longer one could
+// run past the room they were given.
+TEST(TitleCut, LongTitlesEndInDotsWithinTheRoomShortOnesStayWhole)
 {
     struct Case {
         const char* title;
@@ -21,16 +24,19 @@ TEST(TitleCut, LongTitlesEndInDotsShortOnesStayWhole)
         const char* drawn;
         bool cut;
     } cases[] = {
-        {"Shopping", 80, "Shopping", false},          // just fits
-        {"Shopping list", 80, "Shopping...", true},   // nine characters are too wide: eight and dots
-        {"Abcdefgh", 40, "Abcdefgh", false},          // too wide after fewer than six: whole, clipped
-        {"Ünïcödé títlé", 70, "Ünïcödé...", true},    // characters, not bytes
+        {"Shopping", 80, "Shopping", false},           // just fits
+        {"Shopping list", 80, "Shopp...", true},       // five characters and the dots fill the 80
+        {"Shopping list", 120, "Shopping...", true},   // no blank before the dots
+        {"Abcdefgh", 40, "A...", true},                // short titles are cut too, never clipped
+        {"Ünïcödé títlé", 70, "Ünïc...", true},        // characters, not bytes
+        {"Ab", 10, "", true},                          // not even the dots fit
         {"", 10, "", false},
     };
     for (const Case& c : cases) {
         bool cut = true;
         EXPECT_EQ(CutTitleToWidth(c.title, c.available, TenPerChar, cut), c.drawn) << c.title;
         EXPECT_EQ(cut, c.cut) << c.title;
+        EXPECT_LE(TenPerChar(CutTitleToWidth(c.title, c.available, TenPerChar, cut)), c.available) << c.title;
     }
 }
 

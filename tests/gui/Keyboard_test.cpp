@@ -1,0 +1,191 @@
+// The window driven from the keyboard, with real key presses: naming a new
+// note and typing on, undo and redo in a note, moving through the sidebar.
+#include <gtest/gtest.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
+#include "platform/TextCodec.h"
+#include "platform/wx/FlatButton.h"
+#include "platform/wx/HtmlEngine.h"
+#include "store/NoteDatabase.h"
+#include "tests/gui/GuiTestUtil.h"
+#include "tools/NoteTitle.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+std::string BodyText()
+{
+    return ShownEngine() ? ShownEngine()->BodyText() : std::string();
+}
+
+bool HasFocus(wxWindow* window)
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == window || window->IsDescendant(focus));
+}
+
+// Typing after Enter or Tab in a new note's title used to go nowhere until
+// the body was clicked: the editor had the focus but no caret.
+TEST(Keyboard, EnterOrTabAfterANewTitleTypesIntoTheNote)
+{
+    for (int key : {WXK_RETURN, WXK_TAB}) {
+        SCOPED_TRACE(key == WXK_RETURN ? "Enter" : "Tab");
+        CWindowFixture window;
+        window.AddStoreNote("Older");
+        window.Open();
+        ASSERT_TRUE(window.frame->Commands().Run(ID_NEW));
+        ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "New Note"; }));
+        wxTextCtrl* title = ShownTitleBar()->TitleEdit();
+        ASSERT_TRUE(PumpUntil([title] { return HasFocus(title) && title->GetStringSelection() == "New Note"; }));
+        wxUIActionSimulator keys;
+        keys.Text("Groceries");
+        ASSERT_TRUE(PumpUntil([] { return ShownTitle() == "Groceries"; }, 5000)) << ShownTitle();
+        keys.Char(key);
+        ASSERT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 5000));
+        keys.Text("milk and eggs");
+        EXPECT_TRUE(PumpUntil([] { return BodyText().find("milk and eggs") != std::string::npos; }, 5000))
+            << BodyText();
+        EXPECT_EQ(ShownTitle(), "Groceries");
+        EXPECT_EQ(ShownPane()->Record()->m_editable, 1);
+    }
+}
+
+// Renaming a locked note unlocked it: Enter in the title unlocked the note
+// and wrote the editable field back as 1.
+TEST(Keyboard, RenamingALockedNoteKeepsItLocked)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Locked");
+    window.Open();
+    CNoteTitle* bar = ShownTitleBar();
+    bar->EditCheck()->Click(); // lock
+    ASSERT_EQ(ShownPane()->Record()->m_editable, 0);
+    wxTextCtrl* title = bar->TitleEdit();
+    title->SetFocus();
+    title->SetInsertionPointEnd();
+    ASSERT_TRUE(PumpUntil([title] { return HasFocus(title); }, 3000));
+    wxUIActionSimulator keys;
+    keys.Text(" away");
+    ASSERT_TRUE(PumpUntil([] { return ShownTitle() == "Locked away"; }, 5000));
+    keys.Char(WXK_RETURN);
+    PumpFor(300);
+    keys.Char(WXK_TAB);
+    PumpFor(300);
+    EXPECT_EQ(ShownPane()->Record()->m_editable, 0);
+    EXPECT_FALSE(bar->EditCheck()->IsChecked());
+    EXPECT_FALSE(ShownEngine()->DesignMode());
+    // The database line ends "…,<editable>,<priority>" after the title; read it back.
+    window.Close();
+    CNoteDatabase& db = window.PreparedStore();
+    const CNoteRecord* stored = db.FindNoteById(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_title, "Locked away");
+    EXPECT_EQ(stored->m_editable, 0);
+}
+
+// Ctrl+Z did nothing in a note; and a note clicked into did not become the
+// one that editing commands act on (the engine took the focus unseen by wx).
+TEST(Keyboard, UndoAndRedoStepThroughTypingAndFormatting)
+{
+    CWindowFixture window;
+    window.AddStoreNote("History", "<p>Start</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    // Clicked into, as a user does: the note becomes the one commands act on.
+    Ctx().sidebar->SetFocus();
+    PumpFor(200);
+    Ctx().noteList->m_currentPane = nullptr;
+    wxUIActionSimulator keys;
+    keys.MouseMove(engine->Window()->ClientToScreen(wxPoint(80, 12)));
+    PumpFor(100);
+    keys.MouseClick();
+    ASSERT_TRUE(PumpUntil([engine] { return engine->HasFocus(); }, 3000));
+    EXPECT_EQ(Ctx().noteList->m_currentPane, ShownPane()) << "a click into a note makes it the current one";
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    keys.Text(" typed");
+    ASSERT_TRUE(PumpUntil([] { return BodyText().find("Start typed") != std::string::npos; }, 5000)) << BodyText();
+    PumpFor(300);
+
+    // Select all and type over it: the slip undo must take back.
+    keys.Char('A', wxMOD_CONTROL);
+    PumpFor(100);
+    keys.Text("oops");
+    ASSERT_TRUE(PumpUntil([] { return BodyText().find("Start") == std::string::npos; }, 5000)) << BodyText();
+    keys.Char('Z', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([] { return BodyText().find("Start typed") != std::string::npos; }, 5000)) << BodyText();
+    keys.Char('Y', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([] { return BodyText().find("Start") == std::string::npos; }, 5000)) << BodyText();
+    keys.Char('Z', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([] { return BodyText().find("Start typed") != std::string::npos; }, 5000)) << BodyText();
+
+    // Formatting, through the menu's commands.
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body)"));
+    ASSERT_TRUE(engine->ExecCommand("bold"));
+    ASSERT_TRUE(engine->QueryCommandState("bold"));
+    ASSERT_TRUE(window.frame->Commands().Run(ID_UNDO));
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body)"));
+    EXPECT_FALSE(engine->QueryCommandState("bold"));
+    ASSERT_TRUE(window.frame->Commands().Run(ID_REDO));
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body)"));
+    EXPECT_TRUE(engine->QueryCommandState("bold"));
+
+    // A locked note offers no undo.
+    ShownTitleBar()->EditCheck()->Click();
+    EXPECT_FALSE(window.frame->Commands().IsEnabled(ID_UNDO));
+}
+
+// The sidebar ignored the keyboard: the wheel was the only way through a long list.
+TEST(Keyboard, SidebarKeysMoveThroughTheTitles)
+{
+    CWindowFixture window;
+    constexpr int kNotes = 60;
+    for (int i = 0; i < kNotes; ++i)
+        window.AddStoreNote("Note " + std::to_string(i));
+    window.Open();
+    CODrawLBox* sidebar = Ctx().sidebar;
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(sidebar->ClientToScreen(wxPoint(40, 12)));
+    PumpFor(100);
+    mouse.MouseClick(); // the first title
+    ASSERT_TRUE(PumpUntil([sidebar] { return HasFocus(sidebar); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "Note 0"; }));
+
+    struct Step {
+        int key;
+        const char* name;
+        std::function<bool(int)> at; // the selection it must reach
+    } steps[] = {
+        {WXK_DOWN, "Down", [](int i) { return i == 1; }},
+        {WXK_DOWN, "Down", [](int i) { return i == 2; }},
+        {WXK_UP, "Up", [](int i) { return i == 1; }},
+        {WXK_PAGEDOWN, "Page Down", [](int i) { return i > 3 && i < kNotes - 1; }},
+        {WXK_END, "End", [](int i) { return i == kNotes - 1; }},
+        {WXK_PAGEUP, "Page Up", [](int i) { return i > 0 && i < kNotes - 3; }},
+        {WXK_HOME, "Home", [](int i) { return i == 0; }},
+    };
+    wxUIActionSimulator keys;
+    int last = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        keys.Char(step.key);
+        ASSERT_TRUE(PumpUntil([&] { return sidebar->GetSelection() != last; }, 5000));
+        last = sidebar->GetSelection();
+        EXPECT_TRUE(step.at(last)) << last;
+        const std::string title = sidebar->NoteAt(last)->m_title;
+        EXPECT_TRUE(PumpUntil([&] { return ShownNoteLoaded() && ShownTitle() == title; })) << title;
+        EXPECT_TRUE(HasFocus(sidebar)) << "the keys stay with the list";
+    }
+    // Enter goes into the note on screen.
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 3000));
+}
+
+} // namespace
