@@ -31,6 +31,14 @@ static int Watch(const char* path, int fd)
     return fd;
 }
 
+/* dlsym hands functions out as object pointers, which ISO C has no
+ * conversion for: the bits are copied instead, as POSIX allows. */
+#define LOAD_REAL(real, name)                                                                     \
+    do {                                                                                          \
+        void* symbol_ = dlsym(RTLD_NEXT, name);                                                   \
+        memcpy(&(real), &symbol_, sizeof(real));                                                  \
+    } while (0)
+
 static mode_t ModeOf(int flags, va_list ap)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(ap, int) : 0;
@@ -41,7 +49,7 @@ static mode_t ModeOf(int flags, va_list ap)
     {                                                                                             \
         static int (*real)(const char*, int, ...);                                                \
         if (!real)                                                                                \
-            real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, #name);                       \
+            LOAD_REAL(real, #name);                                                               \
         va_list ap;                                                                               \
         va_start(ap, flags);                                                                      \
         mode_t mode = ModeOf(flags, ap);                                                          \
@@ -56,7 +64,7 @@ OPEN_WRAPPER(open64)
     {                                                                                             \
         static int (*real)(int, const char*, int, ...);                                           \
         if (!real)                                                                                \
-            real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, #name);                  \
+            LOAD_REAL(real, #name);                                                               \
         va_list ap;                                                                               \
         va_start(ap, flags);                                                                      \
         mode_t mode = ModeOf(flags, ap);                                                          \
@@ -70,7 +78,7 @@ ssize_t read(int fd, void* buffer, size_t size)
 {
     static ssize_t (*real)(int, void*, size_t);
     if (!real)
-        real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+        LOAD_REAL(real, "read");
     if (fd >= 0 && fd == g_fd) {
         const char* after = getenv("QN_FAIL_READ_AFTER");
         if (g_reads++ >= (after ? atoi(after) : 0)) {
@@ -85,7 +93,7 @@ int close(int fd)
 {
     static int (*real)(int);
     if (!real)
-        real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+        LOAD_REAL(real, "close");
     if (fd == g_fd)
         g_fd = -1;
     return real(fd);
