@@ -21,6 +21,7 @@
 #include "platform/wx/HtmlEngine.h"
 #include "tests/gui/GuiTestUtil.h"
 #include "tools/NoteTitle.h"
+#include "tools/ODrawLBox.h"
 
 namespace {
 
@@ -204,6 +205,8 @@ TEST(Painting, TheNoteIsWholeAgainAfterWhatCoveredItCloses)
         SCOPED_TRACE(c.name);
         CWindowFixture window;
         ASSERT_TRUE(OpenOnTextNote(window));
+        // The focus goes to the sidebar, so no blinking caret changes the note's pixels.
+        Ctx().sidebar->SetFocus();
         // The pointer rests outside the window. Inside it, the pointer over the page or
         // the focus (which follows the pointer on a display without a window manager)
         // can make the engine draw the whole page anew, which hides a part left undrawn.
