@@ -421,7 +421,7 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     }
     for (const std::string& folder : folders)
         MakeRealFolders(storage, folder, storeFolders);
-    std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage);
+    std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage, DefaultFileSystem());
     for (const std::string& rel : order) {
         const Outcome& o = outcomes[rel];
         if (o.unchanged)

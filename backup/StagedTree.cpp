@@ -11,35 +11,18 @@
 
 namespace {
 
-// The names in folder `dir`; false when it cannot be listed.
-bool EntriesOf(const std::string& dir, std::vector<std::string>& names)
-{
-    return DefaultFileSystem().ListFolder(dir, names);
-}
-
 bool IsRealFolder(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// True when the folder at `path` holds nothing but (nested) empty folders.
-bool HoldsNoFiles(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (!EntriesOf(path, names))
-        return false; // what cannot be seen may hold anything
-    for (const std::string& name : names) {
-        std::string child = JoinPath(path, name);
-        if (!IsRealFolder(child) || !HoldsNoFiles(child))
-            return false;
-    }
-    return true;
-}
-
 class CTreeMover {
 public:
-    CTreeMover(const std::string& staging, const std::string& storage) : m_staging(staging), m_storage(storage) {}
+    CTreeMover(const std::string& staging, const std::string& storage, IFileSystem& fs)
+        : m_staging(staging), m_storage(storage), m_fs(fs)
+    {
+    }
 
     // Moves the staged folder `rel` ("" for the staging folder itself).
     void MoveFolder(const std::string& rel)
@@ -78,6 +61,23 @@ public:
     std::vector<std::string> TakeFailures() { return std::move(m_failed); }
 
 private:
+    // The names in folder `dir`; false when it cannot be listed.
+    bool EntriesOf(const std::string& dir, std::vector<std::string>& names) { return m_fs.ListFolder(dir, names); }
+
+    // True when the folder at `path` holds nothing but (nested) empty folders.
+    bool HoldsNoFiles(const std::string& path)
+    {
+        std::vector<std::string> names;
+        if (!EntriesOf(path, names))
+            return false; // what cannot be seen may hold anything
+        for (const std::string& name : names) {
+            std::string child = JoinPath(path, name);
+            if (!IsRealFolder(child) || !HoldsNoFiles(child))
+                return false;
+        }
+        return true;
+    }
+
     void MoveFile(const std::string& rel)
     {
         const std::string from = JoinPath(m_staging, rel), to = JoinPath(m_storage, rel);
@@ -87,7 +87,7 @@ private:
             return;
         // A folder of the store on another file system: copy, replacing atomically.
         struct stat st {};
-        if (errno == EXDEV && ::stat(from.c_str(), &st) == 0 && DefaultFileSystem().CopyFile(from, to)) {
+        if (errno == EXDEV && ::stat(from.c_str(), &st) == 0 && m_fs.CopyFile(from, to)) {
             struct timespec times[2] = {st.st_mtim, st.st_mtim};
             ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
             return;
@@ -108,14 +108,15 @@ private:
 
     std::string m_staging;
     std::string m_storage;
+    IFileSystem& m_fs;
     std::vector<std::string> m_failed;
 };
 
 } // namespace
 
-std::vector<std::string> MoveStagedTree(const std::string& staging, const std::string& storage)
+std::vector<std::string> MoveStagedTree(const std::string& staging, const std::string& storage, IFileSystem& fs)
 {
-    CTreeMover mover(staging, storage);
+    CTreeMover mover(staging, storage, fs);
     mover.MoveFolder("");
     return mover.TakeFailures();
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 #include "backup/RestoreArchive.h"
+#include "backup/StagedTree.h"
 #include "tests/backup/BackupTestKit.h"
+#include "tests/store/StoreTestKit.h"
 
 using namespace backup_test;
 
@@ -278,4 +281,37 @@ TEST(RestoreArchive, NamesWithoutTheUtf8FlagAreReadAsWindows1252)
                                                "open(out, 'wb').write(data)");
     ASSERT_EQ(r.status, RestoreStatus::Completed);
     EXPECT_EQ(ReadBytes(tmp / "store/html/bin/1_caf\xC3\xA9.png"), "picture");
+}
+
+// A folder that could not be listed was taken for an empty one: a folder of
+// the store in the way was removed whole to make room for the staged one, and
+// a staged folder's files stayed behind while the restore counted them in.
+TEST(RestoreArchive, AFolderThatCannotBeListedIsNeitherRemovedNorPassedOver)
+{
+    struct Case {
+        const char* what;
+        const char* unlistable; // below the temporary folder
+        std::vector<std::string> unmoved;
+        std::map<std::string, std::string> store; // the store's files afterwards
+    } cases[] = {
+        {"a folder of the store", "store/wav", {},
+         {{"wav/alarm.wav", "old"}, {"wav/new.wav", "new"}, {"html/0.htm", "kept"}, {"html/1.htm", "page"},
+          {"top.txt", "top"}}},
+        {"a staged folder, moved file by file", "staging/html", {"html"},
+         {{"wav/alarm.wav", "old"}, {"wav/new.wav", "new"}, {"html/0.htm", "kept"}, {"top.txt", "top"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir tmp;
+        const std::string store = tmp / "store", staging = tmp / "staging";
+        WriteFile(store + "/wav/alarm.wav", "old");
+        WriteFile(store + "/html/0.htm", "kept");
+        WriteFile(staging + "/wav/new.wav", "new");
+        WriteFile(staging + "/html/1.htm", "page");
+        WriteFile(staging + "/top.txt", "top");
+        CFaultyFileSystem files;
+        files.unlistableFolder = tmp / c.unlistable;
+        EXPECT_EQ(MoveStagedTree(staging, store, files), c.unmoved);
+        EXPECT_EQ(Snapshot(store), c.store);
+    }
 }
