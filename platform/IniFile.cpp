@@ -49,8 +49,17 @@ void CIniFile::Refresh()
     if (m_loaded && stamp == m_stamp)
         return;
     std::string bytes;
-    if (!exists || !m_fs.ReadFile(m_path, bytes))
+    m_unreadable = false;
+    m_readError.clear();
+    if (exists && !m_fs.ReadFile(m_path, bytes)) {
         bytes.clear();
+        std::string reason = m_fs.LastError();
+        // A folder in its place, or a file removed since, holds nothing to keep.
+        if (m_fs.Exists(m_path) && !m_fs.IsFolder(m_path)) {
+            m_unreadable = true;
+            m_readError = std::move(reason);
+        }
+    }
     std::string text;
     if (bytes.size() >= 2 && bytes.substr(0, 2) == kUtf16Bom)
         text = Utf16LeToUtf8(std::string_view(bytes).substr(2));
@@ -61,7 +70,8 @@ void CIniFile::Refresh()
     else
         text = Windows1252ToUtf8(bytes);
     Parse(text);
-    m_stamp = exists ? stamp : FileStamp{};
+    // No file on disk has the empty stamp, so an unreadable one is read again next time.
+    m_stamp = exists && !m_unreadable ? stamp : FileStamp{};
     m_loaded = true;
 }
 
@@ -247,7 +257,8 @@ std::string CIniFile::Serialize() const
 
 bool CIniFile::Commit()
 {
-    bool ok = m_fs.WriteFileAtomic(m_path, EncodeUtf16File(Serialize()));
+    // What is in memory is not what the file holds: writing it would lose the rest.
+    bool ok = !m_unreadable && m_fs.WriteFileAtomic(m_path, EncodeUtf16File(Serialize()));
     m_dirty = false;
     if (ok) {
         // A stamp that cannot be read is empty, and the next read parses the file again.

@@ -16,6 +16,8 @@
 // Every read sees the file as it is now (it is parsed again when it changed on
 // disk). Writes go to disk at once, as UTF-16LE with FF FE, replacing the file
 // atomically; inside a CIniBatch they are gathered and written once at its end.
+// A file that is there and cannot be read reads as empty and is never
+// replaced: writes fail until a read succeeds.
 // Reads UTF-16LE with FF FE, UTF-8 (with or without its mark) and Windows-1252.
 class CIniFile {
 public:
@@ -23,6 +25,11 @@ public:
     ~CIniFile();
 
     const std::string& Path() const { return m_path; }
+
+    // The last read found the file and could not read it; ReadError() says
+    // why, in the file system's words. Every read tries again.
+    bool Unreadable() const { return m_unreadable; }
+    const std::string& ReadError() const { return m_readError; }
 
     // The value as the profile functions return it: trimmed, one pair of
     // enclosing quotes removed. Absent when the file, section or key is missing.
@@ -63,6 +70,8 @@ private:
     int m_batchDepth = 0;
     bool m_dirty = false;
     bool m_batchOk = true;
+    bool m_unreadable = false;
+    std::string m_readError;
 };
 
 // Gathers the writes made while it lives into one rewrite of the file.

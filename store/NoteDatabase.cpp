@@ -120,6 +120,7 @@ void CNoteDatabase::Reset()
     m_tabs.clear();
     m_nextTagId = 1;
     m_databaseUnread = false;
+    m_settingsUnread = false;
 }
 
 CNoteRecord* CNoteDatabase::FindNoteById(NoteId id)

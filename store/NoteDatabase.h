@@ -99,7 +99,9 @@ public:
     [[nodiscard]] bool RecoverNotes();
 
     // The settings file. Each is false when the file could not be written
-    // (a read writes back the defaults of missing keys).
+    // (a read writes back the defaults of missing keys), or while
+    // SettingsUnreadable(). ReadSettings is false too when the file is there
+    // and could not be read: settings, tags and tabs then take their defaults.
     [[nodiscard]] bool ReadSettings();
     [[nodiscard]] bool WriteSettings();
     [[nodiscard]] bool WriteTags();
@@ -110,12 +112,16 @@ public:
 
     // "<file>: <reason>" of the last write of the database or the settings
     // file that failed, or of the last Load that could not read the
-    // database; kept until the next failure.
+    // database or the settings file; kept until the next failure.
     const std::string& LastFailure() const { return m_lastFailure; }
     // The last Load found the database and could not read it whole, or could
     // neither open nor create it: nothing is written to it until a Load
     // succeeds or RecoverNotes rebuilds it.
     bool DatabaseUnreadable() const { return m_databaseUnread; }
+    // The last ReadSettings (Load) found the settings file and could not read
+    // it: the settings, tags and tabs in memory are the defaults, and nothing
+    // is written to the file until a ReadSettings reads it.
+    bool SettingsUnreadable() const { return m_settingsUnread; }
 
     // --- names -----------------------------------------------------------
     std::string NoteFilePath(NoteId id) const;
@@ -179,6 +185,7 @@ private:
     bool Failed(const std::string& path);
     bool SettingsWritten(bool ok) { return ok || Failed(m_settingsPath); }
     bool RefuseUnreadDatabase(); // sets LastFailure for a write while DatabaseUnreadable()
+    bool RefuseUnreadSettings(); // sets LastFailure for a write while SettingsUnreadable()
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
@@ -192,6 +199,9 @@ private:
     // it would replace the notes it could not read with the ones it could),
     // or could not make one. Only a recovery or a successful load lifts this.
     bool m_databaseUnread = false;
+    // The last ReadSettings could not read the settings file that is there:
+    // writing what is in memory would replace the user's tags and tabs.
+    bool m_settingsUnread = false;
     std::string m_lastFailure;
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
     std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise

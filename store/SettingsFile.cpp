@@ -61,10 +61,33 @@ void CNoteDatabase::ApplySettingDefaults()
     m_settings.m_height = m_screen->FullScreenHeight() - 200;
 }
 
+bool CNoteDatabase::RefuseUnreadSettings()
+{
+    m_lastFailure = m_settingsPath + ": not written, since the settings, tags and tabs could not be read from it";
+    return false;
+}
+
 bool CNoteDatabase::ReadSettings()
 {
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini); // defaults written back go to disk in one rewrite
+
+    // A file that is there and cannot be read is not an empty one: the
+    // program runs on the defaults and writes none of them over it.
+    m_settingsUnread = ini.Unreadable();
+    if (m_settingsUnread) {
+        ApplySettingDefaults();
+        m_tags.clear();
+        m_nextTagId = 1;
+        m_tabs.clear();
+        m_writtenTabCount = 0;
+        m_tabCurrent = 0;
+        m_defaultTabCurrentNote = 0;
+        m_defaultTabSort = 0;
+        m_searchTabSort = 0;
+        m_lastFailure = m_settingsPath + ": " + (ini.ReadError().empty() ? "cannot be read" : ini.ReadError());
+        return false;
+    }
 
     // One overload per member type, so each table row picks its reader.
     struct Reader {
@@ -190,6 +213,8 @@ bool CNoteDatabase::ReadSettings()
 
 bool CNoteDatabase::WriteSettings()
 {
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
     struct Writer {
         int rank;
         void (*write)(CNoteDatabase&, CIniFile&);
@@ -211,6 +236,8 @@ bool CNoteDatabase::WriteSettings()
 
 bool CNoteDatabase::WriteTags()
 {
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini);
     // Identifiers can exceed the count, so every numbered entry an earlier
@@ -236,6 +263,8 @@ std::string CNoteDatabase::FormatTabEntry(const CTabRecord& tab) const
 
 bool CNoteDatabase::WriteTabs()
 {
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini);
     for (const std::string& key : ini.KeysOf(kSectionTabs))
@@ -255,6 +284,8 @@ bool CNoteDatabase::WriteTabs()
 
 bool CNoteDatabase::WriteIntSetting(std::string_view section, std::string_view key, uint32_t value)
 {
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
     return SettingsWritten(SettingsFile().WriteUInt(section, key, value));
 }
 
@@ -272,6 +303,8 @@ bool CNoteDatabase::ReadDefaultTabCurrentNote()
 
 bool CNoteDatabase::WriteDefaultTabCurrentNote()
 {
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
     return SettingsWritten(
         SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote)));
 }

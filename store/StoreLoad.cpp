@@ -56,7 +56,8 @@ bool CNoteDatabase::Load()
     // The state before this start, for the user to go back to; a copy that
     // cannot be made leaves the one before, and the start goes on.
     (void)m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
-    // Settings whose defaults cannot be written back are still read; LastFailure keeps why.
+    // Settings whose defaults cannot be written back are still read, and a
+    // settings file that cannot be read leaves the defaults; LastFailure keeps why.
     (void)ReadSettings();
     m_alarms->LoadAlarms(m_storageFolder);
     // Reading the note database changes no file, so the database's copy, the

@@ -193,3 +193,81 @@ TEST(Failures, ARecoveryRebuildsAnUnreadableDatabase)
     ASSERT_EQ(t.db->m_notes.size(), 1u);
     EXPECT_EQ(t.db->m_notes[0]->m_noteId, 1600000000);
 }
+
+// A settings file that was there but could not be read was taken for an empty
+// one: the start wrote the defaults over it, and the user's tags and tabs were
+// gone. Such a file is left alone for the run; a missing one is still made.
+TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
+{
+    CTestStore t;
+    t.UseFixture("basic");
+    const std::string ini = ReadBytes(t.IniPath());
+    t.fs.unreadableFile = t.IniPath();
+    ASSERT_TRUE(t.Load()) << "the notes load without their settings";
+    EXPECT_TRUE(t.db->SettingsUnreadable());
+    EXPECT_FALSE(t.db->DatabaseUnreadable());
+    EXPECT_EQ(t.db->LastFailure(), t.IniPath() + ": " + CFaultyFileSystem::kInjected);
+    EXPECT_EQ(t.db->m_notes.size(), 8u);
+    // The program runs on the defaults.
+    EXPECT_TRUE(t.db->m_tags.empty());
+    EXPECT_TRUE(t.db->m_tabs.empty());
+    EXPECT_EQ(t.db->m_nextTagId, 1);
+    EXPECT_EQ(t.db->m_settings.m_fontName, "Verdana");
+    EXPECT_EQ(t.db->m_settings.m_width, 1080);
+    EXPECT_EQ(t.db->m_settings.m_sidebarWidth, 260);
+    EXPECT_EQ(t.db->TabCurrent(), 0);
+    EXPECT_EQ(t.db->m_defaultTabCurrentNote, 0);
+    EXPECT_EQ(t.db->m_defaultTabSort, 0);
+    EXPECT_EQ(t.db->m_searchTabSort, 0);
+
+    struct Case {
+        const char* what;
+        std::function<bool(CNoteDatabase&)> op;
+    } writes[] = {
+        {"WriteSettings",
+         [](CNoteDatabase& db) {
+             db.m_settings.m_posX = 1;
+             return db.WriteSettings();
+         }},
+        {"WriteTags",
+         [](CNoteDatabase& db) {
+             auto tag = std::make_unique<CTagRecord>();
+             tag->m_name = "New";
+             tag->m_id = 1;
+             db.m_tags.push_back(std::move(tag));
+             return db.WriteTags();
+         }},
+        {"WriteTabs", [](CNoteDatabase& db) { return db.WriteTabs(); }},
+        {"WriteIntSetting", [](CNoteDatabase& db) { return db.WriteIntSetting("options", "font_size", 99); }},
+        {"WriteDefaultTabCurrentNote", [](CNoteDatabase& db) { return db.WriteDefaultTabCurrentNote(); }},
+        {"RenameTag", [](CNoteDatabase& db) { return db.RenameTag("New", 1, "Newer"); }},
+    };
+    // Not even once the file can be read again: what is in memory is not what it holds.
+    for (bool readableAgain : {false, true}) {
+        if (readableAgain)
+            t.fs.unreadableFile.clear();
+        for (const Case& c : writes) {
+            SCOPED_TRACE(std::string(c.what) + (readableAgain ? ", readable again" : ""));
+            EXPECT_FALSE(c.op(*t.db));
+            EXPECT_EQ(t.db->LastFailure(),
+                      t.IniPath() + ": not written, since the settings, tags and tabs could not be read from it");
+        }
+    }
+    EXPECT_EQ(t.fs.WritesTo(t.IniPath()), 0);
+    EXPECT_EQ(ReadBytes(t.IniPath()), ini);
+    ASSERT_TRUE(t.db->WriteDatabase()) << "the notes are still saved";
+
+    // The next start reads them all.
+    ASSERT_TRUE(t.Reopen().Load());
+    EXPECT_FALSE(t.db->SettingsUnreadable());
+    EXPECT_EQ(t.db->m_tags.size(), 3u);
+    EXPECT_EQ(t.db->m_tabs.size(), 2u);
+    EXPECT_EQ(t.db->TabCurrent(), 1);
+    EXPECT_TRUE(t.db->WriteTabs());
+
+    // A missing file is no unreadable one: the first start makes it with the defaults.
+    CTestStore fresh;
+    ASSERT_TRUE(fresh.Load());
+    EXPECT_FALSE(fresh.db->SettingsUnreadable());
+    EXPECT_EQ(ReadBytes(fresh.IniPath()), ReadBytes(FixturePath("first_start.ini")));
+}

@@ -199,3 +199,42 @@ TEST(IniFile, NewKeysGoBeforeTheBlankLinesThatEndASection)
     EXPECT_EQ(ini.GetString("s", "e"), "5");
     EXPECT_EQ(ini.GetString("t", "x"), "1");
 }
+
+TEST(IniFile, AFileThatCannotBeReadIsNeitherReadNorWrittenOver)
+{
+    CTempDir dir;
+    CFaultyFileSystem fs;
+    const std::string path = dir / "a.ini";
+    WriteBytes(path, "[s]\r\nk=old\r\nother=kept\r\n");
+    fs.unreadableFile = path;
+    CIniFile ini(path, fs);
+    EXPECT_EQ(ini.GetString("s", "k"), std::nullopt);
+    EXPECT_TRUE(ini.Unreadable());
+    EXPECT_EQ(ini.ReadError(), CFaultyFileSystem::kInjected);
+    EXPECT_FALSE(ini.WriteString("s", "k", "new"));
+    {
+        CIniBatch batch(ini);
+        ini.WriteString("s", "k", "batched");
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(fs.WritesTo(path), 0);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=old\r\nother=kept\r\n");
+
+    // Once it can be read, it is read again and changed where it stands.
+    fs.unreadableFile.clear();
+    EXPECT_EQ(ini.GetString("s", "k"), "old");
+    EXPECT_FALSE(ini.Unreadable());
+    ASSERT_TRUE(ini.WriteString("s", "k", "new"));
+    EXPECT_EQ(ReadBytes(path), Utf16Bytes("[s]\r\nk=new\r\nother=kept\r\n"));
+
+    // Neither a missing file nor a folder in its place holds anything to keep.
+    for (const char* name : {"missing.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        if (std::string_view(name) == "folder.ini") {
+            ASSERT_TRUE(fs.CreateFolder(dir / name));
+        }
+        CIniFile other(dir / name, fs);
+        EXPECT_EQ(other.GetString("s", "k"), std::nullopt);
+        EXPECT_FALSE(other.Unreadable());
+    }
+}

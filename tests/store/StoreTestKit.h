@@ -64,11 +64,21 @@ public:
 // The real file system, with a count of the writes to each path and the
 // power to refuse writes: every one from the `failFrom`-th on (1-based, 0 =
 // never), or only those to paths under `deniedFolder` (a read-only folder
-// for a test that runs as root, where permissions stop nothing). A refusal
+// for a test that runs as root, where permissions stop nothing); and to
+// refuse reads of `unreadableFile`, which stays there to be found. A refusal
 // gives kInjected as its reason.
 class CFaultyFileSystem : public CPosixFileSystem {
 public:
     static constexpr const char* kInjected = "injected failure";
+
+    bool ReadFile(const std::string& path, std::string& bytes) override
+    {
+        if (!unreadableFile.empty() && path == unreadableFile) {
+            SetLastError(kInjected);
+            return false;
+        }
+        return CPosixFileSystem::ReadFile(path, bytes);
+    }
 
     bool WriteFileAtomic(const std::string& path, std::string_view bytes) override
     {
@@ -110,6 +120,10 @@ public:
     // pieces and then fails, as a read error half-way through a file does.
     bool ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink) override
     {
+        if (!unreadableFile.empty() && path == unreadableFile) {
+            SetLastError(kInjected);
+            return false;
+        }
         if (readFailsAfterPieces < 0)
             return CPosixFileSystem::ReadFilePieces(path, sink);
         int handed = 0;
@@ -152,6 +166,7 @@ public:
 
     int failFrom = 0;
     int readFailsAfterPieces = -1;
+    std::string unreadableFile; // ReadFile and ReadFilePieces of exactly this path fail
     std::string deniedFolder;
     std::string unlistableFolder; // ListFolder of exactly this path fails
     std::map<std::string, int> writes;
