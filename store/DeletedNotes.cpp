@@ -2,6 +2,7 @@
 #include "store/DeletedNotes.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -60,18 +61,29 @@ std::vector<CNoteRecord*> DeletedNotes(CNoteDatabase& db)
 
 bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
 {
-    for (auto& note : db.m_notes)
-        note->m_searchHit = 0;
+    // Only the deleted marks go into the file; the rest follows a rewrite that happened.
+    std::vector<std::pair<CNoteRecord*, uint8_t>> undeleted; // with the mark each had
     for (CNoteRecord* note : notes) {
         if (!IsDeletedNoteOf(db, note))
-            continue;
+            continue; // a note named twice is live by its second time
+        undeleted.emplace_back(note, note->m_deleted);
         note->m_deleted = 0;
+    }
+    if (!db.WriteDatabase()) {
+        for (auto [note, mark] : undeleted)
+            note->m_deleted = mark;
+        return false;
+    }
+    for (auto& note : db.m_notes)
+        note->m_searchHit = 0;
+    for (const auto& entry : undeleted) {
+        CNoteRecord* note = entry.first;
         note->m_searchHit = 1;
         db.LinkAlarm(*note); // deleted notes were read without their reminders
         --db.m_deletedCount;
         ++db.m_totalCount;
     }
-    return db.WriteDatabase();
+    return true;
 }
 
 std::vector<std::string> CollectBinFiles(CNoteDatabase& db)
@@ -117,30 +129,49 @@ std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::strin
 bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
 {
     std::vector<std::string> binFiles = CollectBinFiles(db);
-    std::vector<std::unique_ptr<CNoteRecord>> purged;
-    for (CNoteRecord* note : notes) {
-        auto it = std::find_if(db.m_notes.begin(), db.m_notes.end(), [note](const auto& n) { return n.get() == note; });
-        if (it == db.m_notes.end() || !note->m_deleted)
-            continue;
-        purged.push_back(std::move(*it));
-        db.m_notes.erase(it);
-        std::erase(db.m_sortedNotes, note);
-        --db.m_deletedCount;
-        db.ShowCounts(db.m_tabNoteCount);
+    // The records leave the list for the rewrite, each remembering its place
+    // (in list order), so that a failed rewrite puts every one back where it was.
+    struct Purged {
+        size_t at;
+        std::unique_ptr<CNoteRecord> note;
+    };
+    std::vector<Purged> purged;
+    const std::unordered_set<const CNoteRecord*> chosen(notes.begin(), notes.end());
+    {
+        std::vector<std::unique_ptr<CNoteRecord>> kept;
+        kept.reserve(db.m_notes.size());
+        for (size_t i = 0; i < db.m_notes.size(); ++i) {
+            std::unique_ptr<CNoteRecord>& n = db.m_notes[i];
+            if (n->m_deleted && chosen.contains(n.get()))
+                purged.push_back({i, std::move(n)});
+            else
+                kept.push_back(std::move(n));
+        }
+        db.m_notes = std::move(kept);
     }
     // Files go only once the database no longer lists their notes; a note
     // whose files are gone must not be left behind in it.
-    if (!db.WriteDatabase())
+    if (!db.WriteDatabase()) {
+        for (Purged& p : purged)
+            db.m_notes.insert(db.m_notes.begin() + static_cast<std::ptrdiff_t>(p.at), std::move(p.note));
         return false;
+    }
+    for (const Purged& p : purged) {
+        std::erase(db.m_sortedNotes, p.note.get());
+        --db.m_deletedCount;
+    }
+    if (!purged.empty())
+        db.ShowCounts(db.m_tabNoteCount);
     IFileSystem& fs = db.FileSystem();
-    for (const auto& note : purged) {
+    for (const Purged& p : purged) {
+        const CNoteRecord& note = *p.note;
         bool shared = std::any_of(db.m_notes.begin(), db.m_notes.end(),
-                                  [&](const auto& n) { return n->m_fileName == note->m_fileName; });
+                                  [&](const auto& n) { return n->m_fileName == note.m_fileName; });
         if (shared)
             continue;
         // The database no longer names them: a file that stays is only unused.
-        (void)fs.RemoveFile(JoinPath(db.m_htmlFolder, note->m_fileName));
-        (void)fs.RemoveFile(db.TextPath(*note));
+        (void)fs.RemoveFile(JoinPath(db.m_htmlFolder, note.m_fileName));
+        (void)fs.RemoveFile(db.TextPath(note));
     }
     if (!binFiles.empty())
         PurgeBinFiles(db, std::move(binFiles));

@@ -29,14 +29,15 @@ enum class DeleteResult {
 
 // Clears every note's search mark, then makes each of `notes` live again and
 // marks it for the Search tab, adjusting the counters, and rewrites the
-// database. False when the database file could not be rewritten.
+// database. False, with nothing changed, when the database file could not be
+// rewritten (LastFailure says why).
 [[nodiscard]] bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
 // Removes `notes` for good: the records, then (once the database file has
 // been rewritten without them) their note and text files, then every file of
 // the bin folder that no live note names. A note file that another record
-// still names is kept. False, with no file deleted, when the database file
-// could not be rewritten.
+// still names is kept. False, with nothing changed and no file deleted, when
+// the database file could not be rewritten (LastFailure says why).
 [[nodiscard]] bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
 // The names of the files in the bin folder that belong to notes (those with

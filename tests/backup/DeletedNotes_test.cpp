@@ -23,6 +23,29 @@ CNoteRecord* Find(CNoteDatabase& db, NoteId id)
     return db.FindNoteById(id);
 }
 
+// What the bin's operations change in a record.
+struct NoteState {
+    NoteId id;
+    int deleted, searchHit, alarmActive;
+    const CAlarmRecord* alarm;
+    bool operator==(const NoteState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoteState& n)
+{
+    return out << "{" << n.id << " deleted " << n.deleted << " hit " << n.searchHit << " alarm "
+               << (n.alarm ? "set" : "none") << " active " << n.alarmActive << "}";
+}
+
+// The records in their order.
+std::vector<NoteState> StateOf(CNoteDatabase& db)
+{
+    std::vector<NoteState> out;
+    for (const auto& n : db.m_notes)
+        out.push_back({n->m_noteId, n->m_deleted, n->m_searchHit, n->m_alarmActive, n->m_alarm});
+    return out;
+}
+
 } // namespace
 
 TEST(DeletedNotes, DeletingANoteMovesItToTheBinOrChangesNothing)
@@ -196,4 +219,85 @@ TEST(DeletedNotes, PurgeDeletesNoFileWhenTheDatabaseCannotBeRewritten)
     EXPECT_FALSE(PurgeNotes(*s.db, {Find(*s.db, 2)}));
     EXPECT_TRUE(fs::exists(s.dir / "html/2.htm"));
     EXPECT_TRUE(fs::exists(s.dir / "html/bin/2_pic.jpg"));
+}
+
+// Undelete kept its changes in memory when the database could not be
+// rewritten (the notes live and counted, the search marks moved), and purge
+// had already dropped the records and their count: the next rewrite that
+// worked lost those notes and left their files behind.
+TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten)
+{
+    using Operation = bool (*)(CNoteDatabase&, const std::vector<CNoteRecord*>&);
+    struct Case {
+        const char* what;
+        Operation op;
+        // Once the database can be written:
+        std::vector<NoteId> notes; // the records, in their order
+        std::vector<NoteId> live;
+        int32_t deletedCount;
+        bool filesRemoved; // the files of notes 2 and 3, and the bin file only they named
+    } cases[] = {
+        {"undelete", &UndeleteNotes, {2, 1, 3, 4}, {2, 1, 3}, 1, false},
+        {"purge", &PurgeNotes, {1, 4}, {1}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestStore s;
+        // Deleted notes before and after the live one, so that the order of the records shows.
+        std::string withReminder = Line(2, true);
+        withReminder.replace(withReminder.size() - 4, 1, "1"); // the reminder flag, the last field
+        WriteFile(s.DbPath(), Utf16Bytes(withReminder + Line(1, false) + Line(3, true) + Line(4, true)));
+        for (NoteId id : {2, 3, 4}) {
+            WriteFile(s.dir / ("html/" + std::to_string(id) + ".htm"), NotePage("<img src=\"bin/3_pic.jpg\">"));
+            WriteFile(s.dir / ("html/" + std::to_string(id) + ".txt"), Utf16Bytes("text"));
+        }
+        WriteFile(s.dir / "html/bin/3_pic.jpg", "picture");
+        s.alarms.Add(2, 1800000000);
+        ASSERT_TRUE(s.Load());
+        s.db->FindNoteById(1)->m_searchHit = 1; // a hit of an earlier search
+        s.db->ShowCounts(1);
+        const std::vector<CNoteRecord*> chosen = {Find(*s.db, 3), Find(*s.db, 2)};
+        const std::vector<NoteState> before = StateOf(*s.db);
+        const auto panes = s.panes.texts;
+        const std::string bytes = ReadBytes(s.DbPath());
+
+        s.fs.deniedFolder = s.DbPath();
+        EXPECT_FALSE(c.op(*s.db, chosen));
+        EXPECT_EQ(s.db->LastFailure(), s.DbPath() + ": " + CFaultyFileSystem::kInjected);
+        EXPECT_EQ(StateOf(*s.db), before);
+        EXPECT_EQ(s.db->TotalCount(), 1);
+        EXPECT_EQ(s.db->DeletedCount(), 3);
+        EXPECT_EQ(s.db->TabNoteCount(), 1);
+        EXPECT_EQ(s.panes.texts, panes);
+        EXPECT_EQ(ReadBytes(s.DbPath()), bytes);
+        for (const char* file : {"html/2.htm", "html/2.txt", "html/3.htm", "html/3.txt", "html/bin/3_pic.jpg"})
+            EXPECT_TRUE(fs::exists(s.dir / file)) << file;
+
+        // The same operation, once the database can be written, does all it should.
+        s.fs.deniedFolder.clear();
+        ASSERT_TRUE(c.op(*s.db, chosen));
+        for (bool reloaded : {false, true}) {
+            SCOPED_TRACE(reloaded ? "reloaded" : "in memory");
+            if (reloaded) {
+                s.Reopen();
+                ASSERT_TRUE(s.Load());
+            }
+            std::vector<NoteId> notes;
+            for (const auto& n : s.db->m_notes)
+                notes.push_back(n->m_noteId);
+            if (!reloaded) { // a rewrite puts the live notes first
+                EXPECT_EQ(notes, c.notes);
+            }
+            EXPECT_EQ(s.db->m_notes.size(), c.notes.size());
+            EXPECT_EQ(IdsOf(s.db->GetSortedNotes(SortInsertion)), c.live);
+            EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), std::vector<NoteId>{4});
+            EXPECT_EQ(s.db->TotalCount(), static_cast<int32_t>(c.live.size()));
+            EXPECT_EQ(s.db->DeletedCount(), c.deletedCount);
+        }
+        EXPECT_EQ(s.db->FindNoteById(2) != nullptr && s.db->FindNoteById(2)->m_alarm != nullptr, !c.filesRemoved)
+            << "an undeleted note has its reminder";
+        for (const char* file : {"html/2.htm", "html/2.txt", "html/3.htm", "html/3.txt", "html/bin/3_pic.jpg"})
+            EXPECT_EQ(fs::exists(s.dir / file), !c.filesRemoved) << file;
+        EXPECT_TRUE(fs::exists(s.dir / "html/4.htm"));
+    }
 }
