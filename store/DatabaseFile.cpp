@@ -128,9 +128,12 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
                 const int32_t id = ParseLeadingInt32(piece);
                 if (id == 0) // an empty slot, the common case
                     continue;
-                const bool known = m_knownTagIds.empty()
-                                       ? FindTag(id) != nullptr
-                                       : std::binary_search(m_knownTagIds.begin(), m_knownTagIds.end(), id);
+                // Without the settings file no tag is known: a note keeps its
+                // own, so that rewriting the database does not drop them.
+                const bool known = m_settingsUnread ||
+                                   (m_knownTagIds.empty()
+                                        ? FindTag(id) != nullptr
+                                        : std::binary_search(m_knownTagIds.begin(), m_knownTagIds.end(), id));
                 if (known)
                     note->m_tagIds[static_cast<size_t>(kept++)] = id;
             }

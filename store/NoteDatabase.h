@@ -119,8 +119,9 @@ public:
     // succeeds or RecoverNotes rebuilds it.
     bool DatabaseUnreadable() const { return m_databaseUnread; }
     // The last ReadSettings (Load) found the settings file and could not read
-    // it: the settings, tags and tabs in memory are the defaults, and nothing
-    // is written to the file until a ReadSettings reads it.
+    // it: the settings, tags and tabs in memory are the defaults (the notes
+    // keep the tags the database gives them), and nothing is written to the
+    // file until a ReadSettings reads it.
     bool SettingsUnreadable() const { return m_settingsUnread; }
 
     // --- names -----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "tests/store/StoreTestKit.h"
@@ -270,4 +271,33 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     ASSERT_TRUE(fresh.Load());
     EXPECT_FALSE(fresh.db->SettingsUnreadable());
     EXPECT_EQ(ReadBytes(fresh.IniPath()), ReadBytes(FixturePath("first_start.ini")));
+}
+
+// While the settings file could not be read no tag was known, so every note
+// was read without its tags, and the next rewrite of the database dropped
+// them for good.
+TEST(Failures, NotesKeepTheirTagsWhileTheSettingsFileCannotBeRead)
+{
+    CTestStore t;
+    t.UseFixture("basic");
+    ASSERT_TRUE(t.Load());
+    auto tagsOf = [](CNoteDatabase& db) {
+        std::map<NoteId, TagSlots> tags;
+        for (const auto& n : db.m_notes)
+            tags[n->m_noteId] = n->m_tagIds;
+        return tags;
+    };
+    const std::map<NoteId, TagSlots> tags = tagsOf(*t.db);
+    ASSERT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{7, 12, 0, 0, 0}));
+
+    t.fs.unreadableFile = t.IniPath();
+    ASSERT_TRUE(t.Reopen().Load());
+    ASSERT_TRUE(t.db->SettingsUnreadable());
+    t.db->FindNoteById(1214567890)->m_title = "Renamed";
+    ASSERT_TRUE(t.db->WriteDatabase());
+
+    t.fs.unreadableFile.clear();
+    ASSERT_TRUE(t.Reopen().Load());
+    EXPECT_EQ(t.db->FindNoteById(1214567890)->m_title, "Renamed");
+    EXPECT_EQ(tagsOf(*t.db), tags);
 }
