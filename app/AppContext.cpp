@@ -31,6 +31,16 @@ bool CAppContext::LoadStore(const std::string& storeDir)
     m_failingFiles.clear();
     database.SetFixedStorageFolder(storeDir);
     const bool loaded = database.Load();
+    if (database.SettingsUnreadable()) {
+        // Told now, rather than as a failed write when the window closes.
+        std::fprintf(stderr, "quillnote: %s could not be read; it is left as it is\n",
+                     database.m_settingsPath.c_str());
+        messages.ShowMessage("The settings file could not be read:\n" + database.m_settingsPath +
+                                 "\n\nQuillnote starts with its default settings, tags and tabs, and leaves the file "
+                                 "as it is: changes to settings, tags and tabs are not saved in this session.",
+                             "Warning", MsgButtons::Ok, MsgIcon::Warning);
+        m_failingFiles.insert(database.m_settingsPath);
+    }
     if (loaded && !database.DatabaseUnreadable())
         return true;
     const std::string text = "The note database could not be read:\n" + database.LastFailure() +

@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "platform/FileSystem.h"
 #include "platform/wx/HtmlEngine.h"
+#include "platform/wx/SessionClient.h"
 #include "platform/wx/SingleInstance.h"
 #include "platform/wx/Termination.h"
 
@@ -80,6 +81,14 @@ bool CQuillnoteApp::OnInit()
         return open;
     });
     InstallTerminationHandler([this] { CloseForGood(); });
+    // The session manager waits for the answer until the notes are saved.
+    m_session = std::make_unique<CSessionClient>([this] {
+        EndModalDialogs();
+        if (m_frame)
+            m_frame->CloseAndExit();
+        else
+            ExitMainLoop();
+    });
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
     return true;
@@ -107,6 +116,7 @@ int CQuillnoteApp::OnRun()
 
 int CQuillnoteApp::OnExit()
 {
+    m_session.reset();
     m_instance.reset();
     return wxApp::OnExit();
 }

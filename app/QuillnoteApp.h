@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 
 class CMainFrame;
+class CSessionClient;
 class CSingleInstance;
 
 // The application object: one running copy per user, the main window
@@ -27,6 +28,7 @@ private:
 
     std::string m_storeDir; // --store DIR, made absolute
     std::unique_ptr<CSingleInstance> m_instance;
+    std::unique_ptr<CSessionClient> m_session;
     wxWeakRef<CMainFrame> m_frame;
     int m_exitCode = 0;
     bool m_secondCopy = false; // another copy was running: it was asked to come forward

@@ -4,14 +4,16 @@
 # 1. start to the first loaded note (the window "ready" for an empty store),
 #    5 runs each, taken in turn, medians and the ratio to the one-note start;
 # 2. switching tabs with 10,000 notes (gui_tab_switch_bench);
-# 3. CPU time of the program and WebKit's helper processes over 60 idle seconds;
+# 3. CPU time of the program and WebKit's helper processes over 60 idle seconds,
+#    with the window active (the caret blinks in the note) and then with
+#    another window active (as when the program waits in the background);
 # 4. memory (PSS) of the program and its helpers: 10,000 notes against one note.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 case $build in /*) ;; *) build="$PWD/$build" ;; esac
 if [ -z "${QN_TIMING_INNER:-}" ]; then
-  QN_TIMING_INNER=1 exec "$here/scripts/with-xvfb.sh" "$0" "$build"
+  QN_TIMING_INNER=1 QN_XVFB_WM=1 exec "$here/scripts/with-xvfb.sh" "$0" "$build"
 fi
 program=$build/quillnote
 work=$(mktemp -d "${TMPDIR:-/tmp}/qn-timing.XXXXXX")
@@ -96,13 +98,22 @@ def started(store):
     time.sleep(3)  # let the helpers settle
     return proc
 
+def idle(proc, what):
+    before, t0 = cpu(proc.pid), time.monotonic()
+    time.sleep(60)
+    used, elapsed = cpu(proc.pid) - before, time.monotonic() - t0
+    print("idle CPU with 10,000 notes, %s: %.2f s in %.0f s = %.2f %% of a core" %
+          (what, used, elapsed, 100 * used / elapsed))
+
 proc = started(work + "/many")
 memory_many = pss(proc.pid)
-before, t0 = cpu(proc.pid), time.monotonic()
-time.sleep(60)
-used, elapsed = cpu(proc.pid) - before, time.monotonic() - t0
+idle(proc, "window active")
+# The window manager gives the focus to a new window.
+other = subprocess.Popen(["xmessage", "another window"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+time.sleep(2)
+idle(proc, "another window active")
+other.terminate(); other.wait()
 proc.terminate(); proc.wait()
-print("idle CPU with 10,000 notes: %.2f s in %.0f s = %.2f %% of a core" % (used, elapsed, 100 * used / elapsed))
 proc = started(work + "/one")
 memory_one = pss(proc.pid)
 proc.terminate(); proc.wait()

@@ -18,6 +18,7 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/HtmlEngine.cpp
   platform/wx/HtmlEngineWebKit.cpp
   platform/wx/ShellLaunch.cpp
+  platform/wx/SessionClientGnome.cpp
   platform/wx/SingleInstance.cpp
   platform/wx/TerminationUnix.cpp
   platform/wx/WxUserMessages.cpp

@@ -347,10 +347,10 @@ void CHtmlEngine::Focus()
     FocusNativeView(m_view);
     // The web view taking the focus leaves the document without a caret
     // until it is clicked: typed keys would go nowhere.
-    RunScript("(function(){var b=document.body; if(!b) return; var s=getSelection();"
+    RunScript("(function(){var b=document.body; if(!b) return false; var s=getSelection();"
               "if(!s.rangeCount || !b.contains(s.anchorNode)){var r=document.createRange();"
               "r.selectNodeContents(b); r.collapse(true); s.removeAllRanges(); s.addRange(r);}"
-              "if(document.designMode==='on') b.focus();})()");
+              "if(document.designMode==='on') b.focus(); return true;})()");
 }
 
 bool CHtmlEngine::HasFocus() const
