@@ -17,6 +17,14 @@ CStoreServices ContextServices(IUserMessages& messages, IScreenMetrics& screen, 
     return services;
 }
 
+// The reason of a failure "<path>: <reason>" without the path that leads it.
+std::string ReasonFor(std::string failure, const std::string& path)
+{
+    if (failure.rfind(path + ": ", 0) == 0)
+        failure.erase(0, path.size() + 2);
+    return failure;
+}
+
 } // namespace
 
 CAppContext::CAppContext(IUserMessages& messages_, IScreenMetrics& screen)
@@ -57,14 +65,7 @@ bool CAppContext::CheckStoreWrite(bool ok, const std::string& path)
     // purpose; the user heard why when it was loaded.
     if (!ok && ReadOnly() && path == database.m_databasePath)
         return false;
-    std::string reason;
-    if (!ok) {
-        // The store's failure names the file first.
-        reason = database.LastFailure();
-        if (reason.rfind(path + ": ", 0) == 0)
-            reason.erase(0, path.size() + 2);
-    }
-    return CheckFileWrite(ok, path, reason);
+    return CheckFileWrite(ok, path, ok ? std::string() : ReasonFor(database.LastFailure(), path));
 }
 
 bool CAppContext::CheckFileWrite(bool ok, const std::string& path, const std::string& reason)
@@ -85,8 +86,5 @@ bool CAppContext::CheckFileWrite(bool ok, const std::string& path, const std::st
 
 bool CAppContext::CheckAlarmWrite(bool ok)
 {
-    std::string reason = ok ? std::string() : alarms.LastFailure();
-    if (reason.rfind(alarms.Path() + ": ", 0) == 0)
-        reason.erase(0, alarms.Path().size() + 2);
-    return CheckFileWrite(ok, alarms.Path(), reason);
+    return CheckFileWrite(ok, alarms.Path(), ok ? std::string() : ReasonFor(alarms.LastFailure(), alarms.Path()));
 }

@@ -62,7 +62,7 @@ bool CQuillnoteApp::OnInit()
     CMainFrame* frame = CMainFrame::Open(m_storeDir);
     m_frame = frame;
     SetTopWindow(frame);
-    m_instance->Serve([this](const std::string& requestedStore) -> std::string {
+    const bool serving = m_instance->Serve([this](const std::string& requestedStore) -> std::string {
         // Started again for the same notes (or the default ones): only come forward.
         if (!m_frame)
             return {};
@@ -80,6 +80,8 @@ bool CQuillnoteApp::OnInit()
         });
         return open;
     });
+    if (!serving)
+        std::fprintf(stderr, "quillnote: no socket for later starts to reach this window; they will end silently\n");
     InstallTerminationHandler([this] { CloseForGood(); });
     // The session manager waits for the answer until the notes are saved.
     m_session = std::make_unique<CSessionClient>([this] {

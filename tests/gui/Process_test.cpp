@@ -66,16 +66,24 @@ bool WaitForLine(const std::string& file, const std::string& prefix, int timeout
         timeoutMs);
 }
 
+// Starts the first copy on `store` and waits until its window is up.
+pid_t StartFirst(const std::string& store, const std::string& log)
+{
+    WriteBytes(log, "");
+    pid_t first = Start(store, log);
+    EXPECT_GT(first, 0);
+    EXPECT_TRUE(first > 0 && (WaitForLine(log, "ready", 30000) || WaitForLine(log, "loaded", 1)));
+    return first;
+}
+
 TEST(Process, SecondStartRaisesTheFirstAndEnds)
 {
     CTempDir work;
     const std::string store = work / "store";
     const std::string firstLog = work / "first.log";
     const std::string secondLog = work / "second.log";
-    WriteBytes(firstLog, "");
-    pid_t first = Start(store, firstLog);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForLine(firstLog, "ready", 30000) || WaitForLine(firstLog, "loaded", 1));
+    pid_t first = StartFirst(store, firstLog);
+    ASSERT_FALSE(HasFailure());
 
     pid_t second = Start(store, secondLog);
     int status = -1;
@@ -97,10 +105,8 @@ TEST(Process, SecondStartForOtherNotesSaysWhichAreOpen)
     const std::string storeA = work / "a";
     const std::string storeB = work / "b";
     const std::string firstLog = work / "first.log";
-    WriteBytes(firstLog, "");
-    pid_t first = Start(storeA, firstLog);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForLine(firstLog, "ready", 30000) || WaitForLine(firstLog, "loaded", 1));
+    pid_t first = StartFirst(storeA, firstLog);
+    ASSERT_FALSE(HasFailure());
 
     pid_t second = Start(storeB, work / "second.log", work / "second.err");
     int status = -1;
@@ -244,8 +250,12 @@ public:
             m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
             g_variant_new("(su)", "org.gnome.SessionManager", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             nullptr);
-        if (owned)
+        if (owned) {
+            guint32 reply = 0;
+            g_variant_get(owned, "(u)", &reply);
+            m_named = reply == 1; // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
             g_variant_unref(owned);
+        }
     }
     ~CFakeSessionManager()
     {
@@ -258,6 +268,8 @@ public:
             waitpid(m_daemon, nullptr, 0);
         }
     }
+    // On its bus, with the session manager's name.
+    bool Ready() const { return m_bus != nullptr && m_named; }
     const std::string& Address() const { return m_address; }
     bool Registered() const { return !m_client.empty(); }
     void EndSession()
@@ -277,6 +289,7 @@ private:
     GDBusConnection* m_bus = nullptr;
     GDBusNodeInfo* m_info = nullptr;
     std::string m_client;
+    bool m_named = false;
 };
 
 // The end of the desktop session (a logout) runs the same close as Exit, and
@@ -284,7 +297,7 @@ private:
 TEST(Process, TheEndOfTheSessionClosesAsExitDoes)
 {
     CFakeSessionManager manager;
-    ASSERT_TRUE(manager.Registered() || !manager.Address().empty());
+    ASSERT_TRUE(manager.Ready());
     ::setenv("DBUS_SESSION_BUS_ADDRESS", manager.Address().c_str(), 1);
     CTypedNote note("session words");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
