@@ -16,6 +16,7 @@
 #include "store/NoteDatabase.h"
 #include "tools/NoteTitle.h"
 #include "tools/ODrawLBox.h"
+#include "platform/wx/PaintArea.h"
 
 namespace {
 
@@ -224,8 +225,12 @@ void CHTMLListBox::OnSize(wxSizeEvent& event)
     SetListSize(size.x, size.y);
 }
 
-void CHTMLListBox::OnPaint(wxPaintEvent&)
+void CHTMLListBox::OnPaint(wxPaintEvent& event)
 {
+    if (!PaintReachesOwnArea(*this)) {
+        event.Skip();
+        return;
+    }
     wxAutoBufferedPaintDC dc(this);
     const uint32_t colour = m_ctx.database.m_settings.m_backgroundColor;
     dc.SetBackground(wxBrush(ColourFromSetting(colour)));

@@ -4,6 +4,7 @@
 
 #include "notes/HTMLListBox.h"
 #include "tools/NoteTitle.h"
+#include "platform/wx/PaintArea.h"
 
 namespace {
 constexpr int kResizeZoneTop = 68; // a press this far below the top starts a resize
@@ -30,8 +31,12 @@ CNoteContainer::CNoteContainer(CHTMLListBox* list, const wxRect& rect)
     });
 }
 
-void CNoteContainer::OnPaint(wxPaintEvent&)
+void CNoteContainer::OnPaint(wxPaintEvent& event)
 {
+    if (!PaintReachesOwnArea(*this)) {
+        event.Skip();
+        return;
+    }
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(wxColour(176, 214, 227)));

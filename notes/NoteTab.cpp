@@ -12,6 +12,7 @@
 #include "notes/QuillnoteView.h"
 #include "tools/NoteTitle.h"
 #include "tools/ODrawLBox.h"
+#include "platform/wx/PaintArea.h"
 
 namespace {
 
@@ -80,8 +81,12 @@ int CNoteTab::HitTest(const wxPoint& point) const
     return -1;
 }
 
-void CNoteTab::OnPaint(wxPaintEvent&)
+void CNoteTab::OnPaint(wxPaintEvent& event)
 {
+    if (!PaintReachesOwnArea(*this)) {
+        event.Skip();
+        return;
+    }
     wxAutoBufferedPaintDC dc(this);
     const CSettings& s = m_ctx.database.m_settings;
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);

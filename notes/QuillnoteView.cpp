@@ -12,6 +12,7 @@
 #include "tools/NoteTitle.h"
 #include "tools/ODrawLBox.h"
 #include "tools/SideBarHeader.h"
+#include "platform/wx/PaintArea.h"
 
 namespace {
 
@@ -104,8 +105,12 @@ void CQuillnoteView::OnSize(wxSizeEvent& event)
     DoLayout(event.GetSize().x, event.GetSize().y);
 }
 
-void CQuillnoteView::OnPaint(wxPaintEvent&)
+void CQuillnoteView::OnPaint(wxPaintEvent& event)
 {
+    if (!PaintReachesOwnArea(*this)) {
+        event.Skip();
+        return;
+    }
     wxAutoBufferedPaintDC dc(this);
     const int w = SidebarWidth();
     const int h = GetClientSize().y;

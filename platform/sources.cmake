@@ -17,6 +17,7 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/FlatButton.cpp
   platform/wx/HtmlEngine.cpp
   platform/wx/HtmlEngineWebKit.cpp
+  platform/wx/PaintArea.cpp
   platform/wx/ShellLaunch.cpp
   platform/wx/SessionClientGnome.cpp
   platform/wx/SingleInstance.cpp
