@@ -48,9 +48,14 @@ struct CliContext {
 // Prints one line on stderr and returns `status`.
 int CliFail(int status, const std::string& message);
 
+// Prints a note as `list` does: one JSON object on a line, or NoteId,
+// priority and title.
+void PrintNote(const CNoteRecord& note, bool json);
+
 // Each subsystem adds its commands here.
 void RegisterStoreCommands(CLI::App& app, CliContext& ctx);
 void RegisterAlarmCommands(CLI::App& app, CliContext& ctx);
 void RegisterBackupCommands(CLI::App& app, CliContext& ctx);
+void RegisterSearchCommands(CLI::App& app, CliContext& ctx);
 // Creates the alarm list the store reads while loading (before LoadStore).
 void InstallReminders(CliContext& ctx);

@@ -30,18 +30,6 @@ void FillNoteJson(nlohmann::json& j, const CNoteRecord& n)
     j["alarmActive"] = n.m_alarmActive;
 }
 
-void PrintNote(const CNoteRecord& n, bool json)
-{
-    if (json) {
-        static nlohmann::json j;
-        FillNoteJson(j, n);
-        std::cout << JsonLine(j) << '\n';
-        return;
-    }
-    std::cout << n.m_noteId << "  " << static_cast<int>(n.m_priority) << "  " << (n.m_deleted ? "deleted  " : "")
-              << n.m_title << '\n';
-}
-
 struct ListOptions {
     bool all = false, search = false, deleted = false, json = false;
     std::string tab;
@@ -85,6 +73,18 @@ int RunList(CliContext& ctx, const ListOptions& o)
 }
 
 } // namespace
+
+void PrintNote(const CNoteRecord& n, bool json)
+{
+    if (json) {
+        static nlohmann::json j;
+        FillNoteJson(j, n);
+        std::cout << JsonLine(j) << '\n';
+        return;
+    }
+    std::cout << n.m_noteId << "  " << static_cast<int>(n.m_priority) << "  " << (n.m_deleted ? "deleted  " : "")
+              << n.m_title << '\n';
+}
 
 void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
 {

@@ -1,6 +1,7 @@
 list(APPEND QN_CORE_SOURCES
   notes/NoteLinks.cpp
   notes/NoteSaveText.cpp
+  notes/NoteSearch.cpp
   notes/VirtualListBox.cpp
 )
 list(APPEND QN_GUI_SOURCES

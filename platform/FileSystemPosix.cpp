@@ -210,8 +210,11 @@ bool CPosixFileSystem::ReadFile(const std::string& path, std::string& bytes)
         return Fail(EISDIR);
     }
     // Read straight into the string; a file that grows meanwhile is read to its end.
+    // One byte more than the file holds lets the read that finds the end
+    // land without growing the string (growing fills 64 KB with zeros, which
+    // for ten thousand small text files cost more than reading them).
     size_t got = 0;
-    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 0);
     for (;;) {
         if (got == bytes.size())
             bytes.resize(got + 65536);
