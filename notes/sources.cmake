@@ -1,4 +1,6 @@
 list(APPEND QN_CORE_SOURCES
+  notes/FileInserter.cpp
+  notes/InsertHtml.cpp
   notes/NoteLinks.cpp
   notes/NoteSaveText.cpp
   notes/NoteSearch.cpp

@@ -62,6 +62,11 @@ public:
     [[nodiscard]] virtual bool IsFolder(const std::string& path) = 0;
     // Copies `from` over `to` atomically.
     [[nodiscard]] virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+    // Copies `from` to `to` only when nothing exists at `to` yet; the copy
+    // appears complete or not at all. False when the name is taken.
+    [[nodiscard]] virtual bool CopyFileNew(const std::string& from, const std::string& to) = 0;
+    // Lets the owner write `path`, so that a copy of a read-only file can be edited.
+    [[nodiscard]] virtual bool MakeWritable(const std::string& path) = 0;
     [[nodiscard]] virtual bool RemoveFile(const std::string& path) = 0;
     // Names of the entries of a folder, without "." and "..".
     [[nodiscard]] virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
@@ -88,6 +93,8 @@ public:
     [[nodiscard]] bool CreateFolder(const std::string& path) override;
     [[nodiscard]] bool IsFolder(const std::string& path) override;
     [[nodiscard]] bool CopyFile(const std::string& from, const std::string& to) override;
+    [[nodiscard]] bool CopyFileNew(const std::string& from, const std::string& to) override;
+    [[nodiscard]] bool MakeWritable(const std::string& path) override;
     [[nodiscard]] bool RemoveFile(const std::string& path) override;
     [[nodiscard]] bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
     void RemoveStaleTemporaries(const std::string& folder) override;

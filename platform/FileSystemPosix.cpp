@@ -388,6 +388,46 @@ bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
     return WriteFileAtomic(to, bytes);
 }
 
+bool CPosixFileSystem::CopyFileNew(const std::string& from, const std::string& to)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Fail(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(in);
+        return Fail(error);
+    }
+    int fd = WriteUnnamed(FolderOf(to), [in](int out) { return CopyAll(in, out); });
+    ::close(in);
+    if (fd == -2)
+        return false;
+    if (fd >= 0) {
+        // linkat() refuses an existing name, so the copy never replaces a file.
+        const bool named = NameUnnamed(fd, to);
+        const int error = errno;
+        ::close(fd);
+        if (named || error == EEXIST)
+            return named || Fail(error);
+    }
+    // No unnamed files or no hard links here: the copy goes through memory.
+    std::string bytes;
+    if (!ReadFile(from, bytes))
+        return false;
+    return CreateNewFile(to, bytes);
+}
+
+bool CPosixFileSystem::MakeWritable(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(errno);
+    if (st.st_mode & S_IWUSR)
+        return true;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 || Fail(errno);
+}
+
 bool CPosixFileSystem::RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0 || Fail(errno);

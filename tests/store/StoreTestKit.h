@@ -108,6 +108,13 @@ public:
             return false;
         return CPosixFileSystem::CopyFile(from, to);
     }
+    bool CopyFileNew(const std::string& from, const std::string& to) override
+    {
+        ++writes[to];
+        if (Refuse(to))
+            return false;
+        return CPosixFileSystem::CopyFileNew(from, to);
+    }
     bool CreateFolder(const std::string& path) override
     {
         if (Denied(path)) {
