@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     RegisterStoreCommands(app, ctx);
     RegisterAlarmCommands(app, ctx);
     RegisterBackupCommands(app, ctx);
+    RegisterThumbnailCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

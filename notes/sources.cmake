@@ -1,4 +1,5 @@
 list(APPEND QN_CORE_SOURCES
+  notes/JpegThumbnail.cpp
   notes/NoteLinks.cpp
   notes/NoteSaveText.cpp
   notes/VirtualListBox.cpp
