@@ -387,6 +387,23 @@ TEST(Thumbnail, BadSourceFailsWithAReasonAndWritesNothing)
     }
 }
 
+TEST(Thumbnail, PictureTooLargeToDecodeAtTheWidthIsRefused)
+{
+    // A small JPEG whose frame header claims 20,000 x 20,000 pixels: at the
+    // largest width it would be decoded whole, 1.2 GB.
+    std::string jpeg = EncodeWithTurboJpeg(RedBlue(64, 64), TJPF_RGB, TJSAMP_444);
+    const size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.replace(frame + 5, 4, "\x4E\x20\x4E\x20");
+    CTempDir dir;
+    WriteBytes(dir / "in.jpg", jpeg);
+    ThumbnailSize written;
+    std::string error;
+    EXPECT_FALSE(MakeJpegThumbnail(dir / "in.jpg", dir / "out.jpg", kThumbnailMaxSide, written, error));
+    EXPECT_NE(error.find("20000 x 20000 needs too much memory"), std::string::npos) << error;
+    EXPECT_FALSE(DefaultFileSystem().Exists(dir / "out.jpg"));
+}
+
 TEST(Thumbnail, UnwritableTargetLeavesNothingBehind)
 {
     CTempDir dir;
