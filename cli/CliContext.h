@@ -57,5 +57,6 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx);
 void RegisterAlarmCommands(CLI::App& app, CliContext& ctx);
 void RegisterBackupCommands(CLI::App& app, CliContext& ctx);
 void RegisterSearchCommands(CLI::App& app, CliContext& ctx);
+void RegisterThumbnailCommands(CLI::App& app, CliContext& ctx);
 // Creates the alarm list the store reads while loading (before LoadStore).
 void InstallReminders(CliContext& ctx);

@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     RegisterAlarmCommands(app, ctx);
     RegisterBackupCommands(app, ctx);
     RegisterSearchCommands(app, ctx);
+    RegisterThumbnailCommands(app, ctx);
 
     try {
         app.parse(argc, argv);
