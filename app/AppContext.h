@@ -2,6 +2,7 @@
 #include <set>
 #include <string>
 
+#include "notes/NoteSearch.h"
 #include "reminders/AlarmList.h"
 #include "store/NoteDatabase.h"
 
@@ -14,6 +15,7 @@ class CNoteTitle;
 class CODrawLBox;
 class CQuillnoteView;
 class CSideBarheader;
+class CToolbarSearch;
 class IScreenMetrics;
 class IUserMessages;
 class wxGenericCalendarCtrl;
@@ -66,6 +68,10 @@ public:
     CSideBarheader* sideBarHeader = nullptr;
     CODrawLBox* sidebar = nullptr;
     wxGenericCalendarCtrl* calendar = nullptr;
+    CToolbarSearch* toolbar = nullptr;
+
+    // The words of the last search; the notes it found carry m_searchHit.
+    CSearchWords search;
 
     // The title bars' shared state.
     CNoteTitle* selectedTitleBar = nullptr;  // mail and Ctrl+D act on it

@@ -2,11 +2,13 @@
 
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/statusbr.h>
 
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
 #include "app/AppEvents.h"
+#include "app/EditCommands.h"
 #include "app/MainMenu.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
@@ -14,6 +16,7 @@
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "resources/Icons.h"
+#include "tools/ToolbarSearch.h"
 
 namespace {
 
@@ -48,9 +51,16 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     auto* frame = new CMainFrame();
     CAppContext& ctx = frame->Context();
     ctx.LoadStore(storeDir);
+    // The toolbar band across the top, the main view below it.
+    ctx.toolbar = new CToolbarSearch(frame, ctx);
     frame->m_view = new CQuillnoteView(frame, ctx);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(ctx.toolbar, 0, wxEXPAND);
+    column->Add(frame->m_view, 1, wxEXPAND);
+    frame->SetSizer(column);
     frame->m_commands = std::make_unique<CAppCommands>(*frame);
     ctx.commands = frame->m_commands.get();
+    RegisterEditCommands(*frame->m_commands, ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;

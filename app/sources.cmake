@@ -2,6 +2,7 @@ list(APPEND QN_GUI_SOURCES
   app/AppCommands.cpp
   app/AppContext.cpp
   app/AppEvents.cpp
+  app/EditCommands.cpp
   app/MainFrame.cpp
   app/MainMenu.cpp
   app/QuillnoteApp.cpp

@@ -5,22 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "notes/JpegThumbnail.h"
 #include "store/NoteRecord.h"
 
 class CNoteDatabase;
 class IFileSystem;
 class IUserMessages;
-
-#if __has_include("notes/JpegThumbnail.h")
-#include "notes/JpegThumbnail.h"
-#else
-// The size of the thumbnail its maker wrote, in pixels (the thumbnail
-// maker's header declares it where the maker is built in).
-struct ThumbnailSize {
-    int width = 0;
-    int height = 0;
-};
-#endif
 
 // Writes a JPEG thumbnail `width` pixels wide of the picture `source` under
 // `target`, keeping its aspect; false with `error` when it cannot. The shape

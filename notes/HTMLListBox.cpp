@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <wx/dcbuffer.h>
 
+#include "app/EditCommands.h"
+#include "tools/ToolbarSearch.h"
 #include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "notes/HTMLNoteView.h"
@@ -251,6 +253,10 @@ void CHTMLListBox::OnTick()
     ++m_tick;
     for (auto& handler : m_tickHandlers)
         handler(m_tick);
+    if (m_ctx.toolbar) {
+        const CNotePane* pane = ChangeablePane(m_ctx);
+        m_ctx.toolbar->UpdateFormatControls(pane && pane->Record()->m_collapsed != 1);
+    }
     if (m_currentPane && m_currentPane->HasDocument() && m_ctx.focusedDocWindow) {
         // The page's change message makes this free while nothing changes.
         CHtmlEngine* engine = m_currentPane->Engine();

@@ -1,5 +1,7 @@
 #include "notes/NotePane.h"
 
+#include <cstdio>
+
 #include "app/AppContext.h"
 #include "notes/HTMLListBox.h"
 #include "notes/HTMLNoteView.h"
@@ -107,4 +109,21 @@ std::string CNotePane::GetBodyText()
 bool CNotePane::InsertHtmlAtCaret(const std::string& html)
 {
     return m_hasDocument && Engine() && Engine()->InsertHtml(html);
+}
+
+void CNotePane::SetBackground(const CPageColour& colour)
+{
+    CHtmlEngine* engine = Engine();
+    if (!m_hasDocument || !engine)
+        return;
+    if (engine->SelectionIsText()) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+        engine->RunCommand("hiliteColor", hex);
+        return;
+    }
+    m_pageColour = colour;
+    Save(true);
+    if (!m_pageColour) // written: show the page as the file now has it
+        Load();
 }

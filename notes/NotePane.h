@@ -31,6 +31,10 @@ public:
     // The body's visible text of the loaded document.
     std::string GetBodyText();
     bool InsertHtmlAtCaret(const std::string& html);
+    // Colours the selected text when the selection is text; otherwise the
+    // whole page takes the colour: it is written into the file at once and
+    // the note shown again from it.
+    void SetBackground(const CPageColour& colour);
 
     CNoteRecord* Record() const;
     CHtmlEngine* Engine() const;

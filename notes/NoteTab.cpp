@@ -10,6 +10,7 @@
 #include "app/MainMenu.h"
 #include "notes/HTMLListBox.h"
 #include "notes/QuillnoteView.h"
+#include "tools/ToolbarSearch.h"
 #include "tools/NoteTitle.h"
 #include "tools/ODrawLBox.h"
 #include "platform/wx/PaintArea.h"
@@ -178,6 +179,14 @@ void CNoteTab::ClickTab(int index)
     ShowIndex(index);
 }
 
+void CNoteTab::ShowSearchResults()
+{
+    if (m_selected == kSearch)
+        ShowIndex(kSearch);
+    else
+        ClickTab(kSearch);
+}
+
 void CNoteTab::ShowIndex(int index)
 {
     if (index == kAllNotes)
@@ -268,6 +277,8 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
                       : kind == TabKind::Search ? db.m_searchTabSort
                                                 : tab->m_sortOrder;
     m_currentSortOrder = std::clamp(order, 0, kSortOrderCount - 1);
+    if (m_ctx.toolbar)
+        m_ctx.toolbar->ShowSortOrder(m_currentSortOrder);
     const std::vector<CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
 
     m_ctx.selectedTitleBar = nullptr;

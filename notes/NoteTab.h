@@ -36,6 +36,8 @@ public:
 
     // What a left press on tab `index` does: leave the current tab and show that one.
     void ClickTab(int index);
+    // Lists the notes the last search found, under "Search".
+    void ShowSearchResults();
     // The sort box's choice for the current tab (the formatting toolbar calls this).
     void ChangeSortOrder(int order);
     int CurrentSortOrder() const { return m_currentSortOrder; }

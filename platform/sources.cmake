@@ -14,6 +14,7 @@ list(APPEND QN_CORE_SOURCES
 # The wxWidgets side of the platform: the HTML engine, flat buttons, message
 # boxes, the single running copy and the desktop's opener.
 list(APPEND QN_GUI_SOURCES
+  platform/wx/ColourPopup.cpp
   platform/wx/FlatButton.cpp
   platform/wx/HtmlEngine.cpp
   platform/wx/HtmlEngineWebKit.cpp

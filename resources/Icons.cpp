@@ -163,6 +163,10 @@ std::string Body(Icon icon)
     case Icon::FontColor:
         return "<path d='M4 11.5L8 2l4 9.5M5.4 8.3h5.2' fill='none' stroke='#222' stroke-width='1.5'/>"
                "<rect x='2' y='12.5' width='12' height='2.5' fill='#d93025'/>";
+    case Icon::BackgroundColor:
+        return "<path d='M3 8.5l5-5 4 4-5 5z' fill='#fff' stroke='#222'/>"
+               "<path d='M12.5 9s1.5 1.8 1.5 2.7a1.5 1.5 0 0 1-3 0c0-.9 1.5-2.7 1.5-2.7z' fill='#3d6ea5'/>"
+               "<rect x='2' y='12.5' width='12' height='2.5' fill='#f5d000'/>";
     }
     return {};
 }

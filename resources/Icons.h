@@ -11,6 +11,7 @@ enum class Icon {
     Undo, Redo, Cut, Copy, Paste,
     Bold, Italic, Underline, BulletList, NumberedList, Indent, Outdent,
     AlignLeft, AlignCenter, AlignRight, Hyperlink, HorizontalLine, Table, Picture, FontColor,
+    BackgroundColor,
 };
 
 // The icon at `size` pixels (16 unless told), sharp at any scale.

@@ -5,4 +5,5 @@ list(APPEND QN_GUI_SOURCES
   tools/NoteTitle.cpp
   tools/ODrawLBox.cpp
   tools/SideBarHeader.cpp
+  tools/ToolbarSearch.cpp
 )

@@ -43,10 +43,12 @@ void CFlatButton::OnPaint(wxPaintEvent&)
     dc.SetBackground(wxBrush(back));
     dc.Clear();
     const wxSize size = GetClientSize();
-    if (IsEnabled() && (m_hot || m_pressed)) {
-        wxColour frame = back.ChangeLightness(m_pressed ? 70 : 85);
+    // A checked check button looks pressed in, as long as it is checked.
+    const bool down = m_pressed || (m_checkButton && m_checked && !m_uncheckedIcon.IsOk());
+    if (IsEnabled() && (m_hot || down)) {
+        wxColour frame = back.ChangeLightness(down ? 70 : 85);
         dc.SetPen(wxPen(frame));
-        dc.SetBrush(wxBrush(back.ChangeLightness(m_pressed ? 90 : 110)));
+        dc.SetBrush(wxBrush(back.ChangeLightness(down ? 90 : 110)));
         dc.DrawRoundedRectangle(1, 1, size.x - 2, size.y - 2, 3);
     }
     const wxBitmapBundle& bundle = m_checkButton && !m_checked && m_uncheckedIcon.IsOk() ? m_uncheckedIcon : m_icon;

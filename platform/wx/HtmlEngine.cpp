@@ -1,5 +1,6 @@
 #include "platform/wx/HtmlEngine.h"
 
+#include <iterator>
 #include <wx/webview.h>
 #include <wx/window.h>
 
@@ -19,6 +20,22 @@ function mark(){ if (!window.qnDirty) { window.qnDirty = true; post('changed'); 
 document.addEventListener('input', mark, true);
 new MutationObserver(mark).observe(document.documentElement,
     {subtree: true, childList: true, attributes: true, characterData: true});
+// The format at the caret, posted when it changes (the toolbar follows it
+// without asking the page on every tick).
+var lastFormat = null, formatQueued = false;
+function formatNow(){
+  formatQueued = false;
+  var s = '';
+  try {
+    ['bold','italic','underline','insertUnorderedList','insertOrderedList','justifyLeft','justifyCenter','justifyRight']
+      .forEach(function(c){ s += document.queryCommandState(c) ? '1' : '0'; });
+    s += '|' + document.queryCommandValue('fontSize') + '|' + document.queryCommandValue('fontName');
+  } catch (e) { return; }
+  if (s !== lastFormat) { lastFormat = s; post('format:' + s); }
+}
+window.qnFormatSoon = function(){ if (!formatQueued) { formatQueued = true; setTimeout(formatNow, 30); } };
+document.addEventListener('selectionchange', window.qnFormatSoon, true);
+document.addEventListener('input', window.qnFormatSoon, true);
 document.addEventListener('click', function(e){
   if (e.button !== 0 || document.designMode !== 'on') return;
   var n = e.target;
@@ -35,7 +52,37 @@ std::string ToUtf8(const wxString& s)
     return std::string(s.utf8_str());
 }
 
+// "bbbbbbbb|size|name" as the page posts it.
+CFormatState ParseFormatState(const std::string& text)
+{
+    CFormatState state;
+    state.known = true;
+    bool* flags[] = {&state.bold, &state.italic, &state.underline, &state.bulletList, &state.numberedList,
+                     &state.justifyLeft, &state.justifyCenter, &state.justifyRight};
+    for (size_t i = 0; i < std::size(flags) && i < text.size(); ++i)
+        *flags[i] = text[i] == '1';
+    const size_t bar1 = text.find('|');
+    const size_t bar2 = bar1 == std::string::npos ? std::string::npos : text.find('|', bar1 + 1);
+    if (bar2 != std::string::npos) {
+        const std::string size = text.substr(bar1 + 1, bar2 - bar1 - 1);
+        state.fontSize = size.size() == 1 && size[0] >= '1' && size[0] <= '7' ? size[0] - '0' : 0;
+        state.fontName = FirstFontFamily(text.substr(bar2 + 1));
+    }
+    return state;
+}
+
 } // namespace
+
+std::string FirstFontFamily(const std::string& cssFamilies)
+{
+    std::string name = cssFamilies.substr(0, cssFamilies.find(','));
+    const auto blank = [](char c) { return c == ' ' || c == '"' || c == '\''; };
+    while (!name.empty() && blank(name.front()))
+        name.erase(name.begin());
+    while (!name.empty() && blank(name.back()))
+        name.pop_back();
+    return name;
+}
 
 std::string JsQuote(const std::string& text)
 {
@@ -116,6 +163,7 @@ void CHtmlEngine::Navigate(const std::string& url)
     m_loading = true;
     m_expectUrl = url;
     m_changeHint = false;
+    m_format = {};
     if (!m_ready) {
         m_pendingUrl = url;
         m_pendingIsHtml = false;
@@ -129,6 +177,7 @@ void CHtmlEngine::ShowHtml(const std::string& html, const std::string& baseUrl)
     m_loading = true;
     m_expectUrl = baseUrl;
     m_changeHint = false;
+    m_format = {};
     if (!m_ready) {
         m_pendingUrl = baseUrl;
         m_pendingHtml = html;
@@ -233,6 +282,10 @@ void CHtmlEngine::OnScriptMessage(wxWebViewEvent& event)
         m_changeHint = true;
         if (m_events.changed)
             m_events.changed();
+    } else if (message.rfind("format:", 0) == 0) {
+        m_format = ParseFormatState(message.substr(7));
+        if (m_events.formatChanged)
+            m_events.formatChanged();
     } else if (message.rfind("link:", 0) == 0 && m_events.linkClicked) {
         m_events.linkClicked(message.substr(5));
     }
@@ -296,8 +349,23 @@ std::string CHtmlEngine::BodyText()
 
 bool CHtmlEngine::ExecCommand(const std::string& name, const std::string& value)
 {
+    // A command changes the format without moving the selection: the page
+    // is asked to post it again.
     std::string out;
-    return RunScript("document.execCommand(" + JsQuote(name) + ", false, " + JsQuote(value) + ")", &out) &&
+    return RunScript("(function(){var r = document.execCommand(" + JsQuote(name) + ", false, " + JsQuote(value) +
+                         "); if (window.qnFormatSoon) window.qnFormatSoon(); return r;})()",
+                     &out) &&
+           out == "true";
+}
+
+bool CHtmlEngine::RunCommand(const std::string& name, const std::string& value)
+{
+    std::string out;
+    return RunScript("(function(){var n = " + JsQuote(name) +
+                         "; if (!document.queryCommandSupported(n) || !document.queryCommandEnabled(n)) return false;"
+                         " var r = document.execCommand(n, false, " + JsQuote(value) +
+                         "); if (window.qnFormatSoon) window.qnFormatSoon(); return r;})()",
+                     &out) &&
            out == "true";
 }
 
@@ -339,6 +407,38 @@ void CHtmlEngine::Undo()
 void CHtmlEngine::Redo()
 {
     m_view->Redo();
+}
+
+void CHtmlEngine::Cut()
+{
+    m_view->Cut();
+}
+
+void CHtmlEngine::Copy()
+{
+    m_view->Copy();
+}
+
+void CHtmlEngine::Paste()
+{
+    m_view->Paste();
+}
+
+bool CHtmlEngine::SelectionIsText()
+{
+    std::string out;
+    return RunScript("getSelection().type === 'Range'", &out) && out == "true";
+}
+
+int CHtmlEngine::Find(const std::string& text, bool backwards, bool matchCase)
+{
+    int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
+    if (backwards)
+        flags |= wxWEBVIEW_FIND_BACKWARDS;
+    if (matchCase)
+        flags |= wxWEBVIEW_FIND_MATCH_CASE;
+    const long found = m_view->Find(wxString::FromUTF8(text), flags);
+    return found == wxNOT_FOUND ? -1 : static_cast<int>(found);
 }
 
 void CHtmlEngine::Focus()

@@ -8,6 +8,16 @@ class wxWebView;
 class wxWebViewEvent;
 class wxWebViewEventTarget;
 
+// The format at the caret as the document last reported it.
+struct CFormatState {
+    bool known = false; // nothing reported since the document loaded
+    bool bold = false, italic = false, underline = false;
+    bool bulletList = false, numberedList = false;
+    bool justifyLeft = false, justifyCenter = false, justifyRight = false;
+    int fontSize = 0;     // the engine's step 1 to 7; 0 when mixed or unknown
+    std::string fontName; // the first family of the font at the caret
+};
+
 // What the engine tells its owner. Every callback runs on the UI thread and
 // may be left empty.
 struct CHtmlEngineEvents {
@@ -17,6 +27,7 @@ struct CHtmlEngineEvents {
     std::function<void(const std::string& url)> linkClicked; // a link clicked in design mode or meant for a new window
     std::function<void()> changed;                           // the first change to the document since it was loaded or saved
     std::function<void()> focused;                           // the document took the keyboard focus (a click, a key, the program)
+    std::function<void()> formatChanged;                     // the format at the caret changed (FormatState())
 };
 
 // One HTML editing engine (a web view) with page scripts switched off,
@@ -50,6 +61,10 @@ public:
     std::string OuterHtml();
     std::string BodyText();
     bool ExecCommand(const std::string& name, const std::string& value = {});
+    // ExecCommand only when the document says the command is supported and
+    // enabled here; false otherwise.
+    bool RunCommand(const std::string& name, const std::string& value = {});
+    const CFormatState& FormatState() const { return m_format; }
     bool QueryCommandState(const std::string& name);
     std::string QueryCommandValue(const std::string& name);
     bool QueryCommandSupported(const std::string& name);
@@ -59,6 +74,16 @@ public:
     // The engine's own history of edits (typing, deleting, pasting, formatting).
     void Undo();
     void Redo();
+    // The clipboard commands of the engine, on the current selection.
+    void Cut();
+    void Copy();
+    void Paste();
+    // True when the selection is a range of text (not only a caret).
+    bool SelectionIsText();
+    // Highlights the next (or previous) match of `text` from the selection;
+    // an empty text clears the highlight. The number of matches, or -1 when
+    // there is none.
+    int Find(const std::string& text, bool backwards, bool matchCase);
     // Gives the document the keyboard focus with a caret in it: where the
     // selection is, or at the start of the body when there is none.
     void Focus();
@@ -84,6 +109,7 @@ private:
     bool m_loading = false;
     bool m_inLoadHandler = false;
     bool m_changeHint = false;
+    CFormatState m_format;
     std::string m_expectUrl;   // the document being loaded
     std::string m_pendingUrl;  // asked for before the engine was ready
     std::string m_pendingHtml;
@@ -102,5 +128,7 @@ void FocusNativeView(wxWebView* view);
 bool NativeViewHasFocus(wxWebView* view);
 // Calls `onFocus` whenever the engine's native view takes the keyboard focus.
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
+// "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
+std::string FirstFontFamily(const std::string& cssFamilies);
 // A JavaScript string literal holding `text`.
 std::string JsQuote(const std::string& text);

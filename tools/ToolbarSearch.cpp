@@ -1,0 +1,335 @@
+#include "tools/ToolbarSearch.h"
+
+#include <algorithm>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/fontenum.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/EditCommands.h"
+#include "notes/HTMLListBox.h"
+#include "notes/NotePane.h"
+#include "notes/NoteSearch.h"
+#include "notes/NoteTab.h"
+#include "platform/wx/ColourPopup.h"
+#include "platform/wx/FlatButton.h"
+#include "platform/wx/HtmlEngine.h"
+#include "resources/Icons.h"
+
+namespace {
+
+constexpr const char* kSortOrders[] = {
+    "Insertion Sort Order",       "Priority",
+    "Due Date",                   "Modification Time - Latest",
+    "Modification Time - Oldest", "Creation Time - Latest",
+    "Creation Time - Oldest",
+};
+constexpr const char* kFontSizes[] = {" ", "8", "10", "12", "14", "18", "24", "36"};
+constexpr int kStepPoints[] = {8, 10, 12, 14, 18, 24, 36};
+
+struct CButtonSpec {
+    int id;
+    int widthDlu;
+    const char* tip;
+    Icon icon;
+    bool check;
+};
+
+constexpr CButtonSpec kButtons[] = {
+    {CToolbarSearch::IdNewNote, 16, "New Note", Icon::NewNote, false},
+    {CToolbarSearch::IdTabs, 16, "Tabs", Icon::Tabs, false},
+    {CToolbarSearch::IdFontColor, 16, "Font Color", Icon::FontColor, false},
+    {CToolbarSearch::IdBackgroundColor, 16, "Background Color", Icon::BackgroundColor, false},
+    {CToolbarSearch::IdBold, 15, "Bold", Icon::Bold, true},
+    {CToolbarSearch::IdItalic, 15, "Italic", Icon::Italic, true},
+    {CToolbarSearch::IdUnderline, 15, "Underline", Icon::Underline, true},
+    {CToolbarSearch::IdNumberedList, 15, "Numbered List", Icon::NumberedList, true},
+    {CToolbarSearch::IdBulletList, 15, "Bullet List", Icon::BulletList, true},
+    {CToolbarSearch::IdLeftJustify, 15, "Left Justify", Icon::AlignLeft, true},
+    {CToolbarSearch::IdCenter, 15, "Center", Icon::AlignCenter, true},
+    {CToolbarSearch::IdRightJustify, 15, "Right Justify", Icon::AlignRight, true},
+    {CToolbarSearch::IdDecreaseIndent, 16, "Decrease Indent", Icon::Outdent, false},
+    {CToolbarSearch::IdIncreaseIndent, 16, "Increase Indent", Icon::Indent, false},
+};
+
+// The check buttons and the application command each one runs.
+constexpr std::pair<int, int> kCheckCommands[] = {
+    {CToolbarSearch::IdBold, ID_FORMAT_BOLD},          {CToolbarSearch::IdItalic, ID_FORMAT_ITALIC},
+    {CToolbarSearch::IdUnderline, ID_FORMAT_UNDERLINE}, {CToolbarSearch::IdLeftJustify, ID_ALIGN_LEFT},
+    {CToolbarSearch::IdCenter, ID_ALIGN_CENTER},        {CToolbarSearch::IdRightJustify, ID_ALIGN_RIGHT},
+    {CToolbarSearch::IdDecreaseIndent, ID_OUTDENT},     {CToolbarSearch::IdIncreaseIndent, ID_INDENT},
+    {CToolbarSearch::IdBulletList, ID_BULLET_LIST},     {CToolbarSearch::IdNumberedList, ID_NUMBERED_LIST},
+};
+
+// Every control that is off while no note can be formatted.
+constexpr int kFormatGroup[] = {
+    CToolbarSearch::IdBold,         CToolbarSearch::IdItalic,         CToolbarSearch::IdUnderline,
+    CToolbarSearch::IdBulletList,   CToolbarSearch::IdNumberedList,   CToolbarSearch::IdLeftJustify,
+    CToolbarSearch::IdCenter,       CToolbarSearch::IdRightJustify,   CToolbarSearch::IdFontName,
+    CToolbarSearch::IdFontSize,     CToolbarSearch::IdFontColor,      CToolbarSearch::IdBackgroundColor,
+    CToolbarSearch::IdDecreaseIndent, CToolbarSearch::IdIncreaseIndent,
+};
+
+std::string Trimmed(const wxString& text)
+{
+    wxString copy = text;
+    copy.Trim(true).Trim(false);
+    return std::string(copy.utf8_str());
+}
+
+} // namespace
+
+int FontStepForPoints(int points)
+{
+    for (int step = 1; step <= 7; ++step)
+        if (kStepPoints[step - 1] == points)
+            return step;
+    return points;
+}
+
+const char* FontPointsForStep(int step)
+{
+    return step >= 1 && step <= 7 ? kFontSizes[step] : kFontSizes[0];
+}
+
+CSearchBox::CSearchBox(wxWindow* parent, wxWindowID id)
+    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER)
+{
+    // The placeholder is only shown: an empty box never searches for it.
+    SetHint(kPlaceholder);
+}
+
+CToolbarSearch::CToolbarSearch(wxWindow* parent, CAppContext& ctx)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE), m_ctx(ctx)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const auto width = [this](int dlu) { return ConvertDialogToPixels(wxSize(dlu, 0)).x; };
+
+    m_sortOrder = new wxChoice(this, IdSortOrder, wxDefaultPosition, wxSize(width(89), -1));
+    for (const char* order : kSortOrders)
+        m_sortOrder->Append(order);
+    m_sortOrder->SetSelection(0);
+    m_sortOrder->SetToolTip("Sort Order");
+    row->Add(m_sortOrder, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(2));
+
+    wxArrayString fonts = wxFontEnumerator::GetFacenames();
+    fonts.Sort();
+    fonts.Insert(" ", 0);
+    m_fontName = new wxComboBox(this, IdFontName, " ", wxDefaultPosition, wxSize(width(105), -1), fonts,
+                                wxCB_READONLY);
+    m_fontName->SetToolTip("Fonts");
+    row->Add(m_fontName, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(4));
+
+    m_fontSize = new wxChoice(this, IdFontSize, wxDefaultPosition, wxSize(width(27) + FromDIP(24), -1));
+    for (const char* size : kFontSizes)
+        m_fontSize->Append(size);
+    m_fontSize->SetSelection(0);
+    m_fontSize->SetToolTip("Font Size");
+    row->Add(m_fontSize, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(2));
+    row->AddSpacer(FromDIP(4));
+
+    const int buttonHeight = FromDIP(24);
+    for (const CButtonSpec& spec : kButtons) {
+        auto* button = new CFlatButton(this, spec.id, wxDefaultPosition,
+                                       wxSize(std::max(width(spec.widthDlu), buttonHeight), buttonHeight), spec.check);
+        button->SetIcons(IconBundle(spec.icon));
+        button->SetToolTip(spec.tip);
+        row->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+        if (spec.id == IdTabs || spec.id == IdBackgroundColor || spec.id == IdUnderline ||
+            spec.id == IdBulletList || spec.id == IdRightJustify)
+            row->AddSpacer(FromDIP(6));
+    }
+
+    row->AddStretchSpacer();
+    m_search = new CSearchBox(this, IdSearch);
+    m_search->SetMinSize(wxSize(std::max(width(68), FromDIP(140)), -1));
+    row->Add(m_search, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(row, 1, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(2));
+    SetSizer(column);
+
+    Bind(wxEVT_BUTTON, &CToolbarSearch::OnButton, this);
+    Bind(wxEVT_CHECKBOX, &CToolbarSearch::OnButton, this);
+    m_fontName->Bind(wxEVT_COMBOBOX, &CToolbarSearch::OnFontName, this);
+    m_fontSize->Bind(wxEVT_CHOICE, &CToolbarSearch::OnFontSize, this);
+    m_sortOrder->Bind(wxEVT_CHOICE, &CToolbarSearch::OnSortOrder, this);
+    m_search->Bind(wxEVT_TEXT_ENTER, &CToolbarSearch::OnSearchEnter, this);
+
+    UpdateFormatControls(false);
+}
+
+CToolbarSearch::~CToolbarSearch()
+{
+    if (m_ctx.toolbar == this)
+        m_ctx.toolbar = nullptr;
+    if (CColourPopup* popup = CColourPopup::Current())
+        popup->Cancel();
+}
+
+CFlatButton* CToolbarSearch::Button(int id) const
+{
+    return dynamic_cast<CFlatButton*>(FindWindow(id));
+}
+
+void CToolbarSearch::UpdateFormatControls(bool enable)
+{
+    CFlatButton* bold = Button(IdBold);
+    if (!enable) {
+        for (int id : {IdBold, IdItalic, IdUnderline, IdBulletList, IdNumberedList, IdLeftJustify, IdCenter,
+                       IdRightJustify})
+            if (CFlatButton* button = Button(id); button && button->IsChecked())
+                button->SetChecked(false);
+        if (bold->IsEnabled()) {
+            for (int id : kFormatGroup)
+                FindWindow(id)->Enable(false);
+            if (m_fontName->GetValue() != " ")
+                m_fontName->SetValue(" ");
+            if (m_fontSize->GetSelection() != 0)
+                m_fontSize->SetSelection(0);
+        }
+        return;
+    }
+    if (!bold->IsEnabled())
+        for (int id : kFormatGroup)
+            FindWindow(id)->Enable(true);
+    CNotePane* pane = CommandPane(m_ctx);
+    if (!pane)
+        return;
+    const CFormatState& state = pane->Engine()->FormatState();
+    if (!state.known)
+        return;
+    const std::pair<int, bool> checks[] = {
+        {IdBold, state.bold},
+        {IdItalic, state.italic},
+        {IdUnderline, state.underline},
+        {IdBulletList, state.bulletList},
+        {IdNumberedList, state.numberedList},
+        {IdLeftJustify, state.justifyLeft},
+        {IdCenter, state.justifyCenter},
+        {IdRightJustify, state.justifyRight},
+    };
+    for (const auto& [id, on] : checks)
+        Button(id)->SetChecked(on);
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != m_fontName) {
+        const wxString name = state.fontName.empty() ? wxString(" ") : wxString::FromUTF8(state.fontName);
+        if (m_fontName->GetValue() != name) {
+            // A font the list does not hold (a family of a note made elsewhere) shows as blank.
+            if (m_fontName->FindString(name) == wxNOT_FOUND)
+                m_fontName->SetValue(" ");
+            else
+                m_fontName->SetValue(name);
+        }
+    }
+    if (focus != m_fontSize) {
+        const int index = m_fontSize->FindString(FontPointsForStep(state.fontSize));
+        if (index != wxNOT_FOUND && index != m_fontSize->GetSelection())
+            m_fontSize->SetSelection(index);
+    }
+}
+
+void CToolbarSearch::ShowSortOrder(int order)
+{
+    if (order >= 0 && order < static_cast<int>(m_sortOrder->GetCount()) && m_sortOrder->GetSelection() != order)
+        m_sortOrder->SetSelection(order);
+}
+
+void CToolbarSearch::OnButton(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    CAppCommands* commands = m_ctx.commands;
+    if (id == IdFontColor || id == IdBackgroundColor) {
+        OpenColourPopup(id == IdBackgroundColor);
+        return;
+    }
+    if (!commands || !m_ctx.noteList)
+        return;
+    if (id == IdNewNote) {
+        commands->Run(ID_NEW);
+        return;
+    }
+    if (id == IdTabs) {
+        commands->Run(ID_TABS);
+        return;
+    }
+    for (const auto& [button, command] : kCheckCommands)
+        if (button == id) {
+            commands->Run(command);
+            break;
+        }
+    // The buttons follow what the note then says of the caret.
+    UpdateFormatControls(ChangeablePane(m_ctx) != nullptr);
+}
+
+void CToolbarSearch::OnFontName(wxCommandEvent&)
+{
+    const std::string name = Trimmed(m_fontName->GetValue());
+    CNotePane* pane = ChangeablePane(m_ctx);
+    if (pane && !name.empty())
+        pane->Engine()->RunCommand("fontName", name);
+    FocusDocument(m_ctx);
+}
+
+void CToolbarSearch::OnFontSize(wxCommandEvent&)
+{
+    const std::string text = Trimmed(m_fontSize->GetStringSelection());
+    CNotePane* pane = ChangeablePane(m_ctx);
+    if (!pane || text.empty())
+        return;
+    const int step = FontStepForPoints(std::atoi(text.c_str()));
+    pane->Engine()->RunCommand("fontSize", std::to_string(step));
+    FocusDocument(m_ctx);
+}
+
+void CToolbarSearch::OnSortOrder(wxCommandEvent&)
+{
+    if (m_ctx.noteTab)
+        m_ctx.noteTab->ChangeSortOrder(m_sortOrder->GetSelection());
+}
+
+void CToolbarSearch::OnSearchEnter(wxCommandEvent&)
+{
+    const std::string text = Trimmed(m_search->GetValue());
+    if (text.empty())
+        return;
+    wxBusyCursor busy;
+    RunSearch(text);
+}
+
+void CToolbarSearch::RunSearch(const std::string& text)
+{
+    if (!m_ctx.noteList || !m_ctx.noteTab)
+        return;
+    // What was just typed counts: the note being edited writes its text first.
+    if (CNotePane* pane = m_ctx.noteList->m_currentPane)
+        pane->Save(false);
+    std::vector<CNoteRecord*> notes;
+    notes.reserve(m_ctx.noteList->Entries().size());
+    for (const auto& entry : m_ctx.noteList->Entries())
+        if (entry->record)
+            notes.push_back(entry->record);
+    if (!::RunSearch(m_ctx.database, notes, text, m_ctx.search))
+        return;
+    m_ctx.noteTab->ShowSearchResults();
+}
+
+void CToolbarSearch::OpenColourPopup(bool background)
+{
+    m_backgroundMode = background ? 1 : 0;
+    wxWindow* anchor = FindWindow(background ? IdBackgroundColor : IdFontColor);
+    CColourPopup::Open(anchor, background ? *wxWHITE : *wxBLACK, [this, background](const wxColour& colour) {
+        if (background) {
+            if (CNotePane* pane = ChangeablePane(m_ctx))
+                pane->SetBackground({colour.Red(), colour.Green(), colour.Blue()});
+        } else if (CNotePane* pane = ChangeablePane(m_ctx)) {
+            pane->Engine()->RunCommand("foreColor", std::string(colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_str()));
+        }
+        FocusDocument(m_ctx);
+    });
+}
