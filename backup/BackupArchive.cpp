@@ -65,21 +65,21 @@ enum class AddOutcome { Added, Unreadable, BrokenOff, ArchiveFailed };
 AddOutcome AddFile(IFileSystem& fs, zipFile zip, const SourceFile& file, std::vector<char>& buffer)
 {
     std::unique_ptr<IFileHandle> in = fs.OpenFile(file.path, FileOpen::ReadNoLink);
-    FileInfo st;
-    if (!in || !in->Inspect(st) || st.kind != FileKind::File)
+    FileInfo source;
+    if (!in || !in->Inspect(source) || source.kind != FileKind::File)
         return AddOutcome::Unreadable;
 
     zip_fileinfo info {};
-    info.dosDate = DosDateTimeFromUnix(st.modified.seconds);
-    info.external_fa = static_cast<uLong>(st.unixMode & 0xFFFF) << 16;
-    const std::string times = ExtendedTimestampField(st.modified.seconds);
+    info.dosDate = DosDateTimeFromUnix(source.modified.seconds);
+    info.external_fa = static_cast<uLong>(source.unixMode & 0xFFFF) << 16;
+    const std::string times = ExtendedTimestampField(source.modified.seconds);
     const bool store = IsCompressedFileName(file.entryName);
     const int method = store ? 0 : Z_DEFLATED;
     const int level = store ? 0 : Z_DEFAULT_COMPRESSION;
     // The UTF-8 flag only over names that are UTF-8: a reader that trusts it
     // (Python's zipfile) cannot open an archive with one that is not.
     const uLong flags = !IsAscii(file.entryName) && IsValidUtf8(file.entryName) ? kUtf8NameFlag : 0;
-    const int zip64 = st.size >= 0xFFFFFFFFLL ? 1 : 0;
+    const int zip64 = source.size >= 0xFFFFFFFFLL ? 1 : 0;
     if (zipOpenNewFileInZip4_64(zip, file.entryName.c_str(), &info, times.data(), static_cast<uInt>(times.size()),
                                 times.data(), static_cast<uInt>(times.size()), nullptr, method, level, 0, -MAX_WBITS,
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags,
