@@ -4,12 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <filesystem>
+#include <memory>
 #include <minizip/zip.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "backup/ZipEntryTimes.h"
 #include "platform/FileSystem.h"
@@ -29,12 +25,6 @@ struct SourceFile {
     std::string path;
 };
 
-struct FileKey {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileKey&) const = default;
-};
-
 std::string SystemError(int error)
 {
     return std::strerror(error);
@@ -43,24 +33,22 @@ std::string SystemError(int error)
 // Appends the regular files directly in `folder` (symbolic links and
 // sub-folders are not followed), in the order the file system lists them,
 // leaving out the files in `skip`.
-void ListRegularFiles(const std::string& storageFolder, std::string_view folder, const std::vector<FileKey>& skip,
-                      std::vector<SourceFile>& files)
+void ListRegularFiles(IFileSystem& fs, const std::string& storageFolder, std::string_view folder,
+                      const std::vector<FileStamp>& skip, std::vector<SourceFile>& files)
 {
     std::string dirPath = folder == "." ? storageFolder : JoinPath(storageFolder, folder);
-    DIR* dir = ::opendir(dirPath.c_str());
-    if (!dir)
+    std::vector<FolderEntry> entries;
+    if (!fs.ListFolderEntries(dirPath, entries))
         return;
-    while (struct dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+    for (const FolderEntry& e : entries) {
+        if (e.info.kind != FileKind::File)
             continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        if (std::any_of(skip.begin(), skip.end(), [&](const FileStamp& own) {
+                return own.device == e.info.device && own.inode == e.info.inode;
+            }))
             continue;
-        if (std::find(skip.begin(), skip.end(), FileKey{st.st_dev, st.st_ino}) != skip.end())
-            continue;
-        files.push_back({std::string(folder) + "/" + e->d_name, JoinPath(dirPath, e->d_name)});
+        files.push_back({std::string(folder) + "/" + e.name, JoinPath(dirPath, e.name)});
     }
-    ::closedir(dir);
 }
 
 bool IsAscii(std::string_view s)
@@ -74,84 +62,69 @@ enum class AddOutcome { Added, Unreadable, BrokenOff, ArchiveFailed };
 
 // Adds one file under its entry name. Unreadable leaves the archive usable;
 // ArchiveFailed means the archive itself could not be written.
-AddOutcome AddFile(zipFile zip, const SourceFile& file, std::vector<char>& buffer)
+AddOutcome AddFile(IFileSystem& fs, zipFile zip, const SourceFile& file, std::vector<char>& buffer)
 {
-    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    std::unique_ptr<IFileHandle> in = fs.OpenFile(file.path, FileOpen::ReadNoLink);
+    FileInfo source;
+    if (!in || !in->Inspect(source) || source.kind != FileKind::File)
         return AddOutcome::Unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return AddOutcome::Unreadable;
-    }
 
     zip_fileinfo info {};
-    info.dosDate = DosDateTimeFromUnix(st.st_mtim.tv_sec);
-    info.external_fa = static_cast<uLong>(st.st_mode & 0xFFFF) << 16;
-    const std::string times = ExtendedTimestampField(st.st_mtim.tv_sec);
+    info.dosDate = DosDateTimeFromUnix(source.modified.seconds);
+    info.external_fa = static_cast<uLong>(source.unixMode & 0xFFFF) << 16;
+    const std::string times = ExtendedTimestampField(source.modified.seconds);
     const bool store = IsCompressedFileName(file.entryName);
     const int method = store ? 0 : Z_DEFLATED;
     const int level = store ? 0 : Z_DEFAULT_COMPRESSION;
     // The UTF-8 flag only over names that are UTF-8: a reader that trusts it
     // (Python's zipfile) cannot open an archive with one that is not.
     const uLong flags = !IsAscii(file.entryName) && IsValidUtf8(file.entryName) ? kUtf8NameFlag : 0;
-    const int zip64 = st.st_size >= 0xFFFFFFFFLL ? 1 : 0;
+    const int zip64 = source.size >= 0xFFFFFFFFLL ? 1 : 0;
     if (zipOpenNewFileInZip4_64(zip, file.entryName.c_str(), &info, times.data(), static_cast<uInt>(times.size()),
                                 times.data(), static_cast<uInt>(times.size()), nullptr, method, level, 0, -MAX_WBITS,
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, flags,
-                                zip64) != ZIP_OK) {
-        ::close(fd);
+                                zip64) != ZIP_OK)
         return AddOutcome::ArchiveFailed;
-    }
     bool readFailed = false;
     for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
+        size_t n = 0;
+        if (!in->Read(buffer.data(), buffer.size(), n)) {
             readFailed = true;
             break;
         }
         if (n == 0)
             break;
         if (zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
-            ::close(fd);
+            in.reset();
             zipCloseFileInZip(zip);
             return AddOutcome::ArchiveFailed;
         }
     }
-    const int readError = errno;
-    ::close(fd);
+    in.reset();
     if (zipCloseFileInZip(zip) != ZIP_OK)
         return AddOutcome::ArchiveFailed;
-    errno = readError;
     return readFailed ? AddOutcome::BrokenOff : AddOutcome::Added;
 }
 
 // A fresh, empty file beside `path` under a hidden name no other writer picks.
-std::string CreateTemporaryBeside(const std::string& path)
+std::string CreateTemporaryBeside(IFileSystem& fs, const std::string& path)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string tmp = TemporaryNameFor(path);
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
+        if (fs.OpenFile(tmp, FileOpen::CreateNew))
             return tmp;
-        }
-        if (errno != EEXIST)
-            break;
+        FileInfo info;
+        if (!fs.Inspect(tmp, info) || info.kind == FileKind::Missing)
+            break; // not a name taken by another
     }
     return {};
 }
 
-bool SyncPath(const std::string& path, int flags)
+// Puts the file at `path` on the disk whole.
+bool FlushFile(IFileSystem& fs, const std::string& path)
 {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    std::unique_ptr<IFileHandle> file = fs.OpenFile(path, FileOpen::Read);
+    return file && file->Flush();
 }
 
 } // namespace
@@ -174,32 +147,38 @@ bool IsCompressedFileName(std::string_view name)
 CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::string& archivePath,
                                   IBackupProgress& progress)
 {
+    return BackupStorageFolder(storageFolder, archivePath, progress, DefaultFileSystem());
+}
+
+CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::string& archivePath,
+                                  IBackupProgress& progress, IFileSystem& fs)
+{
     CBackupResult result;
     result.archivePath = AbsolutePath(archivePath);
     const std::string storage = AbsolutePath(storageFolder);
 
-    const std::string tmp = CreateTemporaryBeside(result.archivePath);
+    const std::string tmp = CreateTemporaryBeside(fs, result.archivePath);
     zipFile zip = tmp.empty() ? nullptr : zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
         if (!tmp.empty())
-            ::unlink(tmp.c_str());
+            (void)fs.RemoveFile(tmp);
         result.status = BackupStatus::CannotOpenArchive;
         return result;
     }
     // The archive being written, and the one it replaces, never go into it.
-    std::vector<FileKey> skip;
+    std::vector<FileStamp> skip;
     for (const std::string& own : {tmp, result.archivePath}) {
-        struct stat st {};
-        if (::stat(own.c_str(), &st) == 0)
-            skip.push_back({st.st_dev, st.st_ino});
+        FileStamp stamp;
+        if (fs.Stat(own, stamp))
+            skip.push_back(stamp);
     }
     std::vector<SourceFile> files;
     for (std::string_view folder : kBackupFolders)
-        ListRegularFiles(storage, folder, skip, files);
+        ListRegularFiles(fs, storage, folder, skip, files);
 
     auto discard = [&](BackupStatus status, const std::string& reason) {
         zipClose(zip, nullptr);
-        ::unlink(tmp.c_str());
+        (void)fs.RemoveFile(tmp);
         result.status = status;
         result.reason = reason;
         return result;
@@ -213,7 +192,7 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
         const SourceFile& file = files[static_cast<size_t>(i)];
         progress.OnFile(file.entryName, i, count);
         errno = 0;
-        switch (AddFile(zip, file, buffer)) {
+        switch (AddFile(fs, zip, file, buffer)) {
         case AddOutcome::Added:
             ++result.added;
             break;
@@ -223,8 +202,7 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
         case AddOutcome::BrokenOff:
             // Its entry holds only the start of the file, and a zip entry cannot
             // be taken back: a restore of this archive would cut the file short.
-            return discard(BackupStatus::WriteFailed,
-                           "unable to read " + file.entryName + ": " + SystemError(errno ? errno : EIO));
+            return discard(BackupStatus::WriteFailed, "unable to read " + file.entryName + ": " + fs.LastError());
         case AddOutcome::ArchiveFailed:
             return discard(BackupStatus::WriteFailed, SystemError(errno ? errno : EIO));
         }
@@ -232,20 +210,19 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
     errno = 0;
     if (zipClose(zip, nullptr) != ZIP_OK) {
         int error = errno ? errno : EIO;
-        ::unlink(tmp.c_str());
+        (void)fs.RemoveFile(tmp);
         result.status = BackupStatus::WriteFailed;
         result.reason = SystemError(error);
         return result;
     }
-    if (!SyncPath(tmp, O_RDONLY) || ::rename(tmp.c_str(), result.archivePath.c_str()) != 0) {
-        int error = errno;
-        ::unlink(tmp.c_str());
+    if (!FlushFile(fs, tmp) || fs.Rename(tmp, result.archivePath) != IFileSystem::Renamed::Done) {
+        result.reason = fs.LastError();
+        (void)fs.RemoveFile(tmp);
         result.status = BackupStatus::WriteFailed;
-        result.reason = SystemError(error);
         return result;
     }
     std::string::size_type slash = result.archivePath.rfind('/');
-    SyncPath(slash == 0 ? std::string("/") : result.archivePath.substr(0, slash), O_RDONLY | O_DIRECTORY);
+    (void)fs.FlushFolder(slash == 0 ? std::string("/") : result.archivePath.substr(0, slash));
     result.status = result.notAdded.empty() ? BackupStatus::Succeeded : BackupStatus::Incomplete;
     return result;
 }

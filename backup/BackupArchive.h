@@ -5,6 +5,8 @@
 
 #include "backup/BackupProgress.h"
 
+class IFileSystem;
+
 enum class BackupStatus {
     Succeeded,          // every file is in the archive
     Incomplete,         // the archive is written, but `notAdded` names files missing from it
@@ -33,6 +35,9 @@ struct CBackupResult {
 // directory is never changed (other threads may be using it).
 CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::string& archivePath,
                                   IBackupProgress& progress);
+// The same with every file reached through `fs`.
+CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::string& archivePath,
+                                  IBackupProgress& progress, IFileSystem& fs);
 
 // The message boxes that report `result`, in the order to show them.
 BackupMessages DescribeBackupResult(const CBackupResult& result);

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleFormats.h"
 #include "platform/TextCodec.h"
@@ -41,9 +42,9 @@ std::string MakeBackupStampFormat()
 
 std::string BackupArchivePath(const std::string& folder, int64_t now)
 {
-    std::time_t t = static_cast<std::time_t>(now);
     std::tm local {};
-    ::localtime_r(&t, &local);
+    if (!ToLocalTime(now, local))
+        local = std::tm{};
     char stamp[256];
     size_t n = std::strftime(stamp, sizeof stamp, MakeBackupStampFormat().c_str(), &local);
     std::string text(stamp, n);

@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class IFileHandle;
+class IFileSystem;
 
 // Where the bytes of one archive entry go while the entry is checked:
 // nowhere; a new file in the staging folder; or, for an entry that may equal
@@ -11,7 +15,8 @@
 // neither written nor replaced.
 class CEntryOutput {
 public:
-    CEntryOutput() = default;
+    // Files are reached through `fs`, which tells why a write failed; it must outlive this.
+    explicit CEntryOutput(IFileSystem& fs);
     ~CEntryOutput();
     CEntryOutput(const CEntryOutput&) = delete;
     CEntryOutput& operator=(const CEntryOutput&) = delete;
@@ -20,21 +25,22 @@ public:
     bool Stage(const std::string& stagedPath);
     // Compares with the regular file at `existingPath` first; false when it cannot be read.
     bool CompareWith(const std::string& existingPath, const std::string& stagedPath);
-    // False when bytes could not be written (errno tells why).
+    // False when bytes could not be written (the file system's LastError() tells why).
     bool Write(const unsigned char* p, size_t n);
     // Closes the staged file with modification time `mtime`; false on a write error.
     bool Finish(int64_t mtime);
 
     // Every byte matched the existing file, which has no more bytes than the entry.
-    bool Unchanged() const { return m_existing >= 0 && m_matched == m_existingSize; }
+    bool Unchanged() const { return m_existing && m_matched == m_existingSize; }
     // A staged file was needed and could not be made; the entry is not written.
     bool StageFailed() const { return m_stageFailed; }
 
 private:
     bool SwitchToStaging();
 
-    int m_fd = -1;
-    int m_existing = -1;
+    IFileSystem& m_fs;
+    std::unique_ptr<IFileHandle> m_staged;
+    std::unique_ptr<IFileHandle> m_existing;
     int64_t m_existingSize = 0;
     int64_t m_matched = 0;
     bool m_stageFailed = false;

@@ -4,16 +4,10 @@
 #include "backup/RestoreArchive.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <unordered_map>
 #include <minizip/unzip.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "backup/EntryOutput.h"
@@ -21,7 +15,6 @@
 #include "backup/ZipEntryTimes.h"
 #include "backup/ZipFileIo.h"
 #include "platform/FileSystem.h"
-#include "platform/FileTimes.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -30,6 +23,10 @@ constexpr size_t kBufferSize = 1 << 18;
 constexpr uLong kUtf8NameFlag = 1 << 11;
 constexpr uLong kEncryptedFlag = 1;
 constexpr uLong kNameBufferSize = 65536;
+// The kind of file in the Unix mode that an entry's external attributes carry.
+constexpr uLong kUnixTypeMask = 0170000;
+constexpr uLong kUnixFolder = 0040000;
+constexpr uLong kUnixLink = 0120000;
 
 // What the central directory says of one entry.
 struct EntryPlan {
@@ -56,9 +53,9 @@ bool ReadEntryPlan(unzFile zip, EntryPlan& plan, unz_file_info64& info)
     plan.name = (info.flag & kUtf8NameFlag) || IsValidUtf8(name) ? name : Windows1252ToUtf8(name);
 
     const uLong mode = info.external_fa >> 16;
-    const bool link = (mode & S_IFMT) == S_IFLNK;
+    const bool link = (mode & kUnixTypeMask) == kUnixLink;
     plan.folder = !plan.name.empty() && (plan.name.back() == '/' || plan.name.back() == '\\' ||
-                                         (mode & S_IFMT) == S_IFDIR);
+                                         (mode & kUnixTypeMask) == kUnixFolder);
     plan.relPath = link ? std::nullopt : ConfinedEntryPath(plan.name);
     if (!FindExtendedTimestamp(extra, plan.mtime))
         plan.mtime = UnixFromDosDateTime(static_cast<uint32_t>(info.dosDate));
@@ -147,8 +144,8 @@ Unpacked UnpackEntry(unzFile zip, const unz_file_info64& info, CEntryOutput& out
 // Makes every folder of `relFolder` below `root` (or, without `create`, only
 // checks that they exist); false when one of them is missing or is in the
 // way as a file or a symbolic link. `made` remembers folders checked.
-bool MakeRealFolders(const std::string& root, std::string_view relFolder, std::set<std::string>& made,
-                     bool create = true)
+bool MakeRealFolders(IFileSystem& fs, const std::string& root, std::string_view relFolder,
+                     std::set<std::string>& made, bool create = true)
 {
     size_t pos = 0;
     while (pos < relFolder.size()) {
@@ -159,11 +156,13 @@ bool MakeRealFolders(const std::string& root, std::string_view relFolder, std::s
         pos = slash + 1;
         if (made.count(path))
             continue;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT || !create || ::mkdir(path.c_str(), 0755) != 0)
+        FileInfo info;
+        if (!fs.Inspect(path, info))
+            return false;
+        if (info.kind == FileKind::Missing) {
+            if (!create || !fs.CreateFolder(path))
                 return false;
-        } else if (!S_ISDIR(st.st_mode)) {
+        } else if (info.kind != FileKind::Folder) {
             return false;
         }
         made.insert(path);
@@ -177,22 +176,15 @@ std::string_view ParentOf(std::string_view relPath)
     return slash == std::string_view::npos ? std::string_view{} : relPath.substr(0, slash);
 }
 
-void SetModified(const std::string& path, int64_t mtime)
-{
-    struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 // An archive of no entries at all: only the end record. The zip reader
 // refuses to open one, but it is empty rather than corrupt.
-bool IsArchiveWithoutEntries(const std::string& path)
+bool IsArchiveWithoutEntries(IFileSystem& fs, const std::string& path)
 {
-    constexpr uintmax_t kEndRecordSize = 22;
-    std::error_code ec;
-    uintmax_t size = std::filesystem::file_size(path, ec);
+    constexpr int64_t kEndRecordSize = 22;
+    FileStamp stamp;
     std::string bytes;
-    if (ec || size < kEndRecordSize || size > kEndRecordSize + 0xFFFF || !DefaultFileSystem().ReadFile(path, bytes) ||
-        bytes.compare(0, 4, "PK\x05\x06") != 0)
+    if (!fs.Stat(path, stamp) || stamp.size < kEndRecordSize || stamp.size > kEndRecordSize + 0xFFFF ||
+        !fs.ReadFile(path, bytes) || bytes.compare(0, 4, "PK\x05\x06") != 0)
         return false;
     // Disk numbers and entry counts are all zero.
     return bytes.find_first_not_of('\0', 4) >= 12;
@@ -200,17 +192,14 @@ bool IsArchiveWithoutEntries(const std::string& path)
 
 // Makes the staged files at `paths` durable: one by one when they are few,
 // else everything of the file system that holds `staging` at once.
-bool FlushStagedFiles(const std::vector<std::string>& paths, const std::string& staging)
+bool FlushStagedFiles(IFileSystem& fs, const std::vector<std::string>& paths, const std::string& staging)
 {
     constexpr size_t kFewFiles = 64;
     if (paths.size() > kFewFiles)
-        return FlushFileSystemOf(staging);
+        return fs.FlushFileSystemOf(staging);
     for (const std::string& path : paths) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        bool ok = fd >= 0 && ::fdatasync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok)
+        std::unique_ptr<IFileHandle> file = fs.OpenFile(path, FileOpen::Read);
+        if (!file || !file->FlushData())
             return false;
     }
     return true;
@@ -220,37 +209,40 @@ class CStagingFolder {
 public:
     // A hidden folder named as temporary files are, so that the next start
     // removes it when a restore was killed before it could.
-    explicit CStagingFolder(const std::string& storage)
+    // Made through `fs`, which must outlive it; empty Path() and fs.LastError() when it cannot be made.
+    CStagingFolder(IFileSystem& fs, const std::string& storage) : m_fs(fs)
     {
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string path = TemporaryNameFor(JoinPath(storage, "restore"));
-            if (::mkdir(path.c_str(), 0700) == 0) {
+            if (m_fs.CreatePrivateFolder(path)) {
                 m_path = std::move(path);
                 return;
             }
-            if (errno != EEXIST)
-                return;
+            FileInfo info;
+            if (!m_fs.Inspect(path, info) || info.kind == FileKind::Missing)
+                return; // not a name taken by another
         }
     }
     ~CStagingFolder()
     {
-        std::error_code ec;
         if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
+            (void)m_fs.RemoveTree(m_path);
     }
     CStagingFolder(const CStagingFolder&) = delete;
     CStagingFolder& operator=(const CStagingFolder&) = delete;
     const std::string& Path() const { return m_path; }
 
 private:
+    IFileSystem& m_fs;
     std::string m_path;
 };
 
 class CZipReader {
 public:
-    explicit CZipReader(const std::string& path)
+    // Reads through `fs`, which must outlive it.
+    CZipReader(IFileSystem& fs, const std::string& path)
     {
-        zlib_filefunc64_def io = PositionalReadFunctions();
+        zlib_filefunc64_def io = PositionalReadFunctions(fs);
         m_zip = unzOpen2_64(path.c_str(), &io);
     }
     ~CZipReader() { Close(); }
@@ -299,14 +291,20 @@ std::optional<std::string> ConfinedEntryPath(std::string_view name)
 CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std::string& archivePath,
                                     IBackupProgress& progress)
 {
+    return RestoreStorageFolder(storageFolder, archivePath, progress, DefaultFileSystem());
+}
+
+CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std::string& archivePath,
+                                    IBackupProgress& progress, IFileSystem& fs)
+{
     CRestoreResult result;
     const std::string storage = AbsolutePath(storageFolder);
     const std::string archive = AbsolutePath(archivePath);
 
-    CZipReader reader(archive);
+    CZipReader reader(fs, archive);
     unzFile zip = reader.Get();
     unz_global_info64 global {};
-    if (!zip && IsArchiveWithoutEntries(archive)) {
+    if (!zip && IsArchiveWithoutEntries(fs, archive)) {
         result.status = RestoreStatus::EmptyArchive;
         return result;
     }
@@ -336,10 +334,10 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
             return result;
     }
 
-    CStagingFolder staging(storage);
+    CStagingFolder staging(fs, storage);
     if (staging.Path().empty()) {
         result.status = RestoreStatus::Failed;
-        result.reason = std::strerror(errno);
+        result.reason = fs.LastError();
         return result;
     }
 
@@ -361,7 +359,7 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
             return result;
         progress.OnFile(plan.name, i, count);
 
-        CEntryOutput output; // discards unless told otherwise: every entry is checked
+        CEntryOutput output(fs); // discards unless told otherwise: every entry is checked
         const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty();
         bool replaces = false;
         if (!plan.relPath)
@@ -372,11 +370,12 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
             const std::string& rel = *plan.relPath;
             const std::string staged = JoinPath(staging.Path(), rel);
             const std::string dest = JoinPath(storage, rel);
-            struct stat st {};
-            bool ready = MakeRealFolders(staging.Path(), ParentOf(rel), stagingFolders);
-            replaces = MakeRealFolders(storage, ParentOf(rel), storeFolders, false) && ::lstat(dest.c_str(), &st) == 0;
-            if (ready && !outcomes.count(rel) && replaces && S_ISREG(st.st_mode) &&
-                static_cast<ZPOS64_T>(st.st_size) == info.uncompressed_size)
+            FileInfo there;
+            bool ready = MakeRealFolders(fs, staging.Path(), ParentOf(rel), stagingFolders);
+            replaces = MakeRealFolders(fs, storage, ParentOf(rel), storeFolders, false) && fs.Inspect(dest, there) &&
+                       there.kind != FileKind::Missing;
+            if (ready && !outcomes.count(rel) && replaces && there.kind == FileKind::File &&
+                static_cast<ZPOS64_T>(there.size) == info.uncompressed_size)
                 ready = output.CompareWith(dest, staged) || output.Stage(staged);
             else if (ready)
                 ready = output.Stage(staged);
@@ -384,16 +383,13 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
                 unstageable.insert(plan.name);
         }
         Unpacked unpacked = UnpackEntry(zip, info, output, in, out);
-        int error = errno;
-        if (unpacked == Unpacked::Ok && !output.Finish(plan.mtime)) {
+        if (unpacked == Unpacked::Ok && !output.Finish(plan.mtime))
             unpacked = Unpacked::WriteFailed;
-            error = errno;
-        }
         if (unpacked == Unpacked::Corrupt)
             return result;
         if (unpacked == Unpacked::WriteFailed) {
             result.status = RestoreStatus::Failed;
-            result.reason = std::strerror(error);
+            result.reason = fs.LastError();
             return result;
         }
         if (isFile && output.StageFailed())
@@ -414,18 +410,18 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     for (const auto& [rel, o] : outcomes)
         if (!o.unchanged && o.replaces)
             replacing.push_back(JoinPath(staging.Path(), rel));
-    if (!FlushStagedFiles(replacing, staging.Path())) {
+    if (!FlushStagedFiles(fs, replacing, staging.Path())) {
         result.status = RestoreStatus::Failed;
-        result.reason = std::strerror(errno);
+        result.reason = fs.LastError();
         return result;
     }
     for (const std::string& folder : folders)
-        MakeRealFolders(storage, folder, storeFolders);
-    std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage, DefaultFileSystem());
+        MakeRealFolders(fs, storage, folder, storeFolders);
+    std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage, fs);
     for (const std::string& rel : order) {
         const Outcome& o = outcomes[rel];
         if (o.unchanged)
-            SetModified(JoinPath(storage, rel), o.mtime);
+            (void)fs.SetModifiedTime(JoinPath(storage, rel), {o.mtime, 0});
     }
     result.restored = static_cast<int>(outcomes.size() - unmoved.size());
     result.notWritten.insert(result.notWritten.end(), unmoved.begin(), unmoved.end());

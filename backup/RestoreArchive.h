@@ -6,6 +6,8 @@
 
 #include "backup/BackupProgress.h"
 
+class IFileSystem;
+
 enum class RestoreStatus {
     Completed,      // the archive's files are in place (see `refused` and `notWritten`)
     CorruptArchive, // not a zip archive, truncated, or an entry failed its checks; nothing was changed
@@ -32,6 +34,9 @@ struct CRestoreResult {
 // the current directory is never changed (other threads may be using it).
 CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std::string& archivePath,
                                     IBackupProgress& progress);
+// The same with every file reached through `fs`.
+CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std::string& archivePath,
+                                    IBackupProgress& progress, IFileSystem& fs);
 
 // The message boxes that report `result`, in the order to show them.
 BackupMessages DescribeRestoreResult(const CRestoreResult& result);

@@ -1,21 +1,8 @@
 #include "backup/StagedTree.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/FileSystem.h"
 
 namespace {
-
-bool IsRealFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 class CTreeMover {
 public:
@@ -30,17 +17,16 @@ public:
         const std::string from = rel.empty() ? m_staging : JoinPath(m_staging, rel);
         const std::string to = rel.empty() ? m_storage : JoinPath(m_storage, rel);
         if (!rel.empty()) {
-            struct stat st {};
-            const bool exists = ::lstat(to.c_str(), &st) == 0;
-            if (exists && !S_ISDIR(st.st_mode)) {
+            FileInfo info;
+            const bool exists = m_fs.Inspect(to, info) && info.kind != FileKind::Missing;
+            if (exists && info.kind != FileKind::Folder) {
                 Fail(rel); // a file or a link stands where the folder goes
                 return;
             }
-            std::error_code ec;
-            if (!exists || (HoldsNoFiles(to) && (std::filesystem::remove_all(to, ec), !ec))) {
-                if (::rename(from.c_str(), to.c_str()) == 0)
+            if (!exists || (HoldsNoFiles(to) && m_fs.RemoveTree(to))) {
+                if (m_fs.Rename(from, to) == IFileSystem::Renamed::Done)
                     return;
-                if (::mkdir(to.c_str(), 0755) != 0 && !IsRealFolder(to)) {
+                if (!m_fs.CreateFolder(to) && !IsRealFolder(to)) {
                     Fail(rel);
                     return;
                 }
@@ -61,6 +47,12 @@ public:
     std::vector<std::string> TakeFailures() { return std::move(m_failed); }
 
 private:
+    bool IsRealFolder(const std::string& path)
+    {
+        FileInfo info;
+        return m_fs.Inspect(path, info) && info.kind == FileKind::Folder;
+    }
+
     // The names in folder `dir`; false when it cannot be listed.
     bool EntriesOf(const std::string& dir, std::vector<std::string>& names) { return m_fs.ListFolder(dir, names); }
 
@@ -83,13 +75,14 @@ private:
         const std::string from = JoinPath(m_staging, rel), to = JoinPath(m_storage, rel);
         if (IsRealFolder(to))
             return m_failed.push_back(rel);
-        if (::rename(from.c_str(), to.c_str()) == 0)
+        const IFileSystem::Renamed renamed = m_fs.Rename(from, to);
+        if (renamed == IFileSystem::Renamed::Done)
             return;
         // A folder of the store on another file system: copy, replacing atomically.
-        struct stat st {};
-        if (errno == EXDEV && ::stat(from.c_str(), &st) == 0 && m_fs.CopyFile(from, to)) {
-            struct timespec times[2] = {st.st_mtim, st.st_mtim};
-            ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        FileInfo info;
+        if (renamed == IFileSystem::Renamed::AcrossFileSystems && m_fs.Inspect(from, info) &&
+            info.kind == FileKind::File && m_fs.CopyFile(from, to)) {
+            (void)m_fs.SetModifiedTime(to, info.modified);
             return;
         }
         m_failed.push_back(rel);

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/Clock.h"
+
 namespace {
 
 constexpr uint16_t kExtendedTimestampId = 0x5455;
@@ -15,9 +17,8 @@ uint16_t ReadLe16(std::string_view s, size_t at)
 
 uint32_t DosDateTimeFromUnix(int64_t t)
 {
-    std::time_t tt = static_cast<std::time_t>(t);
     std::tm local {};
-    if (!::localtime_r(&tt, &local) || local.tm_year < 80)
+    if (!ToLocalTime(t, local) || local.tm_year < 80)
         return (1u << 5 | 1u) << 16; // 1980-01-01 00:00
     if (local.tm_year > 207)
         return (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u); // 2107-12-31 23:59:58

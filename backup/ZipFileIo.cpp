@@ -1,12 +1,11 @@
 #include "backup/ZipFileIo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -15,10 +14,10 @@ namespace {
 constexpr size_t kWindowSize = 64 * 1024;
 
 struct CPositionalFile {
-    int fd = -1;
+    std::unique_ptr<IFileHandle> file;
     ZPOS64_T position = 0;
     ZPOS64_T size = 0;
-    int error = 0;
+    int error = 0; // not 0 once a read failed
     std::vector<char> window;
     ZPOS64_T windowStart = 0; // file offset of window[0]
 };
@@ -26,33 +25,23 @@ struct CPositionalFile {
 size_t ReadAt(CPositionalFile& file, char* buf, size_t size, ZPOS64_T offset)
 {
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(file.fd, buf + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            file.error = errno;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    if (!file.file->ReadAt(buf, size, static_cast<int64_t>(offset), done))
+        file.error = 1;
     return done;
 }
 
-voidpf ZCALLBACK OpenFile(voidpf, const void* filename, int mode)
+voidpf ZCALLBACK OpenFile(voidpf opaque, const void* filename, int mode)
 {
     if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
-    int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    auto& fs = *static_cast<IFileSystem*>(opaque);
+    std::unique_ptr<IFileHandle> handle = fs.OpenFile(static_cast<const char*>(filename), FileOpen::Read);
+    FileInfo info;
+    if (!handle || !handle->Inspect(info))
         return nullptr;
-    }
     auto* file = new CPositionalFile;
-    file->fd = fd;
-    file->size = static_cast<ZPOS64_T>(st.st_size);
+    file->file = std::move(handle);
+    file->size = static_cast<ZPOS64_T>(info.size);
     return file;
 }
 
@@ -102,9 +91,9 @@ long ZCALLBACK Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 int ZCALLBACK Close(voidpf, voidpf stream)
 {
     auto* file = static_cast<CPositionalFile*>(stream);
-    int rc = ::close(file->fd);
+    const bool closed = file->file->Close();
     delete file;
-    return rc;
+    return closed ? 0 : -1;
 }
 
 int ZCALLBACK TestError(voidpf, voidpf stream)
@@ -114,9 +103,10 @@ int ZCALLBACK TestError(voidpf, voidpf stream)
 
 } // namespace
 
-zlib_filefunc64_def PositionalReadFunctions()
+zlib_filefunc64_def PositionalReadFunctions(IFileSystem& fs)
 {
     zlib_filefunc64_def functions {};
+    functions.opaque = &fs;
     functions.zopen64_file = OpenFile;
     functions.zread_file = ReadFile;
     functions.zwrite_file = WriteFile;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 // Seconds since 1970-01-01 00:00 UTC. Everything that stamps or schedules takes
 // its time from an IClock so that tests and `quillnote-cli --now` can fix it.
@@ -32,3 +33,6 @@ IClock& DefaultClock();
 // /etc/localtime on every local-time conversion (glibc does when TZ is unset).
 // Call at program start, before any thread is made.
 void PinLocalTimeZone();
+
+// The calendar time in the local time zone of `t`; false when the system cannot tell it.
+[[nodiscard]] bool ToLocalTime(int64_t t, std::tm& local);

@@ -21,3 +21,9 @@ void PinLocalTimeZone()
         ::setenv("TZ", ":/etc/localtime", 1);
     ::tzset();
 }
+
+bool ToLocalTime(int64_t t, std::tm& local)
+{
+    const std::time_t tt = static_cast<std::time_t>(t);
+    return ::localtime_r(&tt, &local) != nullptr;
+}

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileHandle.h"
 
 // What a caller can tell about a file without reading it; equal stamps mean
 // the file has not been replaced or changed in between.
@@ -73,6 +76,35 @@ public:
     // Removes the temporary files (and folders) that writers killed half-way
     // left in `folder`; those of running writers stay.
     virtual void RemoveStaleTemporaries(const std::string& folder) { (void)folder; }
+
+    // Operations for walking and rearranging a folder tree, a file at a time.
+    // Each takes paths; where a symbolic link must not be followed, it says so.
+
+    // What is at `path`, a symbolic link not followed. Kind Missing and true
+    // when nothing is there; false when it cannot be told (a part of the path
+    // is a file, or cannot be searched).
+    [[nodiscard]] virtual bool Inspect(const std::string& path, FileInfo& info) = 0;
+    // The entries of a folder, without "." and "..", each examined as
+    // Inspect does, in the order the file system keeps them.
+    [[nodiscard]] virtual bool ListFolderEntries(const std::string& path, std::vector<FolderEntry>& entries) = 0;
+    // Opens the file at `path`; null when it cannot be opened as asked.
+    virtual std::unique_ptr<IFileHandle> OpenFile(const std::string& path, FileOpen how) = 0;
+    // Creates one folder level only its owner may enter; false when it exists already or cannot be made.
+    [[nodiscard]] virtual bool CreatePrivateFolder(const std::string& path) = 0;
+    enum class Renamed { Done, AcrossFileSystems, Failed };
+    // Gives the file or folder `from` the name `to`, replacing a file there
+    // (or an empty folder, for a folder). AcrossFileSystems, with nothing
+    // changed, when the two names are on different file systems.
+    [[nodiscard]] virtual Renamed Rename(const std::string& from, const std::string& to) = 0;
+    // Sets the access and the modification time of `path`; a symbolic link is not followed.
+    [[nodiscard]] virtual bool SetModifiedTime(const std::string& path, FileTime time) = 0;
+    // Removes `path` and, for a folder, everything in it; symbolic links are
+    // removed, never followed. True when nothing was there.
+    [[nodiscard]] virtual bool RemoveTree(const std::string& path) = 0;
+    // Puts the folder's list of names on the disk, so that a file renamed into it stays after a crash.
+    [[nodiscard]] virtual bool FlushFolder(const std::string& path) = 0;
+    // Puts everything written so far to the file system that holds `path` on the disk.
+    [[nodiscard]] virtual bool FlushFileSystemOf(const std::string& path) = 0;
     // Why the calling thread's last operation that returned false failed, in
     // the system's words ("No space left on device"). Each thread has its own;
     // read it right after the failure, before the thread's next operation.
@@ -98,6 +130,15 @@ public:
     [[nodiscard]] bool RemoveFile(const std::string& path) override;
     [[nodiscard]] bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
     void RemoveStaleTemporaries(const std::string& folder) override;
+    [[nodiscard]] bool Inspect(const std::string& path, FileInfo& info) override;
+    [[nodiscard]] bool ListFolderEntries(const std::string& path, std::vector<FolderEntry>& entries) override;
+    std::unique_ptr<IFileHandle> OpenFile(const std::string& path, FileOpen how) override;
+    [[nodiscard]] bool CreatePrivateFolder(const std::string& path) override;
+    [[nodiscard]] Renamed Rename(const std::string& from, const std::string& to) override;
+    [[nodiscard]] bool SetModifiedTime(const std::string& path, FileTime time) override;
+    [[nodiscard]] bool RemoveTree(const std::string& path) override;
+    [[nodiscard]] bool FlushFolder(const std::string& path) override;
+    [[nodiscard]] bool FlushFileSystemOf(const std::string& path) override;
     std::string LastError() const override;
 
 protected:

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/PosixFailure.h"
+
 namespace {
 
 // The reason of this thread's last failed operation, for LastError().
@@ -25,6 +27,15 @@ bool Fail(int error)
     t_lastError = std::error_code(error, std::generic_category()).message();
     return false;
 }
+
+} // namespace
+
+bool posix_platform::RecordFailure(int error)
+{
+    return Fail(error);
+}
+
+namespace {
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -478,6 +489,54 @@ void CPosixFileSystem::RemoveStaleTemporaries(const std::string& folder)
             ::unlink(path.c_str());
         }
     }
+}
+
+bool CPosixFileSystem::CreatePrivateFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0700) == 0 || Fail(errno);
+}
+
+IFileSystem::Renamed CPosixFileSystem::Rename(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return Renamed::Done;
+    const int error = errno;
+    Fail(error);
+    return error == EXDEV ? Renamed::AcrossFileSystems : Renamed::Failed;
+}
+
+bool CPosixFileSystem::SetModifiedTime(const std::string& path, FileTime time)
+{
+    const struct timespec t = {static_cast<time_t>(time.seconds), time.nanoseconds};
+    const struct timespec times[2] = {t, t};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 || Fail(errno);
+}
+
+bool CPosixFileSystem::RemoveTree(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return !ec || Fail(ec.value());
+}
+
+bool CPosixFileSystem::FlushFolder(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    const bool ok = ::fsync(fd) == 0 || Fail(errno);
+    ::close(fd);
+    return ok;
+}
+
+bool CPosixFileSystem::FlushFileSystemOf(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    const bool ok = ::syncfs(fd) == 0 || Fail(errno);
+    ::close(fd);
+    return ok;
 }
 
 std::string CPosixFileSystem::LastError() const

@@ -10,7 +10,3 @@ struct FileTimes {
 
 // The times of the file at `path` (a link is not followed); false when it cannot be examined.
 bool GetFileTimes(const std::string& path, FileTimes& times);
-
-// Flushes everything written so far to the file system that holds `path`
-// to the disk; false when the system refused.
-bool FlushFileSystemOf(const std::string& path);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 bool GetFileTimes(const std::string& path, FileTimes& times)
 {
@@ -12,14 +11,4 @@ bool GetFileTimes(const std::string& path, FileTimes& times)
     times.modified = sx.stx_mtime.tv_sec;
     times.created = (sx.stx_mask & STATX_BTIME) ? static_cast<int64_t>(sx.stx_btime.tv_sec) : times.modified;
     return true;
-}
-
-bool FlushFileSystemOf(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
-    return ok;
 }

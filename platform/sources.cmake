@@ -4,6 +4,7 @@ list(APPEND QN_CORE_SOURCES
   platform/SharedLibraryPosix.cpp
   platform/SlotPool.cpp
   platform/FileSystemPosix.cpp
+  platform/FileHandlePosix.cpp
   platform/FileTimesLinux.cpp
   platform/LocaleFormatsPosix.cpp
   platform/UserFoldersLinux.cpp

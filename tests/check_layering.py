@@ -10,7 +10,10 @@ store; the window (app/, notes/, tools/) on top. The rules:
   - no core source (those the folders' sources.cmake list in QN_CORE_SOURCES)
     reaches a wxWidgets header, itself or through the project headers it includes;
   - no header of reminders/ or backup/, nor a core source there, includes
-    app/, notes/ or tools/.
+    app/, notes/ or tools/;
+  - no file of backup/ reaches a POSIX system header (<unistd.h>, <sys/...>),
+    itself or through the project headers it includes: its system calls go
+    through the interfaces of platform/, so that it builds on Windows too.
 """
 import os
 import re
@@ -19,6 +22,15 @@ import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
 HEADER_ENDINGS = (".h", ".hpp")
+# Headers of POSIX systems that the C and C++ standards do not have.
+POSIX_HEADERS = {
+    "aio.h", "arpa/inet.h", "dirent.h", "dlfcn.h", "fcntl.h", "fnmatch.h", "glob.h", "grp.h", "libgen.h",
+    "netdb.h", "poll.h", "pthread.h", "pwd.h", "sched.h", "semaphore.h", "spawn.h", "strings.h", "syslog.h",
+    "termios.h", "unistd.h", "utime.h", "wordexp.h",
+}
+POSIX_PREFIXES = ("sys/", "arpa/", "net/", "netinet/")
+# The folders whose files keep to portable headers.
+PORTABLE_FOLDERS = ("backup",)
 
 
 def includes_of(path):
@@ -33,6 +45,10 @@ def is_wx(name):
     return name.startswith("wx/") or name.startswith("platform/wx/")
 
 
+def is_posix(name):
+    return name in POSIX_HEADERS or name.startswith(POSIX_PREFIXES)
+
+
 def files_of(root, folder):
     """Every source and header below `folder`, relative to `root`, with "/"."""
     out = []
@@ -43,8 +59,8 @@ def files_of(root, folder):
     return sorted(out)
 
 
-def wx_path(root, rel, seen):
-    """The chain of includes from `rel` to a wxWidgets header, or None."""
+def include_path(root, rel, seen, wanted):
+    """The chain of includes from `rel` to a header `wanted` accepts, or None."""
     if rel in seen:
         return None
     seen.add(rel)
@@ -52,13 +68,18 @@ def wx_path(root, rel, seen):
     if not os.path.isfile(path):
         return None
     for line, name, quoted in includes_of(path):
-        if is_wx(name):
+        if wanted(name):
             return [f"{rel}:{line}: {name}"]
         if quoted:
-            chain = wx_path(root, name, seen)
+            chain = include_path(root, name, seen, wanted)
             if chain:
                 return [f"{rel}:{line}: {name}"] + chain
     return None
+
+
+def wx_path(root, rel, seen):
+    """The chain of includes from `rel` to a wxWidgets header, or None."""
+    return include_path(root, rel, seen, is_wx)
 
 
 def check(root, core_sources):
@@ -82,6 +103,12 @@ def check(root, core_sources):
         chain = wx_path(root, rel, set())
         if chain:
             faults.append(f"{rel}: a core source reaches a wxWidgets header: " + " -> ".join(chain))
+    for folder in PORTABLE_FOLDERS:
+        for rel in files_of(root, folder):
+            chain = include_path(root, rel, set(), is_posix)
+            if chain:
+                faults.append(f"{rel}: reaches a POSIX system header, which belongs behind platform/: " +
+                              " -> ".join(chain))
     return faults
 
 
@@ -89,15 +116,16 @@ def self_test():
     """Builds a small tree that keeps the rules, then breaks each rule once."""
     clean = {
         "platform/Clock.h": "#pragma once\n",
+        "platform/ClockPosix.cpp": '#include "platform/Clock.h"\n#include <unistd.h>\n#include <sys/time.h>\n',
         "store/Note.h": '#include "platform/Clock.h"\n#include <string>\n',
         "store/Note.cpp": '#include "store/Note.h"\n',
         "reminders/List.cpp": '#include "store/Note.h"\n',
         "backup/Zip.h": '#include "store/Note.h"\n',
-        "backup/Zip.cpp": '#include "backup/Zip.h"\n',
+        "backup/Zip.cpp": '#include "backup/Zip.h"\n#include <cerrno>\n#include <minizip/zip.h>\n',
         "notes/View.h": "#include <wx/window.h>\n",
         "notes/View.cpp": '#include "notes/View.h"\n#include "store/Note.h"\n',
     }
-    core = ["store/Note.cpp", "reminders/List.cpp", "backup/Zip.cpp"]
+    core = ["platform/ClockPosix.cpp", "store/Note.cpp", "reminders/List.cpp", "backup/Zip.cpp"]
     # (file, text put at its end, what the fault report must name)
     breaks = [
         ("store/Note.h", '#include "reminders/List.h"\n', "store/Note.h:3: includes reminders/List.h"),
@@ -110,6 +138,12 @@ def self_test():
         ("backup/Zip.cpp", '#include "platform/wx/WxColour.h"\n', "platform/wx/WxColour.h"),
         ("backup/Zip.h", '#include "tools/Title.h"\n', "backup/Zip.h:2: includes tools/Title.h"),
         ("reminders/List.cpp", '#include "notes/View.h"\n', "reminders/List.cpp:2: includes notes/View.h"),
+        ("backup/Zip.cpp", "#include <unistd.h>\n", "backup/Zip.cpp:4: unistd.h"),
+        ("backup/Zip.cpp", "#  include <sys/stat.h>\n", "backup/Zip.cpp: reaches a POSIX system header"),
+        ("backup/Zip.h", "#include <dirent.h>\n", "backup/Zip.h:2: dirent.h"),
+        ("platform/Clock.h", "#include <fcntl.h>\n", "backup/Zip.cpp: reaches a POSIX system header, which "
+         "belongs behind platform/: backup/Zip.cpp:1: backup/Zip.h -> backup/Zip.h:1: store/Note.h -> "
+         "store/Note.h:1: platform/Clock.h -> platform/Clock.h:2: fcntl.h"),
     ]
     failures = []
 
