@@ -78,6 +78,7 @@ public:
     CNoteTitle* menuTitleBar = nullptr;      // the bar whose pop-up menu was opened last
     bool focusAfterLoad = false;             // the next loaded note takes the focus
     bool mailAfterLoad = false;              // the next loaded note is mailed
+    bool deletingByKey = false;              // Ctrl+D is deleting a note: editors taking the focus meanwhile change nothing
     CHTMLNoteView* focusedDocWindow = nullptr; // the editor formatting commands go to
 
 private:

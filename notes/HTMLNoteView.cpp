@@ -3,7 +3,9 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
+#include "app/AppCommands.h"
 #include "app/AppContext.h"
+#include "app/CommandIds.h"
 #include "app/AppEvents.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteLinks.h"
@@ -23,6 +25,7 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
     events.navigating = [this](const std::string& url) { return OnBeforeNavigate(url); };
     events.linkClicked = [this](const std::string& url) { OnLinkClicked(url); };
     events.focused = [this] { OnActivateView(); };
+    events.key = [this](int key, int modifiers, bool down) { return OnKey(key, modifiers, down); };
     m_engine = std::make_unique<CHtmlEngine>(parent, std::move(events));
     m_engine->Window()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
@@ -121,8 +124,105 @@ void CHTMLNoteView::OnLinkClicked(const std::string& url)
     OpenWithDesktop(url);
 }
 
+bool CHTMLNoteView::CaretInList()
+{
+    // As the document last reported it: the key handlers must not wait for the page.
+    const CFormatState& state = m_engine->FormatState();
+    return state.bulletList || state.numberedList;
+}
+
+bool CHTMLNoteView::OnKey(int key, int modifiers, bool down)
+{
+    // Decided now, done once the key's own handling is over: a command may
+    // reload or replace the very view the key arrived in.
+    std::function<void()> action = down ? KeyDownAction(key, modifiers) : KeyUpAction(key, modifiers);
+    if (!action)
+        return false;
+    m_engine->Window()->CallAfter(std::move(action));
+    return true;
+}
+
+std::function<void()> CHTMLNoteView::KeyDownAction(int key, int modifiers)
+{
+    CAppContext& ctx = m_pane.m_list.Context();
+    const bool ctrl = modifiers == wxMOD_CONTROL;
+    if (key == WXK_F1 && modifiers == wxMOD_NONE)
+        return [&ctx] {
+            if (ctx.commands)
+                ctx.commands->Run(ID_HELP);
+        };
+    // These act when the key comes up (whatever is still held by then).
+    if (ctrl && (key == 'N' || key == 'H' || key == 'K' || key == 'D')) {
+        m_pendingKeyUp = key;
+        return [] {};
+    }
+    if (ctrl && key == 'F') {
+        if (CaretInList())
+            return [this] { m_engine->RunCommand("indent"); };
+        return [&ctx] {
+            if (ctx.commands)
+                ctx.commands->Run(ID_FIND);
+        };
+    }
+    if (ctrl && key == 'B' && CaretInList())
+        return [this] { m_engine->RunCommand("outdent"); };
+    if (key == WXK_TAB && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT)) {
+        const CNoteRecord* note = m_pane.Record();
+        if (!note || note->m_editable != 1 || ctx.ReadOnly())
+            return {}; // a locked note lets Tab move on
+        const bool shift = modifiers == wxMOD_SHIFT;
+        const bool inList = CaretInList();
+        return [this, &ctx, shift, inList] {
+            ctx.focusedDocWindow = this;
+            if (inList)
+                m_engine->RunCommand(shift ? "outdent" : "indent");
+            else if (!shift)
+                m_pane.InsertHtmlAtCaret("&nbsp;&nbsp;&nbsp; ");
+            Focus();
+        };
+    }
+    return {};
+}
+
+std::function<void()> CHTMLNoteView::KeyUpAction(int key, int)
+{
+    if (key != m_pendingKeyUp)
+        return {};
+    m_pendingKeyUp = 0;
+    CAppContext& ctx = m_pane.m_list.Context();
+    switch (key) {
+    case 'N':
+        return [&ctx] {
+            if (ctx.commands)
+                ctx.commands->Run(ID_NEW);
+        };
+    case 'K':
+        return [&ctx] {
+            if (ctx.commands)
+                ctx.commands->Run(ID_INSERT_HYPERLINK);
+        };
+    case 'H':
+        return [this] {
+            if (m_pane.m_titleBar)
+                m_pane.m_titleBar->TitleEdit()->SetFocus();
+        };
+    case 'D':
+        return [this, &ctx] {
+            if (ctx.selectedTitleBar && m_pane.m_titleBar) {
+                ctx.deletingByKey = true;
+                m_pane.m_titleBar->OnDeleteNote();
+                ctx.deletingByKey = false;
+            }
+        };
+    default:
+        return {};
+    }
+}
+
 void CHTMLNoteView::OnActivateView()
 {
+    if (m_pane.m_list.Context().deletingByKey)
+        return;
     m_pane.m_list.m_currentPane = &m_pane;
     // The click that brought the focus here keeps it: the title bar is
     // selected without taking the focus away from the editor.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,14 @@ private:
     void OnLinkClicked(const std::string& url);
     // The editor took the focus: its pane becomes the current one.
     void OnActivateView();
+    // The program's keys in a note: Ctrl+N, Ctrl+K, Ctrl+H and Ctrl+D (on
+    // their release), Ctrl+F and Ctrl+B in lists, Tab and Shift+Tab, F1.
+    bool OnKey(int key, int modifiers, bool down);
+    std::function<void()> KeyDownAction(int key, int modifiers);
+    std::function<void()> KeyUpAction(int key, int modifiers);
+    bool CaretInList();
 
     CNotePane& m_pane;
+    int m_pendingKeyUp = 0; // a Ctrl key whose action waits for its release
     std::unique_ptr<CHtmlEngine> m_engine;
 };

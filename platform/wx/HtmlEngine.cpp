@@ -129,6 +129,9 @@ CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
     m_view->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHtmlEngine::OnNewWindow, this);
     m_view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlEngine::OnScriptMessage, this);
     std::weak_ptr<bool> alive = m_alive;
+    WatchNativeKeys(m_view, [this, alive](int key, int modifiers, bool down) {
+        return alive.lock() && *alive.lock() && m_events.key && m_events.key(key, modifiers, down);
+    });
     WatchNativeFocus(m_view, [this, alive] {
         if (alive.lock() && *alive.lock() && m_events.focused)
             m_events.focused();

@@ -28,6 +28,10 @@ struct CHtmlEngineEvents {
     std::function<void()> changed;                           // the first change to the document since it was loaded or saved
     std::function<void()> focused;                           // the document took the keyboard focus (a click, a key, the program)
     std::function<void()> formatChanged;                     // the format at the caret changed (FormatState())
+    // A key pressed (`down`) or released in the document, before the engine
+    // sees it: a wx key code (letters upper case) and wxMOD_ flags. True
+    // keeps it from the engine.
+    std::function<bool(int key, int modifiers, bool down)> key;
 };
 
 // One HTML editing engine (a web view) with page scripts switched off,
@@ -126,6 +130,10 @@ void DisablePageScripts(wxWebView* view);
 // Gives the keyboard focus to the engine's own native view.
 void FocusNativeView(wxWebView* view);
 bool NativeViewHasFocus(wxWebView* view);
+// Calls `onKey` with every key pressed or released in the engine's native
+// view before the engine sees it (a wx key code, wxMOD_ flags); true keeps
+// the key from the engine.
+void WatchNativeKeys(wxWebView* view, std::function<bool(int key, int modifiers, bool down)> onKey);
 // Calls `onFocus` whenever the engine's native view takes the keyboard focus.
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".

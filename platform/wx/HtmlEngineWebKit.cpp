@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
+#include <wx/defs.h>
 #include <wx/webview.h>
 
 #include "platform/wx/HtmlEngine.h"
@@ -76,6 +77,64 @@ bool NativeViewHasFocus(wxWebView* view)
 {
     auto* native = static_cast<GtkWidget*>(view->GetNativeBackend());
     return native && gtk_widget_has_focus(native);
+}
+
+namespace {
+
+// The wx key code of a GDK key value: letters upper case, digits and the
+// keys the program looks at; 0 for the rest.
+int WxKeyCode(guint keyval)
+{
+    const guint32 ch = gdk_keyval_to_unicode(gdk_keyval_to_upper(keyval));
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
+        return static_cast<int>(ch);
+    switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab: return WXK_TAB;
+    case GDK_KEY_F1: return WXK_F1;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return WXK_RETURN;
+    case GDK_KEY_Escape: return WXK_ESCAPE;
+    default: return 0;
+    }
+}
+
+int WxModifiers(guint state)
+{
+    int modifiers = wxMOD_NONE;
+    if (state & GDK_CONTROL_MASK)
+        modifiers |= wxMOD_CONTROL;
+    if (state & GDK_SHIFT_MASK)
+        modifiers |= wxMOD_SHIFT;
+    if (state & GDK_MOD1_MASK)
+        modifiers |= wxMOD_ALT;
+    return modifiers;
+}
+
+using KeyWatcher = std::function<bool(int key, int modifiers, bool down)>;
+
+gboolean OnNativeKey(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    const int key = WxKeyCode(event->keyval);
+    if (!key)
+        return FALSE;
+    const bool down = event->type == GDK_KEY_PRESS;
+    return (*static_cast<KeyWatcher*>(data))(key, WxModifiers(event->state), down) ? TRUE : FALSE;
+}
+
+} // namespace
+
+void WatchNativeKeys(wxWebView* view, std::function<bool(int key, int modifiers, bool down)> onKey)
+{
+    auto* native = static_cast<GtkWidget*>(view->GetNativeBackend());
+    if (!native)
+        return;
+    // Connected handlers of these signals run before the engine's own.
+    auto* callback = new KeyWatcher(std::move(onKey));
+    g_signal_connect_data(native, "key-press-event", G_CALLBACK(OnNativeKey), callback,
+                          [](gpointer data, GClosure*) { delete static_cast<KeyWatcher*>(data); }, GConnectFlags(0));
+    g_signal_connect(native, "key-release-event", G_CALLBACK(OnNativeKey), callback);
 }
 
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus)
