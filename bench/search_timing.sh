@@ -8,6 +8,8 @@
 # Words: "zeppelin" (in the text of one note in a hundred), "nowhere" (in no
 # note: every file is read to its end by both), "crème" (in nearly every
 # note: ripgrep stops at the first match in each file).
+# "zeppelin 1cpu": both pinned to one processor (taskset -c 0), to show what
+# reading in parallel gives each of them.
 # load = quillnote-cli --store DIR info: the part of each search that is the
 # store's Load (the ".sav" copies flushed to disk, settings, the database).
 # Medians in milliseconds, and quillnote-cli's as a multiple of ripgrep's.
@@ -44,21 +46,23 @@ commands = {"load": [cli, "--store", store, "info"]}
 for w in words:
     commands["qn " + w] = qn(w)
     commands["rg " + w] = rg(w)
+commands["qn zeppelin 1cpu"] = ["taskset", "-c", "0"] + qn("zeppelin")
+commands["rg zeppelin 1cpu"] = ["taskset", "-c", "0"] + rg("zeppelin")
 
 # Warm-up (the page cache, the first load writes the settings' defaults), and
 # a check that both find the same number of notes.
 for name, argv in commands.items():
     _, p = run(argv)
     if name != "load":
-        print("%-14s %5d notes" % (name, len(p.stdout.splitlines())))
+        print("%-18s %5d notes" % (name, len(p.stdout.splitlines())))
 times = {name: [] for name in commands}
 for _ in range(runs):
     for name, argv in commands.items():
         times[name].append(run(argv)[0])
 med = {name: statistics.median(t) for name, t in times.items()}
 print("%d runs each, cores: %d" % (runs, os.cpu_count()))
-print("%-10s %12s %12s %8s" % ("word", "quillnote ms", "ripgrep ms", "ratio"))
-for w in words:
-    print("%-10s %12.1f %12.1f %8.2f" % (w, med["qn " + w], med["rg " + w], med["qn " + w] / med["rg " + w]))
-print("%-10s %12.1f" % ("load", med["load"]))
+print("%-14s %12s %12s %8s" % ("word", "quillnote ms", "ripgrep ms", "ratio"))
+for w in words + ["zeppelin 1cpu"]:
+    print("%-14s %12.1f %12.1f %8.2f" % (w, med["qn " + w], med["rg " + w], med["qn " + w] / med["rg " + w]))
+print("%-14s %12.1f" % ("load", med["load"]))
 EOF
