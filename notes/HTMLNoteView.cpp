@@ -1,11 +1,13 @@
 #include "notes/HTMLNoteView.h"
 
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
+#include "app/EditCommands.h"
 #include "app/AppEvents.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteLinks.h"
@@ -26,6 +28,7 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
     events.linkClicked = [this](const std::string& url) { OnLinkClicked(url); };
     events.focused = [this] { OnActivateView(); };
     events.key = [this](int key, int modifiers, bool down) { return OnKey(key, modifiers, down); };
+    events.contextMenu = [this](int x, int y) { return OnShowContextMenu(x, y); };
     m_engine = std::make_unique<CHtmlEngine>(parent, std::move(events));
     m_engine->Window()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
@@ -216,6 +219,77 @@ std::function<void()> CHTMLNoteView::KeyUpAction(int key, int)
         };
     default:
         return {};
+    }
+}
+
+bool CHTMLNoteView::GrowTableAt(int x, int y)
+{
+    std::string out;
+    return m_engine->RunScript(
+               "(function(x, y){var e = document.elementFromPoint(x, y);"
+               "var t = e && e.closest ? e.closest('table') : null; if (!t || !t.rows.length) return 0;"
+               "var last = t.rows[t.rows.length - 1];"
+               "var bg = last.cells.length ? last.cells[0].getAttribute('bgcolor') : null;"
+               "var row = last.parentNode.insertRow(last.sectionRowIndex + 1);"
+               "for (var i = 0; i < last.cells.length; i++) {var c = row.insertCell(-1);"
+               " if (bg !== null) c.setAttribute('bgcolor', bg); c.innerHTML = '&nbsp;';}"
+               "return 1;})(" + std::to_string(x) + ", " + std::to_string(y) + ")",
+               &out) &&
+           out == "1";
+}
+
+bool CHTMLNoteView::OnShowContextMenu(int x, int y)
+{
+    // Shown once the engine's own handling of the click is over.
+    m_engine->Window()->CallAfter([this, x, y] {
+        CAppContext& ctx = m_pane.m_list.Context();
+        const CNoteRecord* note = m_pane.Record();
+        const bool editable = note && note->m_editable == 1 && !ctx.ReadOnly();
+        // A locked note is never changed, not even by a right click in a table.
+        if (editable)
+            GrowTableAt(x, y);
+        wxMenu menu;
+        menu.Append(IdMenuCut, "Cut");
+        menu.Append(IdMenuCopy, "Copy");
+        menu.Append(IdMenuPaste, "Paste");
+        menu.Append(IdMenuPastePlain, "Paste as Plain Text");
+        menu.Append(IdMenuCopyAll, "Copy All");
+        const bool paste = editable && ClipboardHasText();
+        menu.Enable(IdMenuCut, editable);
+        menu.Enable(IdMenuPaste, paste);
+        menu.Enable(IdMenuPastePlain, paste);
+        menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnMenuCommand(event.GetId()); });
+        m_engine->Window()->PopupMenu(&menu, x, y);
+    });
+    return true;
+}
+
+void CHTMLNoteView::OnMenuCommand(int id)
+{
+    CAppContext& ctx = m_pane.m_list.Context();
+    ctx.noteList->m_currentPane = &m_pane;
+    ctx.focusedDocWindow = this;
+    switch (id) {
+    case IdMenuPaste:
+        m_engine->Paste();
+        break;
+    case IdMenuCopy:
+        m_engine->Copy();
+        break;
+    case IdMenuCut:
+        m_engine->Cut();
+        break;
+    case IdMenuCopyAll:
+        m_engine->ExecCommand("selectAll");
+        m_engine->Copy();
+        m_engine->RunScript("getSelection().removeAllRanges(), 1");
+        break;
+    case IdMenuPastePlain:
+        if (ctx.commands)
+            ctx.commands->Run(ID_PASTE_PLAIN);
+        break;
+    default:
+        break;
     }
 }
 

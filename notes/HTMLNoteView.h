@@ -35,6 +35,19 @@ private:
     std::function<void()> KeyDownAction(int key, int modifiers);
     std::function<void()> KeyUpAction(int key, int modifiers);
     bool CaretInList();
+    // The note's own menu (Cut, Copy, Paste, Paste as Plain Text, Copy All)
+    // at (x, y); a right click in a table first gives the table a row.
+    bool OnShowContextMenu(int x, int y);
+    void OnMenuCommand(int id);
+
+public:
+    // Adds a row to the table at (x, y) in the view, like its last one with
+    // the last row's first background; false when no table is there.
+    bool GrowTableAt(int x, int y);
+    // The ids of the note's own context menu.
+    enum MenuId { IdMenuPaste = 2780, IdMenuCopy = 2782, IdMenuCut = 2783, IdMenuCopyAll = 2785, IdMenuPastePlain = 2836 };
+
+private:
 
     CNotePane& m_pane;
     int m_pendingKeyUp = 0; // a Ctrl key whose action waits for its release

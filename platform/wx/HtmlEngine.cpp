@@ -132,6 +132,9 @@ CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
     WatchNativeKeys(m_view, [this, alive](int key, int modifiers, bool down) {
         return alive.lock() && *alive.lock() && m_events.key && m_events.key(key, modifiers, down);
     });
+    WatchContextMenu(m_view, [this, alive](int x, int y) {
+        return alive.lock() && *alive.lock() && m_events.contextMenu && m_events.contextMenu(x, y);
+    });
     WatchNativeFocus(m_view, [this, alive] {
         if (alive.lock() && *alive.lock() && m_events.focused)
             m_events.focused();

@@ -32,6 +32,10 @@ struct CHtmlEngineEvents {
     // sees it: a wx key code (letters upper case) and wxMOD_ flags. True
     // keeps it from the engine.
     std::function<bool(int key, int modifiers, bool down)> key;
+    // A context menu asked for at (x, y) in the view, over text or a
+    // selection; true when the owner shows its own (links, pictures and
+    // media always get the engine's menu).
+    std::function<bool(int x, int y)> contextMenu;
 };
 
 // One HTML editing engine (a web view) with page scripts switched off,
@@ -134,6 +138,10 @@ bool NativeViewHasFocus(wxWebView* view);
 // view before the engine sees it (a wx key code, wxMOD_ flags); true keeps
 // the key from the engine.
 void WatchNativeKeys(wxWebView* view, std::function<bool(int key, int modifiers, bool down)> onKey);
+// Calls `onMenu` when the engine is about to show its context menu over text
+// or a selection (not over a link, a picture or media), with the point in
+// the view; true shows none of the engine's.
+void WatchContextMenu(wxWebView* view, std::function<bool(int x, int y)> onMenu);
 // Calls `onFocus` whenever the engine's native view takes the keyboard focus.
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".

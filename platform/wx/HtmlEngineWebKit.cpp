@@ -137,6 +137,33 @@ void WatchNativeKeys(wxWebView* view, std::function<bool(int key, int modifiers,
     g_signal_connect(native, "key-release-event", G_CALLBACK(OnNativeKey), callback);
 }
 
+namespace {
+
+using MenuWatcher = std::function<bool(int x, int y)>;
+
+gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult* hit, gpointer data)
+{
+    if (webkit_hit_test_result_context_is_link(hit) || webkit_hit_test_result_context_is_image(hit) ||
+        webkit_hit_test_result_context_is_media(hit))
+        return FALSE;
+    gdouble x = 0, y = 0;
+    if (event)
+        gdk_event_get_coords(event, &x, &y);
+    return (*static_cast<MenuWatcher*>(data))(static_cast<int>(x), static_cast<int>(y)) ? TRUE : FALSE;
+}
+
+} // namespace
+
+void WatchContextMenu(wxWebView* view, std::function<bool(int x, int y)> onMenu)
+{
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    if (!native)
+        return;
+    auto* callback = new MenuWatcher(std::move(onMenu));
+    g_signal_connect_data(native, "context-menu", G_CALLBACK(OnContextMenu), callback,
+                          [](gpointer data, GClosure*) { delete static_cast<MenuWatcher*>(data); }, GConnectFlags(0));
+}
+
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus)
 {
     auto* native = static_cast<GtkWidget*>(view->GetNativeBackend());

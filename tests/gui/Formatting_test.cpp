@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/AppCommands.h"
@@ -253,6 +254,59 @@ TEST(Formatting, SortOrderFromTheDropDownIsWrittenAtOnce)
     EXPECT_EQ(Toolbar().SortOrderBox()->GetSelection(), 0);
     Ctx().noteTab->ClickTab(CNoteTab::kAllNotes);
     EXPECT_EQ(Toolbar().SortOrderBox()->GetSelection(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A right click in a table gives it a row like its last one (its first
+// cell's background) before the note's own menu shows; Escape closes it.
+TEST(Formatting, RightClickInATableGrowsItAndShowsTheNotesMenu)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote(
+        "Table", "<table border=\"1\"><tr><td bgcolor=\"#c0c0c0\">a</td><td>b</td></tr>"
+                 "<tr><td bgcolor=\"#ffffff\">c</td><td>d</td></tr>"
+                 "<tr><td bgcolor=\"#00ff00\">e</td><td>f</td></tr></table><p>after</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    EditNote("s.collapse(b.querySelector('td'), 0)");
+    std::string where;
+    ASSERT_TRUE(engine->RunScript("(function(){var r=document.querySelectorAll('td')[3].getBoundingClientRect();"
+                                  "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()",
+                                  &where));
+    const int x = std::stoi(where), y = std::stoi(where.substr(where.find(',') + 1));
+
+    int menusShown = 0;
+    wxWindow* view = engine->Window();
+    view->Bind(wxEVT_MENU_OPEN, [&menusShown](wxMenuEvent& event) {
+        ++menusShown;
+        event.Skip();
+    });
+    // Closes the menu once it is up (it runs a loop of its own).
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&menusShown](wxTimerEvent&) {
+        if (menusShown > 0)
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    closer.Start(300);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(view->ClientToScreen(wxPoint(x, y)));
+    PumpFor(100);
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([engine] {
+        std::string html = engine->OuterHtml();
+        return html.find("<tr>", html.find("#00ff00")) != std::string::npos;
+    }, 5000)) << engine->OuterHtml();
+    EXPECT_TRUE(PumpUntil([&menusShown] { return menusShown > 0; }, 5000)) << "the note's menu is shown";
+    PumpFor(500);
+    closer.Stop();
+    const std::string page = SavedPage(window, id);
+    EXPECT_NE(page.find("<td bgcolor=\"#00ff00\">e</td><td>f</td></tr><tr><td bgcolor=\"#00ff00\">&nbsp;</td>"
+                        "<td bgcolor=\"#00ff00\">&nbsp;</td></tr>"),
+              std::string::npos)
+        << page;
 }
 
 } // namespace
