@@ -103,6 +103,15 @@ TEST(Keyboard, UndoAndRedoStepThroughTypingAndFormatting)
     Ctx().sidebar->SetFocus();
     PumpFor(200);
     Ctx().noteList->m_currentPane = nullptr;
+    // On a loaded machine the window may still be settling: click where the note stays.
+    wxPoint at = engine->Window()->GetScreenPosition();
+    for (int i = 0; i < 30; ++i) {
+        PumpFor(100);
+        const wxPoint now = engine->Window()->GetScreenPosition();
+        if (now == at)
+            break;
+        at = now;
+    }
     wxUIActionSimulator keys;
     keys.MouseMove(engine->Window()->ClientToScreen(wxPoint(80, 12)));
     PumpFor(100);
