@@ -1,5 +1,6 @@
 #include "app/QuillnoteApp.h"
 
+#include <clocale>
 #include <cstdio>
 #include <wx/cmdline.h>
 #include <wx/log.h>
@@ -16,6 +17,9 @@ void PrepareGuiProcess()
 {
     // Problems go to stderr; a modal log box would stop the program.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Dates and times in the user's own form (the Date & Time command). Only
+    // the time category: numbers keep the C form the files are written in.
+    std::setlocale(LC_TIME, "");
     PrepareHtmlEngineEnvironment();
 }
 
