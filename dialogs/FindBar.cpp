@@ -81,11 +81,13 @@ CFindBar* CFindBar::Open(CAppContext& ctx)
     CFindBar* bar = Of(ctx);
     if (!bar) {
         bar = new CFindBar(ctx);
-        // At the top right of the main window, over the note.
+        // At the bottom right of the main window, over the note's text
+        // rather than its title bar.
         if (ctx.mainFrame) {
             const wxSize client = ctx.mainFrame->GetClientSize();
-            const wxPoint corner(client.x - bar->GetSize().x - bar->FromDIP(24), bar->FromDIP(48));
-            bar->Move(ctx.mainFrame->ClientToScreen(wxPoint(std::max(0, corner.x), corner.y)));
+            const wxSize size = bar->GetSize();
+            const wxPoint corner(client.x - size.x - bar->FromDIP(24), client.y - size.y - bar->FromDIP(24));
+            bar->Move(ctx.mainFrame->ClientToScreen(wxPoint(std::max(0, corner.x), std::max(0, corner.y))));
         }
     }
     bar->Show();
