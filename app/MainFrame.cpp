@@ -9,6 +9,7 @@
 #include "app/AppContext.h"
 #include "app/AppEvents.h"
 #include "app/EditCommands.h"
+#include "app/InsertCommands.h"
 #include "app/MainMenu.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
@@ -61,6 +62,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     frame->m_commands = std::make_unique<CAppCommands>(*frame);
     ctx.commands = frame->m_commands.get();
     RegisterEditCommands(*frame->m_commands, ctx);
+    RegisterInsertCommands(*frame->m_commands, ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;

@@ -126,14 +126,7 @@ std::string TableHtml(const CTableSpec& table, IClock& clock)
 
 std::string DateTimeText(IClock& clock)
 {
-    const std::time_t now = static_cast<std::time_t>(clock.Now());
-    std::tm local{};
-    if (!::localtime_r(&now, &local))
-        return {};
-    const std::string format = LocaleDateTimeFormat();
-    char buf[256];
-    const size_t n = std::strftime(buf, sizeof buf, format.c_str(), &local);
-    return std::string(buf, n);
+    return UserLongDateTime(clock.Now());
 }
 
 int SelectLinkAnswer(bool copySelected)

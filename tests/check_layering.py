@@ -5,12 +5,13 @@
     check_layering.py --self-test                 check that every rule catches its fault
 
 The layers, bottom up: platform/ and store/; reminders/ and backup/ on the
-store; the window (app/, notes/, tools/) on top. The rules:
-  - no file of store/ includes reminders/, backup/, notes/, tools/ or app/;
+store; the window (app/, notes/, tools/, dialogs/) on top. The rules:
+  - no file of store/ includes reminders/, backup/, notes/, tools/, dialogs/
+    or app/;
   - no core source (those the folders' sources.cmake list in QN_CORE_SOURCES)
     reaches a wxWidgets header, itself or through the project headers it includes;
   - no header of reminders/ or backup/, nor a core source there, includes
-    app/, notes/ or tools/;
+    app/, notes/, tools/ or dialogs/;
   - no file of backup/ reaches a POSIX system header (<unistd.h>, <sys/...>),
     itself or through the project headers it includes: its system calls go
     through the interfaces of platform/, so that it builds on Windows too.
@@ -93,12 +94,12 @@ def check(root, core_sources):
                 faults.append(f"{rel}:{line}: includes {name}: {why}")
 
     for rel in files_of(root, "store"):
-        forbid(rel, ("reminders/", "backup/", "notes/", "tools/", "app/"),
+        forbid(rel, ("reminders/", "backup/", "notes/", "tools/", "dialogs/", "app/"),
                "the store depends on nothing above it")
     for folder in ("reminders", "backup"):
         for rel in files_of(root, folder):
             if rel.endswith(HEADER_ENDINGS) or rel in core:
-                forbid(rel, ("app/", "notes/", "tools/"), f"{folder}/ is core and knows no window")
+                forbid(rel, ("app/", "notes/", "tools/", "dialogs/"), f"{folder}/ is core and knows no window")
     for rel in sorted(core):
         chain = wx_path(root, rel, set())
         if chain:
@@ -133,6 +134,8 @@ def self_test():
         ("store/Note.cpp", '#  include "app/Frame.h"\n', "includes app/Frame.h"),
         ("store/Note.cpp", '#include "notes/View.h"\n', "includes notes/View.h"),
         ("store/Note.cpp", '#include "tools/Title.h"\n', "includes tools/Title.h"),
+        ("store/Note.cpp", '#include "dialogs/Find.h"\n', "store/Note.cpp:2: includes dialogs/Find.h"),
+        ("reminders/List.cpp", '#include "dialogs/Find.h"\n', "reminders/List.cpp:2: includes dialogs/Find.h"),
         ("reminders/List.cpp", "#include <wx/string.h>\n", "reminders/List.cpp: a core source reaches"),
         ("platform/Clock.h", '#include "wx/defs.h"\n', "platform/Clock.h:2: wx/defs.h"),
         ("backup/Zip.cpp", '#include "platform/wx/WxColour.h"\n', "platform/wx/WxColour.h"),

@@ -7,12 +7,12 @@ endif()
 
 file(GLOB QN_GUI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp)
 add_executable(gui_tests ${QN_GUI_TEST_SOURCES})
-target_link_libraries(gui_tests PRIVATE quillnote_gui quillnote_test_support GTest::gtest)
+target_link_libraries(gui_tests PRIVATE quillnote_gui quillnote_test_support GTest::gtest PkgConfig::TURBOJPEG)
 add_dependencies(gui_tests quillnote)
 
 # One CTest test per suite, each in a process and on a display of its own.
 # The Desktop suite has a window manager on its display, as a desktop has.
-foreach(suite Editing Keyboard Formatting Window Process Painting Desktop)
+foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop)
   add_test(NAME gui.${suite}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
   set_tests_properties(gui.${suite} PROPERTIES LABELS gui TIMEOUT 600)

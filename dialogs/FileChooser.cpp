@@ -1,0 +1,40 @@
+#include "dialogs/FileChooser.h"
+
+#include <wx/filedlg.h>
+
+namespace {
+
+FileChooserFunction& Replacement()
+{
+    static FileChooserFunction chooser;
+    return chooser;
+}
+
+} // namespace
+
+std::vector<std::string> ChooseFiles(wxWindow* parent, const CFileChoice& choice)
+{
+    if (Replacement())
+        return Replacement()(choice);
+    long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    if (choice.multiple)
+        style |= wxFD_MULTIPLE;
+    wxFileDialog dialog(parent, choice.caption, wxEmptyString, wxEmptyString, choice.filter, style);
+    if (dialog.ShowModal() != wxID_OK)
+        return {};
+    wxArrayString paths;
+    if (choice.multiple)
+        dialog.GetPaths(paths);
+    else
+        paths.Add(dialog.GetPath());
+    std::vector<std::string> chosen;
+    for (const wxString& path : paths)
+        if (!path.empty())
+            chosen.emplace_back(path.fn_str()); // the name as the file system spells it
+    return chosen;
+}
+
+void SetFileChooser(FileChooserFunction chooser)
+{
+    Replacement() = std::move(chooser);
+}
