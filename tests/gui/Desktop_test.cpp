@@ -13,8 +13,10 @@ wxPoint OpenAt(CWindowFixture& window, int x, int y)
 {
     SavePlacement(window, x, y);
     window.Open();
-    // The window manager places the window once it is mapped; give it time.
-    PumpFor(1500);
+    // The window manager places the window once it is mapped; give it time
+    // (more on a loaded machine), then let it settle.
+    PumpUntil([&window, x, y] { return window.frame->GetPosition() == wxPoint(x, y); }, 6000);
+    PumpFor(500);
     return window.frame->GetPosition();
 }
 

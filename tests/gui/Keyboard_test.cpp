@@ -101,7 +101,7 @@ TEST(Keyboard, UndoAndRedoStepThroughTypingAndFormatting)
     CHtmlEngine* engine = ShownEngine();
     // Clicked into, as a user does: the note becomes the one commands act on.
     Ctx().sidebar->SetFocus();
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([engine] { return !engine->HasFocus(); }, 3000)) << "the sidebar takes the focus first";
     Ctx().noteList->m_currentPane = nullptr;
     // On a loaded machine the window may still be settling: click where the note stays.
     wxPoint at = engine->Window()->GetScreenPosition();
@@ -117,7 +117,9 @@ TEST(Keyboard, UndoAndRedoStepThroughTypingAndFormatting)
     PumpFor(100);
     keys.MouseClick();
     ASSERT_TRUE(PumpUntil([engine] { return engine->HasFocus(); }, 3000));
-    EXPECT_EQ(Ctx().noteList->m_currentPane, ShownPane()) << "a click into a note makes it the current one";
+    // The focus-in reaches the program a moment after the engine has the focus.
+    EXPECT_TRUE(PumpUntil([] { return Ctx().noteList->m_currentPane == ShownPane(); }, 3000))
+        << "a click into a note makes it the current one";
     ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
     keys.Text(" typed");
     ASSERT_TRUE(PumpUntil([] { return BodyText().find("Start typed") != std::string::npos; }, 5000)) << BodyText();
