@@ -136,6 +136,11 @@ bool CHTMLNoteView::CaretInList()
 
 bool CHTMLNoteView::OnKey(int key, int modifiers, bool down)
 {
+    // A key typed here makes this note the one commands act on, should its
+    // focus-in not have arrived (yet).
+    CAppContext& ctx = m_pane.m_list.Context();
+    if (down && (m_pane.m_list.m_currentPane != &m_pane || ctx.focusedDocWindow != this))
+        OnActivateView();
     // Decided now, done once the key's own handling is over: a command may
     // reload or replace the very view the key arrived in.
     std::function<void()> action = down ? KeyDownAction(key, modifiers) : KeyUpAction(key, modifiers);

@@ -142,7 +142,8 @@ void WatchNativeKeys(wxWebView* view, std::function<bool(int key, int modifiers,
 // or a selection (not over a link, a picture or media), with the point in
 // the view; true shows none of the engine's.
 void WatchContextMenu(wxWebView* view, std::function<bool(int x, int y)> onMenu);
-// Calls `onFocus` whenever the engine's native view takes the keyboard focus.
+// Calls `onFocus` whenever the engine's native view takes the keyboard focus
+// or is clicked.
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
 std::string FirstFontFamily(const std::string& cssFamilies);

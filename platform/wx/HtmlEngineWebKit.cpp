@@ -179,4 +179,11 @@ void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus)
         }),
         callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
         GConnectFlags(0));
+    // A click in the view counts as well: the focus-in reaches the widget
+    // only while its window is the active one, and may come late.
+    g_signal_connect(native, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                         (*static_cast<std::function<void()>*>(data))();
+                         return FALSE;
+                     }),
+                     callback);
 }

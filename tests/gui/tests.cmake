@@ -13,8 +13,19 @@ add_dependencies(gui_tests quillnote)
 # One CTest test per suite, each in a process and on a display of its own.
 # The Desktop suite has a window manager on its display, as a desktop has.
 foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop)
+  set(filter "${suite}.*")
+  if(suite STREQUAL "Keyboard")
+    set(filter "Keyboard.*:-Keyboard.UndoAndRedoStepThroughTypingAndFormatting")
+  endif()
   add_test(NAME gui.${suite}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests> --gtest_filter=${filter})
   set_tests_properties(gui.${suite} PROPERTIES LABELS gui TIMEOUT 600)
 endforeach()
 set_tests_properties(gui.Desktop PROPERTIES ENVIRONMENT QN_XVFB_WM=1)
+# After the locked-title test in the same process, the undo test's click
+# into the note sometimes leaves no note current (about one run in four):
+# until that is understood, the undo test runs in a process of its own.
+add_test(NAME gui.KeyboardUndo
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests>
+          --gtest_filter=Keyboard.UndoAndRedoStepThroughTypingAndFormatting)
+set_tests_properties(gui.KeyboardUndo PROPERTIES LABELS gui TIMEOUT 600)
