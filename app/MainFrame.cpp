@@ -59,6 +59,9 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     column->Add(ctx.toolbar, 0, wxEXPAND);
     column->Add(frame->m_view, 1, wxEXPAND);
     frame->SetSizer(column);
+    // GTK's controls need more room than the band was first drawn for: the
+    // window is never narrower than the whole toolbar.
+    frame->SetMinSize(wxSize(std::max(kMinWidth, ctx.toolbar->GetBestSize().x), kMinHeight));
     frame->m_commands = std::make_unique<CAppCommands>(*frame);
     ctx.commands = frame->m_commands.get();
     RegisterEditCommands(*frame->m_commands, ctx);
@@ -129,14 +132,25 @@ void CMainFrame::RestorePlacement()
     const wxRect rect = KeepOnScreen(saved);
     SetSize(rect);
     // Window managers may place a window when it is first shown, whatever
-    // was asked before: ask once more when it is on screen.
+    // was asked before, and on a busy desktop only some time later: for the
+    // first seconds on screen a move away from the saved place is undone.
     Bind(wxEVT_SHOW, [this, rect](wxShowEvent& event) {
         event.Skip();
-        if (event.IsShown())
-            CallAfter([this, rect] {
-                if (GetPosition() != rect.GetPosition())
-                    Move(rect.GetPosition());
-            });
+        if (!event.IsShown() || m_placedUntil.IsValid())
+            return;
+        m_placedUntil = wxDateTime::UNow() + wxTimeSpan::Seconds(3);
+        CallAfter([this, rect] {
+            if (GetPosition() != rect.GetPosition())
+                Move(rect.GetPosition());
+        });
+        Bind(wxEVT_MOVE, [this, rect](wxMoveEvent& move) {
+            move.Skip();
+            // The window manager places a window once or twice; more moves are the user's.
+            if (wxDateTime::UNow() < m_placedUntil && GetPosition() != rect.GetPosition() && m_placementFixes < 2) {
+                ++m_placementFixes;
+                CallAfter([this, rect] { Move(rect.GetPosition()); });
+            }
+        });
     });
 }
 

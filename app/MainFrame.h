@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <wx/datetime.h>
 #include <wx/frame.h>
 
 #include "platform/wx/WxScreenMetrics.h"
@@ -53,4 +54,6 @@ private:
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CAppCommands> m_commands;
     bool m_closing = false;
+    wxDateTime m_placedUntil; // the window manager's first placement is undone until then
+    int m_placementFixes = 0;
 };

@@ -34,27 +34,26 @@ constexpr int kStepPoints[] = {8, 10, 12, 14, 18, 24, 36};
 
 struct CButtonSpec {
     int id;
-    int widthDlu;
     const char* tip;
     Icon icon;
     bool check;
 };
 
 constexpr CButtonSpec kButtons[] = {
-    {CToolbarSearch::IdNewNote, 16, "New Note", Icon::NewNote, false},
-    {CToolbarSearch::IdTabs, 16, "Tabs", Icon::Tabs, false},
-    {CToolbarSearch::IdFontColor, 16, "Font Color", Icon::FontColor, false},
-    {CToolbarSearch::IdBackgroundColor, 16, "Background Color", Icon::BackgroundColor, false},
-    {CToolbarSearch::IdBold, 15, "Bold", Icon::Bold, true},
-    {CToolbarSearch::IdItalic, 15, "Italic", Icon::Italic, true},
-    {CToolbarSearch::IdUnderline, 15, "Underline", Icon::Underline, true},
-    {CToolbarSearch::IdNumberedList, 15, "Numbered List", Icon::NumberedList, true},
-    {CToolbarSearch::IdBulletList, 15, "Bullet List", Icon::BulletList, true},
-    {CToolbarSearch::IdLeftJustify, 15, "Left Justify", Icon::AlignLeft, true},
-    {CToolbarSearch::IdCenter, 15, "Center", Icon::AlignCenter, true},
-    {CToolbarSearch::IdRightJustify, 15, "Right Justify", Icon::AlignRight, true},
-    {CToolbarSearch::IdDecreaseIndent, 16, "Decrease Indent", Icon::Outdent, false},
-    {CToolbarSearch::IdIncreaseIndent, 16, "Increase Indent", Icon::Indent, false},
+    {CToolbarSearch::IdNewNote, "New Note", Icon::NewNote, false},
+    {CToolbarSearch::IdTabs, "Tabs", Icon::Tabs, false},
+    {CToolbarSearch::IdFontColor, "Font Color", Icon::FontColor, false},
+    {CToolbarSearch::IdBackgroundColor, "Background Color", Icon::BackgroundColor, false},
+    {CToolbarSearch::IdBold, "Bold", Icon::Bold, true},
+    {CToolbarSearch::IdItalic, "Italic", Icon::Italic, true},
+    {CToolbarSearch::IdUnderline, "Underline", Icon::Underline, true},
+    {CToolbarSearch::IdNumberedList, "Numbered List", Icon::NumberedList, true},
+    {CToolbarSearch::IdBulletList, "Bullet List", Icon::BulletList, true},
+    {CToolbarSearch::IdLeftJustify, "Left Justify", Icon::AlignLeft, true},
+    {CToolbarSearch::IdCenter, "Center", Icon::AlignCenter, true},
+    {CToolbarSearch::IdRightJustify, "Right Justify", Icon::AlignRight, true},
+    {CToolbarSearch::IdDecreaseIndent, "Decrease Indent", Icon::Outdent, false},
+    {CToolbarSearch::IdIncreaseIndent, "Increase Indent", Icon::Indent, false},
 };
 
 // The check buttons and the application command each one runs.
@@ -108,9 +107,9 @@ CToolbarSearch::CToolbarSearch(wxWindow* parent, CAppContext& ctx)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE), m_ctx(ctx)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    const auto width = [this](int dlu) { return ConvertDialogToPixels(wxSize(dlu, 0)).x; };
 
-    m_sortOrder = new wxChoice(this, IdSortOrder, wxDefaultPosition, wxSize(width(89), -1));
+    // Each drop-down as wide as the toolkit needs for its longest item.
+    m_sortOrder = new wxChoice(this, IdSortOrder);
     for (const char* order : kSortOrders)
         m_sortOrder->Append(order);
     m_sortOrder->SetSelection(0);
@@ -120,12 +119,12 @@ CToolbarSearch::CToolbarSearch(wxWindow* parent, CAppContext& ctx)
     wxArrayString fonts = wxFontEnumerator::GetFacenames();
     fonts.Sort();
     fonts.Insert(" ", 0);
-    m_fontName = new wxComboBox(this, IdFontName, " ", wxDefaultPosition, wxSize(width(105), -1), fonts,
+    m_fontName = new wxComboBox(this, IdFontName, " ", wxDefaultPosition, wxDefaultSize, fonts,
                                 wxCB_READONLY);
     m_fontName->SetToolTip("Fonts");
     row->Add(m_fontName, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(4));
 
-    m_fontSize = new wxChoice(this, IdFontSize, wxDefaultPosition, wxSize(width(27) + FromDIP(24), -1));
+    m_fontSize = new wxChoice(this, IdFontSize);
     for (const char* size : kFontSizes)
         m_fontSize->Append(size);
     m_fontSize->SetSelection(0);
@@ -135,8 +134,7 @@ CToolbarSearch::CToolbarSearch(wxWindow* parent, CAppContext& ctx)
 
     const int buttonHeight = FromDIP(24);
     for (const CButtonSpec& spec : kButtons) {
-        auto* button = new CFlatButton(this, spec.id, wxDefaultPosition,
-                                       wxSize(std::max(width(spec.widthDlu), buttonHeight), buttonHeight), spec.check);
+        auto* button = new CFlatButton(this, spec.id, wxDefaultPosition, wxSize(buttonHeight, buttonHeight), spec.check);
         button->SetIcons(IconBundle(spec.icon));
         button->SetToolTip(spec.tip);
         row->Add(button, 0, wxALIGN_CENTER_VERTICAL);
@@ -147,7 +145,7 @@ CToolbarSearch::CToolbarSearch(wxWindow* parent, CAppContext& ctx)
 
     row->AddStretchSpacer();
     m_search = new CSearchBox(this, IdSearch);
-    m_search->SetMinSize(wxSize(std::max(width(68), FromDIP(140)), -1));
+    m_search->SetMinSize(wxSize(FromDIP(110), -1));
     row->Add(m_search, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
 
     auto* column = new wxBoxSizer(wxVERTICAL);

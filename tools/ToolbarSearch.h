@@ -49,7 +49,6 @@ public:
     bool BackgroundMode() const { return m_backgroundMode != 0; }
 
 private:
-    CFlatButton* AddButton(int id, int widthDlu, const char* tip, bool check);
     void OnButton(wxCommandEvent& event);
     void OnFontName(wxCommandEvent& event);
     void OnFontSize(wxCommandEvent& event);

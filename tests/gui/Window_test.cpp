@@ -359,7 +359,7 @@ TEST(Window, CtrlQQuitsAndSavesThePlacement)
     CWindowFixture window;
     window.AddStoreNote("Bye");
     window.Open();
-    window.frame->SetSize(60, 70, 930, 610);
+    window.frame->SetSize(60, 70, 1030, 610);
     PumpFor(200);
     ShownPane()->m_view->Focus();
     PumpFor(200);
@@ -368,7 +368,7 @@ TEST(Window, CtrlQQuitsAndSavesThePlacement)
     ASSERT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000));
     window.frame = nullptr;
     const CSettings& s = window.PreparedStore().m_settings;
-    EXPECT_EQ(s.m_width, 930);
+    EXPECT_EQ(s.m_width, 1030);
     EXPECT_EQ(s.m_height, 610);
 }
 
