@@ -179,6 +179,7 @@ void CToolbarSearch::UpdateFormatControls(bool enable)
 {
     CFlatButton* bold = Button(IdBold);
     if (!enable) {
+        m_shownFormat = {};
         for (int id : {IdBold, IdItalic, IdUnderline, IdBulletList, IdNumberedList, IdLeftJustify, IdCenter,
                        IdRightJustify})
             if (CFlatButton* button = Button(id); button && button->IsChecked())
@@ -200,8 +201,13 @@ void CToolbarSearch::UpdateFormatControls(bool enable)
     if (!pane)
         return;
     const CFormatState& state = pane->Engine()->FormatState();
-    if (!state.known)
+    wxWindow* focus = wxWindow::FindFocus();
+    // The tick asks four times a second: the controls change only when the
+    // caret's format, or which box has the focus, did.
+    if (!state.known || (state == m_shownFormat && focus == m_shownFocus))
         return;
+    m_shownFormat = state;
+    m_shownFocus = focus;
     const std::pair<int, bool> checks[] = {
         {IdBold, state.bold},
         {IdItalic, state.italic},
@@ -214,7 +220,6 @@ void CToolbarSearch::UpdateFormatControls(bool enable)
     };
     for (const auto& [id, on] : checks)
         Button(id)->SetChecked(on);
-    wxWindow* focus = wxWindow::FindFocus();
     if (focus != m_fontName) {
         const wxString name = state.fontName.empty() ? wxString(" ") : wxString::FromUTF8(state.fontName);
         if (m_fontName->GetValue() != name) {
@@ -261,7 +266,9 @@ void CToolbarSearch::OnButton(wxCommandEvent& event)
             commands->Run(command);
             break;
         }
-    // The buttons follow what the note then says of the caret.
+    // The buttons follow what the note then says of the caret (a button
+    // that flipped for a command that did nothing flips back).
+    m_shownFormat = {};
     UpdateFormatControls(ChangeablePane(m_ctx) != nullptr);
 }
 

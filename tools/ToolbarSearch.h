@@ -3,6 +3,8 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "platform/wx/HtmlEngine.h"
+
 class CAppContext;
 class CFlatButton;
 class wxChoice;
@@ -62,6 +64,8 @@ private:
     wxChoice* m_fontSize = nullptr;
     wxChoice* m_sortOrder = nullptr;
     unsigned char m_backgroundMode = 0;
+    CFormatState m_shownFormat;     // what the controls show now
+    wxWindow* m_shownFocus = nullptr;
 };
 
 // The engine's font size step (1 to 7) for a size in points, as the size

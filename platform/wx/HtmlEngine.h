@@ -16,6 +16,7 @@ struct CFormatState {
     bool justifyLeft = false, justifyCenter = false, justifyRight = false;
     int fontSize = 0;     // the engine's step 1 to 7; 0 when mixed or unknown
     std::string fontName; // the first family of the font at the caret
+    bool operator==(const CFormatState&) const = default;
 };
 
 // What the engine tells its owner. Every callback runs on the UI thread and
