@@ -378,17 +378,34 @@ bool CPosixFileSystem::IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
+namespace {
+
+// The source of a copy, open for reading; -1 with the reason recorded when
+// it cannot be opened or is a folder.
+int OpenCopySource(const std::string& from)
 {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Fail(errno);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        Fail(errno);
+        return -1;
+    }
     struct stat st {};
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(in);
-        return Fail(error);
+        Fail(error);
+        return -1;
     }
+    return in;
+}
+
+} // namespace
+
+bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
+{
+    const int in = OpenCopySource(from);
+    if (in < 0)
+        return false;
     Outcome outcome = ReplaceThroughUnnamed(to, [in](int out) { return CopyAll(in, out); });
     ::close(in);
     if (outcome != Outcome::Unsupported)
@@ -401,15 +418,9 @@ bool CPosixFileSystem::CopyFile(const std::string& from, const std::string& to)
 
 bool CPosixFileSystem::CopyFileNew(const std::string& from, const std::string& to)
 {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenCopySource(from);
     if (in < 0)
-        return Fail(errno);
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(in);
-        return Fail(error);
-    }
+        return false;
     int fd = WriteUnnamed(FolderOf(to), [in](int out) { return CopyAll(in, out); });
     ::close(in);
     if (fd == -2)

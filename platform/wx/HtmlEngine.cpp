@@ -355,24 +355,25 @@ std::string CHtmlEngine::BodyText()
 
 bool CHtmlEngine::ExecCommand(const std::string& name, const std::string& value)
 {
-    // A command changes the format without moving the selection: the page
-    // is asked to post it again.
     std::string out;
-    return RunScript("(function(){var r = document.execCommand(" + JsQuote(name) + ", false, " + JsQuote(value) +
-                         "); if (window.qnFormatSoon) window.qnFormatSoon(); return r;})()",
-                     &out) &&
-           out == "true";
+    return RunScript(CommandScript(name, value, false), &out) && out == "true";
 }
 
 bool CHtmlEngine::RunCommand(const std::string& name, const std::string& value)
 {
     std::string out;
-    return RunScript("(function(){var n = " + JsQuote(name) +
-                         "; if (!document.queryCommandSupported(n) || !document.queryCommandEnabled(n)) return false;"
-                         " var r = document.execCommand(n, false, " + JsQuote(value) +
-                         "); if (window.qnFormatSoon) window.qnFormatSoon(); return r;})()",
-                     &out) &&
-           out == "true";
+    return RunScript(CommandScript(name, value, true), &out) && out == "true";
+}
+
+std::string CHtmlEngine::CommandScript(const std::string& name, const std::string& value, bool onlyWhenEnabled)
+{
+    // A command changes the format without moving the selection: the page
+    // is asked to post it again.
+    return "(function(){var n = " + JsQuote(name) + ";" +
+           (onlyWhenEnabled ? " if (!document.queryCommandSupported(n) || !document.queryCommandEnabled(n)) return false;"
+                            : "") +
+           " var r = document.execCommand(n, false, " + JsQuote(value) +
+           "); if (window.qnFormatSoon) window.qnFormatSoon(); return r;})()";
 }
 
 bool CHtmlEngine::QueryCommandState(const std::string& name)

@@ -110,6 +110,7 @@ private:
     void OnNewWindow(wxWebViewEvent& event);
     void OnScriptMessage(wxWebViewEvent& event);
     void FinishLoad(const std::string& url);
+    static std::string CommandScript(const std::string& name, const std::string& value, bool onlyWhenEnabled);
     void StartPending();
 
     wxWebView* m_view = nullptr;

@@ -9,17 +9,6 @@
 
 namespace {
 
-// A text companion as the editor writes it: FF FE, then the UTF-16LE units
-// the compiler made of `text`.
-std::string TextFile(std::u16string_view text)
-{
-    std::string out = "\xFF\xFE";
-    for (char16_t u : text) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    }
-    return out;
-}
 
 std::vector<std::u16string> UsedWords(const CSearchWords& w)
 {

@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string TextFile(std::u16string_view text)
-{
-    std::string out = "\xFF\xFE";
-    for (char16_t u : text) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    }
-    return out;
-}
 
 // The basic store (All Notes, the Work tab with tags 12 and 7, two deleted
 // notes) with text companions for four of its notes.

@@ -106,3 +106,13 @@ void CopyFixture(std::string_view name, const std::string& dest)
 {
     fs::copy(FixturePath(name), dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
+
+std::string TextFile(std::u16string_view text)
+{
+    std::string out = "\xFF\xFE";
+    for (char16_t u : text) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}

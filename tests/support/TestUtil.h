@@ -26,6 +26,8 @@ void WriteBytes(const std::string& path, std::string_view bytes);
 std::string Utf16Bytes(std::string_view ascii);
 // Raw UTF-16 code units, little-endian, no mark.
 std::string Units16(const std::vector<uint16_t>& units);
+// A text companion as the editor writes it: FF FE, then `text` in UTF-16LE.
+std::string TextFile(std::u16string_view text);
 
 // Path of the quillnote-cli program that belongs to this build.
 std::string CliPath();
