@@ -63,18 +63,8 @@ void InsertFiles(CAppContext& ctx, bool copy)
     const CNoteRecord* note = pane->Record();
     const std::vector<std::string> paths = ChooseFiles(
         ctx.mainFrame, {copy ? "Copy File and Create Link" : "Create Link", "All Files (*.*)|*.*", true});
-    for (const std::string& path : paths) {
-        // A question about a copy already there runs the event loop too.
-        if (!StillChangeable(ctx, pane, note))
-            return;
-        CFileInserter inserter = FileInserterFor(ctx, *note);
-        const std::optional<std::string> html = inserter.InsertFile(path, copy);
-        if (!html || !StillChangeable(ctx, pane, note))
-            continue;
-        // One insertion: a blank inserted on its own would land inside the
-        // link, where the engine leaves the caret.
-        InsertAtCaret(ctx, *pane, *html + "&nbsp; ");
-    }
+    if (StillChangeable(ctx, pane, note))
+        InsertFilesAtCaret(ctx, *pane, paths, copy);
 }
 
 void InsertTable(CAppContext& ctx)
@@ -132,6 +122,23 @@ void InsertDateTime(CAppContext& ctx)
 }
 
 } // namespace
+
+void InsertFilesAtCaret(CAppContext& ctx, CNotePane& pane, const std::vector<std::string>& paths, bool copy)
+{
+    const CNoteRecord* note = pane.Record();
+    for (const std::string& path : paths) {
+        // A question about a copy already there runs the event loop too.
+        if (!StillChangeable(ctx, &pane, note))
+            return;
+        CFileInserter inserter = FileInserterFor(ctx, *note);
+        const std::optional<std::string> html = inserter.InsertFile(path, copy);
+        if (!html || !StillChangeable(ctx, &pane, note))
+            continue;
+        // One insertion: a blank inserted on its own would land inside the
+        // link, where the engine leaves the caret.
+        InsertAtCaret(ctx, pane, *html + "&nbsp; ");
+    }
+}
 
 void RegisterInsertCommands(CAppCommands& commands, CAppContext& ctx)
 {

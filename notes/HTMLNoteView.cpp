@@ -9,6 +9,10 @@
 #include "app/CommandIds.h"
 #include "app/EditCommands.h"
 #include "app/AppEvents.h"
+#include "app/InsertCommands.h"
+#include "app/MainFrame.h"
+#include "dialogs/DlgSelectLink.h"
+#include "notes/InsertHtml.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteLinks.h"
 #include "notes/NotePane.h"
@@ -29,6 +33,11 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
     events.focused = [this] { OnActivateView(); };
     events.key = [this](int key, int modifiers, bool down) { return OnKey(key, modifiers, down); };
     events.contextMenu = [this](int x, int y) { return OnShowContextMenu(x, y); };
+    events.filesDropped = [this](const std::vector<std::string>& paths, int x, int y) {
+        // Handled once the drag is over: the question of the link type runs
+        // the event loop.
+        m_engine->Window()->CallAfter([this, paths, x, y] { OnDropFiles(paths, x, y); });
+    };
     m_engine = std::make_unique<CHtmlEngine>(parent, std::move(events));
     m_engine->Window()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
@@ -308,4 +317,23 @@ void CHTMLNoteView::OnActivateView()
     if (m_pane.m_titleBar)
         m_pane.m_titleBar->SelectTitleBar(false);
     m_pane.m_list.Context().focusedDocWindow = this;
+}
+
+void CHTMLNoteView::OnDropFiles(const std::vector<std::string>& paths, int x, int y)
+{
+    CAppContext& ctx = m_pane.m_list.Context();
+    const CNoteRecord* note = m_pane.Record();
+    if (!note || note->m_editable != 1 || ctx.ReadOnly() || m_loading)
+        return; // a locked note takes no files
+    OnActivateView();
+    ctx.focusedDocWindow = this;
+    Focus();
+    m_engine->PlaceCaretAt(x, y);
+    const std::optional<bool> copy = CopyForDroppedFiles(ctx.database.m_settings.m_noteLinkType,
+                                                         [&ctx] { return AskLinkType(ctx.mainFrame); });
+    if (!copy || m_pane.m_list.m_currentPane != &m_pane || m_pane.Record() != note)
+        return;
+    InsertFilesAtCaret(ctx, m_pane, paths, *copy);
+    if (m_pane.m_list.m_currentPane == &m_pane && m_pane.Record() == note)
+        m_pane.Save(true);
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CHtmlEngine;
 class CNotePane;
@@ -39,6 +40,10 @@ private:
     // at (x, y); a right click in a table first gives the table a row.
     bool OnShowContextMenu(int x, int y);
     void OnMenuCommand(int id);
+    // Files let go over the note at (x, y): each inserted there, copied or
+    // linked as the link-type setting says (or the user answers), then the
+    // note saved.
+    void OnDropFiles(const std::vector<std::string>& paths, int x, int y);
 
 public:
     // Adds a row to the table at (x, y) in the view, like its last one with

@@ -135,6 +135,10 @@ CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
     WatchContextMenu(m_view, [this, alive](int x, int y) {
         return alive.lock() && *alive.lock() && m_events.contextMenu && m_events.contextMenu(x, y);
     });
+    WatchFileDrops(m_view, [this, alive](const std::vector<std::string>& paths, int x, int y) {
+        if (alive.lock() && *alive.lock() && m_events.filesDropped)
+            m_events.filesDropped(paths, x, y);
+    });
     WatchNativeFocus(m_view, [this, alive] {
         if (alive.lock() && *alive.lock() && m_events.focused)
             m_events.focused();
@@ -308,6 +312,16 @@ bool CHtmlEngine::RunScript(const std::string& js, std::string* result)
     if (result)
         *result = ok ? ToUtf8(out) : std::string();
     return ok;
+}
+
+bool CHtmlEngine::PlaceCaretAt(int x, int y)
+{
+    std::string out;
+    return RunScript("(function(x,y){var r=document.caretRangeFromPoint(x,y); if(!r) return 0;"
+                     " var s=getSelection(); s.removeAllRanges(); s.addRange(r); return 1;})(" +
+                         std::to_string(x) + "," + std::to_string(y) + ")",
+                     &out) &&
+           out == "1";
 }
 
 bool CHtmlEngine::SetDesignMode(bool on)

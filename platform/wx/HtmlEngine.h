@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class wxWindow;
 class wxWebView;
@@ -37,6 +38,9 @@ struct CHtmlEngineEvents {
     // selection; true when the owner shows its own (links, pictures and
     // media always get the engine's menu).
     std::function<bool(int x, int y)> contextMenu;
+    // Files from another program let go over the view at (x, y): their
+    // local paths. The engine does nothing with them itself.
+    std::function<void(const std::vector<std::string>& paths, int x, int y)> filesDropped;
 };
 
 // One HTML editing engine (a web view) with page scripts switched off,
@@ -97,6 +101,8 @@ public:
     // selection is, or at the start of the body when there is none.
     void Focus();
     bool HasFocus() const;
+    // Puts the caret at the text nearest to (x, y) in the view.
+    bool PlaceCaretAt(int x, int y);
     // Runs the program's own JavaScript in the document; `result` gets its value as text.
     bool RunScript(const std::string& js, std::string* result = nullptr);
 
@@ -147,6 +153,9 @@ void WatchContextMenu(wxWebView* view, std::function<bool(int x, int y)> onMenu)
 // Calls `onFocus` whenever the engine's native view takes the keyboard focus
 // or is clicked.
 void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
+// Calls `onDrop` with the local paths of files let go over the view from
+// another program, at (x, y) in the view; the engine sees no such drop.
+void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::string>& paths, int x, int y)> onDrop);
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
 std::string FirstFontFamily(const std::string& cssFamilies);
 // A JavaScript string literal holding `text`.

@@ -187,3 +187,100 @@ void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus)
                      }),
                      callback);
 }
+
+namespace {
+
+using DropWatcher = std::function<void(const std::vector<std::string>& paths, int x, int y)>;
+
+struct CDropWatch {
+    DropWatcher onDrop;
+    int x = 0, y = 0;        // where the files were let go
+    bool awaitingData = false;
+};
+
+bool HasTarget(GdkDragContext* context, const char* name)
+{
+    const GdkAtom wanted = gdk_atom_intern_static_string(name);
+    for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next)
+        if (GDK_POINTER_TO_ATOM(t->data) == wanted)
+            return true;
+    return false;
+}
+
+// Files dragged in (from a file manager, the desktop): a list of addresses
+// with no page content beside it. A link or a picture dragged out of a
+// browser or out of a note offers its HTML too, and stays the engine's.
+bool OffersFiles(GdkDragContext* context)
+{
+    return HasTarget(context, "text/uri-list") &&
+           !HasTarget(context, "text/html") && !HasTarget(context, "text/x-moz-url") &&
+           !HasTarget(context, "_NETSCAPE_URL");
+}
+
+gboolean OnDragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer)
+{
+    if (!OffersFiles(context))
+        return FALSE;
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    return TRUE;
+}
+
+void OnDragLeave(GtkWidget* widget, GdkDragContext* context, guint, gpointer)
+{
+    // The engine never heard of this drag.
+    if (OffersFiles(context))
+        g_signal_stop_emission_by_name(widget, "drag-leave");
+}
+
+gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data)
+{
+    if (!OffersFiles(context))
+        return FALSE;
+    auto* watch = static_cast<CDropWatch*>(data);
+    watch->x = x;
+    watch->y = y;
+    watch->awaitingData = true;
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+}
+
+void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                        guint time, gpointer data)
+{
+    auto* watch = static_cast<CDropWatch*>(data);
+    if (!watch->awaitingData || !OffersFiles(context))
+        return;
+    watch->awaitingData = false;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    std::vector<std::string> paths;
+    if (gchar** uris = gtk_selection_data_get_uris(selection)) {
+        for (gchar** uri = uris; *uri; ++uri) {
+            // Only local files: a remote address names nothing to copy or link.
+            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+    }
+    gtk_drag_finish(context, !paths.empty(), FALSE, time);
+    if (!paths.empty())
+        watch->onDrop(paths, watch->x, watch->y);
+}
+
+} // namespace
+
+void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::string>& paths, int x, int y)> onDrop)
+{
+    auto* native = static_cast<GtkWidget*>(view->GetNativeBackend());
+    if (!native)
+        return;
+    // Connected handlers run before the engine's own, which would take the
+    // files as a page to open or a picture to show.
+    auto* watch = new CDropWatch{std::move(onDrop)};
+    g_signal_connect_data(native, "drag-motion", G_CALLBACK(OnDragMotion), watch,
+                          [](gpointer data, GClosure*) { delete static_cast<CDropWatch*>(data); }, GConnectFlags(0));
+    g_signal_connect(native, "drag-leave", G_CALLBACK(OnDragLeave), watch);
+    g_signal_connect(native, "drag-drop", G_CALLBACK(OnDragDrop), watch);
+    g_signal_connect(native, "drag-data-received", G_CALLBACK(OnDragDataReceived), watch);
+}

@@ -26,7 +26,10 @@
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+namespace {
+
+// Runs the event loop until `done` or `timeoutMs` have passed.
+bool PumpFor(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -45,9 +48,29 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// How much longer than its nominal time a wait may take: the suites run side
+// by side with each other and with the sanitizer build, and WebKit's helper
+// processes start slowly on a loaded machine. Only a failing wait pays for it.
+int TimeoutScale()
+{
+    static const int scale = [] {
+        const char* text = std::getenv("QN_GUI_TIMEOUT_SCALE");
+        const int value = text ? std::atoi(text) : 0;
+        return value > 0 ? value : 4;
+    }();
+    return scale;
+}
+
+} // namespace
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    return PumpFor(done, timeoutMs * TimeoutScale());
+}
+
 void PumpFor(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    PumpFor([] { return false; }, ms);
 }
 
 namespace {

@@ -17,7 +17,8 @@ class CNotePane;
 class CNoteTitle;
 struct CNoteRecord;
 
-// Runs the event loop until `done` or `timeoutMs` passes; true when done.
+// Runs the event loop until `done`, for at most `timeoutMs` stretched by
+// QN_GUI_TIMEOUT_SCALE (4 unless set: a loaded machine is slow); true when done.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // Runs the event loop for a while.
 void PumpFor(int ms);

@@ -9,10 +9,14 @@
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/clrpicker.h>
+#include <wx/dnd.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/AppCommands.h"
@@ -429,6 +433,130 @@ TEST(Inserting, FindHighlightsMatchesAndEscapeGivesTheNoteBack)
     EXPECT_TRUE(bar->IsShown());
     EXPECT_EQ(bar->SearchEdit()->GetValue(), "APPLE");
     EXPECT_EQ(bar->Matches(), 3);
+}
+
+// The point in the note's editor at the end of the text of its first
+// paragraph, in screen coordinates.
+wxPoint EndOfFirstParagraph()
+{
+    std::string box;
+    EXPECT_TRUE(ShownEngine()->RunScript(
+        "(function(){var r=document.querySelector('p').getBoundingClientRect();"
+        " return Math.round(r.right - 4) + ',' + Math.round(r.top + r.height / 2);})()",
+        &box));
+    const size_t comma = box.find(',');
+    if (comma == std::string::npos)
+        return {};
+    const wxPoint client(std::atoi(box.c_str()), std::atoi(box.c_str() + comma + 1));
+    return ShownEngine()->Window()->ClientToScreen(client);
+}
+
+// Drags `paths` out of a window of the test's own, as a file manager does:
+// the mouse pressed there, moved over the note in steps and let go at `at`
+// (screen coordinates). True when the drag ended.
+bool DragFilesTo(const std::vector<std::string>& paths, wxPoint at)
+{
+    const wxSize display = wxGetDisplaySize();
+    auto* source = new wxFrame(nullptr, wxID_ANY, "Files", wxPoint(display.x - 90, display.y - 90), wxSize(80, 80),
+                               wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
+    auto* panel = new wxPanel(source);
+    source->Show();
+    if (!PumpUntil([panel] { return panel->IsShownOnScreen() && panel->GetScreenPosition().x > 0; }, 5000)) {
+        source->Destroy();
+        return false;
+    }
+    PumpFor(200);
+    const wxPoint start = panel->GetScreenRect().GetPosition() + wxPoint(40, 40);
+
+    wxUIActionSimulator mouse;
+    wxTimer steps;
+    int step = 0;
+    constexpr int kSteps = 12, kRest = 8;
+    steps.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ++step;
+        if (step <= kSteps) {
+            mouse.MouseMove(start + (at - start) * step / kSteps);
+        } else if (step <= kSteps + kRest) {
+            // The target answers each position before it may take the drop.
+            mouse.MouseMove(at + wxPoint(step % 2, 0));
+        } else {
+            steps.Stop();
+            mouse.MouseUp();
+        }
+    });
+    bool ended = false;
+    panel->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) {
+        wxFileDataObject files;
+        for (const std::string& path : paths)
+            files.AddFile(wxString::FromUTF8(path));
+        wxDropSource drag(files, panel);
+        steps.Start(60);
+        drag.DoDragDrop(wxDrag_CopyOnly);
+        steps.Stop();
+        ended = true;
+    });
+    mouse.MouseMove(start);
+    PumpFor(100);
+    mouse.MouseDown();
+    const bool done = PumpUntil([&ended] { return ended; }, 15000);
+    if (!done)
+        mouse.MouseUp();
+    source->Destroy();
+    PumpFor(50);
+    return done;
+}
+
+TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
+{
+    CTempDir source;
+    const std::string first = source / "Drop me.txt";
+    const std::string second = source / "Second.TXT";
+    WriteBytes(first, "dropped");
+    WriteBytes(second, "second");
+
+    {
+        SCOPED_TRACE("copied into the bin folder at the drop point");
+        CInsertWindow note("<p>Start</p><p>End</p>");
+        Ctx().database.m_settings.m_noteLinkType = kLinkTypeCopy;
+        ASSERT_TRUE(DragFilesTo({first}, EndOfFirstParagraph()));
+        const std::string copy = note.BinFile(note.Prefix() + "Drop me.txt");
+        ASSERT_TRUE(PumpUntil([&copy] { return ReadBytes(copy) == "dropped"; }));
+        EXPECT_EQ(ReadBytes(first), "dropped") << "the dropped file stays where it was";
+        // Saved by the drop itself.
+        const std::string saved = DecodeUtf16File(note.window.NoteFileBytes(note.id, ".htm"));
+        const std::string link = "<a href=\"bin/" + note.Prefix() + "Drop%20me.txt\">Drop me.txt</a>";
+        EXPECT_NE(saved.find("Start" + link), std::string::npos) << saved;
+        EXPECT_LT(saved.find(link), saved.find("End")) << saved;
+    }
+    {
+        SCOPED_TRACE("linked where they lie");
+        CInsertWindow note("<p>Start</p>");
+        Ctx().database.m_settings.m_noteLinkType = kLinkTypeLink;
+        ASSERT_TRUE(DragFilesTo({first, second}, EndOfFirstParagraph()));
+        ASSERT_TRUE(PumpUntil([] { return ShownEngine()->BodyText().find("Second.TXT") != std::string::npos; }));
+        const std::string html = note.SavedHtml();
+        EXPECT_NE(html.find("<a href=\"" + FileUrlFromPath(first) + "\">Drop me.txt</a>&nbsp;"), std::string::npos)
+            << html;
+        EXPECT_LT(html.find("Drop me.txt"), html.find("Second.TXT"));
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(note.BinFile(note.Prefix() + "Second.TXT"))));
+    }
+    {
+        SCOPED_TRACE("asked once for two files; cancelled, nothing goes in and nothing is saved");
+        CInsertWindow note("<p>Start</p>");
+        Ctx().database.m_settings.m_noteLinkType = kLinkTypeAsk;
+        const std::string before = note.window.NoteFileBytes(note.id, ".htm");
+        int asked = 0;
+        CFillDialog<CDlgSelectLink> cancel([&asked](CDlgSelectLink& dialog) {
+            ++asked;
+            dialog.SetReturnCode(wxID_CANCEL);
+        });
+        wxTEST_DIALOG(ASSERT_TRUE(DragFilesTo({first, second}, EndOfFirstParagraph()));
+                      ASSERT_TRUE(PumpUntil([&asked] { return asked > 0; })); PumpFor(300), cancel);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ShownEngine()->BodyText().find("Drop me"), std::string::npos);
+        EXPECT_EQ(note.window.NoteFileBytes(note.id, ".htm"), before);
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(note.BinFile(note.Prefix() + "Drop me.txt"))));
+    }
 }
 
 TEST(Inserting, SelectLinkAnswersCopyOrLinkAndCancelAnswersNothing)
