@@ -209,7 +209,14 @@ TEST(Inserting, HyperlinkRefusesAnEmptyUrlThenNamesTheLinkAfterItsUrl)
     EXPECT_NE(html.find("<a href=\"https://example.org/a?b=1&amp;c=2\">https://example.org/a?b=1&amp;c=2</a>"),
               std::string::npos)
         << html;
-    EXPECT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 3000)) << "the note takes the focus back";
+    ASSERT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 3000)) << "the note takes the focus back";
+
+    // What is typed next is plain text after the link, not more of the link.
+    wxUIActionSimulator keys;
+    keys.Text("see");
+    ASSERT_TRUE(PumpUntil([] { return ShownEngine()->BodyText().find("see") != std::string::npos; }, 5000));
+    const std::string typed = note.SavedHtml();
+    EXPECT_NE(typed.find("</a>see"), std::string::npos) << typed;
 }
 
 TEST(Inserting, CancelledDialogsInsertNothing)
