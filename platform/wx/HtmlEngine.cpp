@@ -1,6 +1,7 @@
 #include "platform/wx/HtmlEngine.h"
 
 #include <iterator>
+#include <wx/log.h>
 #include <wx/webview.h>
 #include <wx/window.h>
 
@@ -46,6 +47,29 @@ document.addEventListener('click', function(e){
 }, true);
 return 'ok';
 })())JS";
+
+// wxWidgets makes the message handler reachable by its name through a
+// script whose value, the handler object, cannot be read back, and logs a
+// warning for that at every new view. Nothing failed: only that message is
+// dropped, every other one passes on.
+class CHandlerNoticeFilter : public wxLogInterposer {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        if (level == wxLOG_Warning && msg == "Error running JavaScript: Unsupported result type")
+            return;
+        wxLogInterposer::DoLogRecord(level, msg, info);
+    }
+};
+
+void FilterHandlerNotice()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    new CHandlerNoticeFilter; // becomes the log target, owned by wxWidgets from here on
+}
 
 std::string ToUtf8(const wxString& s)
 {
@@ -216,6 +240,7 @@ void CHtmlEngine::OnLoaded(wxWebViewEvent& event)
         // The blank page every new view starts with. The message handler can
         // only be added once it is there.
         m_ready = true;
+        FilterHandlerNotice();
         m_view->AddScriptMessageHandler(kHandlerName);
         StartPending();
         return;
