@@ -11,6 +11,7 @@ list(APPEND QN_CORE_SOURCES
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
   platform/TextCodec.cpp
+  platform/DataFilesPosix.cpp
 )
 # The wxWidgets side of the platform: the HTML engine, flat buttons, message
 # boxes, the single running copy and the desktop's opener.

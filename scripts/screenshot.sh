@@ -2,7 +2,9 @@
 # Saves a picture of the Quillnote window: screenshot.sh STORE OUT.png
 # Starts build/quillnote on the storage folder STORE (empty: the usual one)
 # on a private Xvfb display, waits until the first note has loaded (or the
-# window is ready when there is no note), and writes OUT.png.
+# window is ready when there is no note), and writes OUT.png. With
+# QN_SCREENSHOT_ROOT=1 the picture is of the whole screen (a panel with the
+# window list included, when with-xvfb.sh started one).
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 STORE OUT.png" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,8 +41,18 @@ until grep -qE '^(loaded|ready)' "$QUILLNOTE_EVENT_LOG" 2>/dev/null; do
   sleep 0.1
 done
 sleep 1.5
-window=$(xwininfo -root -tree | awk '/"Quillnote"/ {print $1; exit}')
-if [ -n "$window" ]; then
+# The main window by its title ("Quillnote"), not GTK's helper windows of the same class.
+window=$(xwininfo -root -tree | awk '$2 == "\"Quillnote\":" {print $1; exit}')
+if [ -n "$window" ] && [ "${QN_SCREENSHOT_ROOT:-}" = 1 ]; then
+  # What the window list shows the window by.
+  if xprop -id "$window" _NET_WM_ICON | grep -q -m1 'Icon ('; then
+    echo "window icon: present"
+  else
+    echo "screenshot: the window has no icon" >&2
+    exit 1
+  fi
+fi
+if [ -n "$window" ] && [ "${QN_SCREENSHOT_ROOT:-}" != 1 ]; then
   import -window "$window" "$out"
 else
   import -window root "$out"
