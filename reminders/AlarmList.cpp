@@ -30,6 +30,14 @@ void AppendTextField(std::string& out, std::string_view text)
         out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
 }
 
+// A text field ends at a NUL, as it does where the file is written from C
+// strings: a NUL kept here would be written back as a blank, which the next
+// read trims, so a damaged file would change again at every save.
+std::string_view TextField(std::string_view token)
+{
+    return TrimWhite(token.substr(0, token.find('\0')));
+}
+
 } // namespace
 
 std::string FormatAlarmLine(const CAlarmRecord& r)
@@ -79,8 +87,8 @@ std::unique_ptr<CAlarmRecord> ParseAlarmLine(std::string_view line)
         case 7: r->m_minute = static_cast<uint8_t>(ParseLeadingInt32(token)); break;
         case 8: r->m_weekdays = static_cast<uint8_t>(ParseLeadingInt32(token)); break;
         case 9: r->m_handledUntil = ParseLeadingInt64(token); break;
-        case 10: r->m_email = std::string(token); break;
-        case 11: r->m_sound = std::string(token); break;
+        case 10: r->m_email = std::string(TextField(token)); break;
+        case 11: r->m_sound = std::string(TextField(token)); break;
         }
         if (comma == std::string_view::npos)
             break;

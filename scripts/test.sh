@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Quillnote and runs every test: the normal build with the desktop
 # program, then the core, CLI and tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Debian package: built, validated,
+# UndefinedBehaviorSanitizer, then each fuzz target for 20 seconds
+# (scripts/fuzz.sh), then the Debian package: built, validated,
 # installed with apt-get and started (scripts/package-check.sh).
 set -eu
 cd "$(dirname "$0")/.."
@@ -21,6 +22,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
 echo "== normal build =="
 ctest --test-dir build --output-on-failure -j "$JOBS" || status=1
+echo "== fuzzing =="
+scripts/fuzz.sh 20 || status=1
 echo "== package =="
 scripts/package-check.sh || status=1
 exit $status

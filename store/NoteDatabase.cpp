@@ -55,10 +55,10 @@ void* CNoteRecord::operator new(size_t size)
     return RecordPool().Allocate();
 }
 
-void CNoteRecord::operator delete(void* record, size_t size) noexcept
+void CNoteRecord::operator delete(void* record, size_t) noexcept
 {
     if (!kPoolRecords)
-        return ::operator delete(record, size);
+        return ::operator delete(record); // the unsized form: every compiler has it
     RecordPool().Release(record);
 }
 
