@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "app/AppContext.h"
+#include "app/MainFrame.h"
 #include "app/OrganiseCommands.h"
 #include "backup/BackupArchive.h"
 #include "backup/BackupName.h"
@@ -19,6 +20,7 @@
 #include "notes/HTMLListBox.h"
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
+#include "platform/Clock.h"
 #include "platform/UserMessages.h"
 #include "store/NoteDatabase.h"
 
@@ -75,7 +77,7 @@ BackupMessages DescribeRestore(const CRestoreResult& result)
     return DescribeRestoreResult(result);
 }
 
-void Show(IUserMessages& messages, const BackupMessages& list)
+void Tell(IUserMessages& messages, const BackupMessages& list)
 {
     for (const CBackupMessage& m : list)
         messages.ShowMessage(m.text, m.caption, MsgButtons::Ok, m.icon);
@@ -114,6 +116,7 @@ wxStaticBoxSizer* Group(wxDialog& dialog, const wxString& label)
 
 void EndOrHide(wxDialog& dialog, int code)
 {
+    dialog.SetReturnCode(code);
     if (dialog.IsModal())
         dialog.EndModal(code);
     else
@@ -230,7 +233,7 @@ void CDlgBackup::OnDone()
         std::lock_guard lock(m_share->mutex);
         result = std::move(*m_share->backup);
     }
-    Show(m_messages, DescribeBackup(result));
+    Tell(m_messages, DescribeBackup(result));
     EndOrHide(*this, result.status == BackupStatus::Succeeded ? wxID_OK : wxID_CANCEL);
 }
 
@@ -319,7 +322,7 @@ void CDlgRestoreNotes::OnDone()
         // Nothing changed: the notes come back as they were.
         m_ctx.noteTab->SelectTab(true);
     }
-    Show(m_messages, DescribeRestore(result));
+    Tell(m_messages, DescribeRestore(result));
     EndOrHide(*this, result.status == RestoreStatus::Completed ? wxID_OK : wxID_CANCEL);
 }
 

@@ -59,7 +59,8 @@ void CDialogRecoverNote::OnRecover()
         else
             strip->ClickTab(CNoteTab::kAllNotes);
     }
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }
 
 // --- the deleted notes' list ------------------------------------------------
@@ -139,7 +140,8 @@ void CRestoreDeletedNotes::OnRestore()
     // Exactly the notes brought back are listed, under "Search".
     if (m_ctx.noteTab)
         m_ctx.noteTab->ShowSearchResults();
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }
 
 // --- Purge Deleted Notes and Files -----------------------------------------
@@ -178,12 +180,14 @@ CDlgPurgeNotes::CDlgPurgeNotes(wxWindow* parent, CAppContext& ctx)
 void CDlgPurgeNotes::OnPurgeNotes()
 {
     if (m_notes.Empty()) {
-        EndModal(wxID_CANCEL);
+        SetReturnCode(wxID_CANCEL);
+        EndDialog(wxID_CANCEL);
         return;
     }
     if (m_ctx.messages.ShowMessage("Permanently delete notes, and all embedded files?", "Message", MsgButtons::YesNo,
                                    MsgIcon::Question) != MsgResult::Yes) {
-        EndModal(wxID_CANCEL);
+        SetReturnCode(wxID_CANCEL);
+        EndDialog(wxID_CANCEL);
         return;
     }
     CNoteDatabase& db = m_ctx.database;
@@ -196,7 +200,8 @@ void CDlgPurgeNotes::OnPurgeNotes()
         return; // nothing deleted; the user was told why
     db.ShowCounts(db.TabNoteCount());
     m_ctx.messages.ShowMessage("Note and file purging completed", "Message", MsgButtons::Ok, MsgIcon::Information);
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }
 
 void CDlgPurgeNotes::OnPurgeFiles()
@@ -207,5 +212,6 @@ void CDlgPurgeNotes::OnPurgeFiles()
         (void)PurgeBinFiles(db, CollectBinFiles(db));
     }
     m_ctx.messages.ShowMessage("File purging completed", "Message", MsgButtons::Ok, MsgIcon::Information);
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }

@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/fontenum.h>
+#include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
@@ -303,7 +304,8 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_checking = true; // leaving with Cancel checks nothing
-        EndModal(wxID_CANCEL);
+        SetReturnCode(wxID_CANCEL);
+        EndDialog(wxID_CANCEL);
     }, wxID_CANCEL);
     m_thumbnail->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         m_thumbnailWidth->Enable(m_thumbnail->GetValue());
@@ -418,7 +420,8 @@ void CDialogOptions::OnSave()
         (void)RememberStorageFolder(DefaultStorageEnvironment(), path);
         ReloadStore(m_ctx, path);
     }
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }
 
 void CDialogOptions::ApplyScheme()

@@ -245,14 +245,16 @@ void CDlgAddTab::OnApply()
     }
     if (name != m_oldName && m_config.HoldsIgnoringCase(name)) {
         m_ctx.messages.ShowMessage("Error, tab already exists", "Message", MsgButtons::Ok, MsgIcon::Information);
-        EndModal(wxID_CANCEL);
+        SetReturnCode(wxID_CANCEL);
+        EndDialog(wxID_CANCEL);
         return;
     }
     if (m_index < 0)
         Add(name);
     else
         Rename(name);
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }
 
 void CDlgAddTab::Add(const std::string& name)
@@ -348,7 +350,8 @@ void CDialogNoteTag::OnUpdate()
             slots[used++] = m_ids[i];
     m_note.m_tagIds = slots;
     m_ctx.SaveDatabase();
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }
 
 bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, CNoteRecord& note)

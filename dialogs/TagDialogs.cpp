@@ -202,5 +202,6 @@ void CDlgAddTag::OnApply()
     m_config.Remove(m_oldIndex);
     m_config.Insert(name, id);
     m_newName = name;
-    EndModal(wxID_OK);
+    SetReturnCode(wxID_OK);
+    EndDialog(wxID_OK);
 }

@@ -10,7 +10,6 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
-#include <wx/generic/calctrlg.h>
 #include <wx/listbox.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -29,6 +28,7 @@
 #include "dialogs/TagDialogs.h"
 #include "notes/NoteTab.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
 #include "reminders/AlarmList.h"
 #include "store/DeletedNotes.h"
@@ -534,8 +534,8 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_BACKUP)), backup, succeeded);
     SetFolderChooser({});
     ASSERT_TRUE(fs::exists(archive));
-    // Each note has two files; the database, settings and their copies, the pictures.
-    EXPECT_GE(files, 300 + 4);
+    // The notes' pages, the pictures, the database and the settings.
+    EXPECT_GE(files, 150 + 4 + 2);
     EXPECT_LT(gap.count(), 1000) << "the window kept answering";
 
     // Changes after the backup: a title, a note, a picture gone.
