@@ -66,6 +66,7 @@ public:
 
     wxGauge* Progress() const { return m_gauge; }
     int ShownProgress() const { return m_shownMax; }
+    bool Running() const { return m_worker.joinable(); }
 
 private:
     void Start();

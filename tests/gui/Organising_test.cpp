@@ -496,11 +496,17 @@ void FillStore(CWindowFixture& window, int notes)
 
 // Shows a progress dialog the command runs as it would run modally, and
 // waits until it has closed itself.
+// The work runs off the window's thread: the event loop turns while it runs.
 template <class Dialog>
-void RunUntilClosed(Dialog& dialog, std::chrono::milliseconds& gap)
+int RunUntilClosed(Dialog& dialog, std::chrono::milliseconds& gap)
 {
     dialog.Show();
-    EXPECT_TRUE(PumpWatchingGaps([&] { return !dialog.IsShown(); }, gap));
+    int turnsWhileRunning = 0;
+    EXPECT_TRUE(PumpWatchingGaps([&] {
+        turnsWhileRunning += dialog.Running() ? 1 : 0;
+        return !dialog.IsShown();
+    }, gap));
+    return turnsWhileRunning;
 }
 
 } // namespace
@@ -526,7 +532,8 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
         dialog.Show();
         Click(dialog, wxID_OK);
         EXPECT_FALSE(Enabled(dialog, wxID_CANCEL)) << "nothing to cancel half-way";
-        EXPECT_TRUE(PumpWatchingGaps([&] { return !dialog.IsShown(); }, gap));
+        EXPECT_TRUE(dialog.Running());
+        EXPECT_GT(RunUntilClosed(dialog, gap), 1) << "the window answered while the archive was written";
         files = dialog.ShownProgress();
         EXPECT_EQ(dialog.Progress()->GetValue(), dialog.Progress()->GetRange());
     });
@@ -556,7 +563,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     int restoredShown = 0;
     CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Restore Notes");
-        RunUntilClosed(dialog, gap);
+        EXPECT_GT(RunUntilClosed(dialog, gap), 1) << "the window answered while the files were unpacked";
         restoredShown = dialog.ShownProgress();
     });
     CExpectMessageHolding completed("Message", {"Restore completed successfully!"});
@@ -585,7 +592,7 @@ TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
     SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{bad}; });
     std::chrono::milliseconds gap{};
     CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
-    CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) { RunUntilClosed(dialog, gap); });
+    CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) { (void)RunUntilClosed(dialog, gap); });
     CExpectMessageHolding corrupt("Message", {"Unable to open backup file", "Zip file may be corrupt"});
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore, corrupt);
     SetFileChooser({});
