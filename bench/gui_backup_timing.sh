@@ -2,10 +2,10 @@
 # A backup of 10,000 notes with 300 MB of JPEG pictures through the window's
 # Backup Notes dialog beside the same backup by `quillnote-cli backup`, in
 # the same run on the same store (goal: the window at most 1.1 times the CLI).
-#   - the CLI as a whole process (its load of the store included), RUNS times;
-#   - in one window process (gui_backup_bench): the dialog's command, and the
-#     backup core called directly without progress, three times each.
-# Usage: bench/gui_backup_timing.sh [RUNS] (default 3). BENCH_DIR names the
+# Each round times the CLI as a whole process (its load of the store
+# included), then, in one window process (gui_backup_bench), a backup through
+# the dialog and one by the backup core called directly without progress.
+# Usage: bench/gui_backup_timing.sh [RUNS] (default 3 rounds). BENCH_DIR names the
 # scratch folder (default: a temporary one, removed at the end).
 set -eu
 cd "$(dirname "$0")/.."
@@ -57,24 +57,32 @@ echo "store: $(find "$STORE" -type f | wc -l) files, $(du -sm "$STORE" | cut -f1
 
 BACKUP="rm -f '$WORK/out/cli.zip' && '$CLI' --store '$STORE' backup --to '$WORK/out/cli.zip'"
 sh -c "$BACKUP" >/dev/null # warm the page cache
-: >"$WORK/cli"
+# Rounds of: the CLI once, then one window process with one backup through
+# the dialog and one by the core alone; a loaded machine then weighs on
+# both sides alike. Prints "cli window core" per round.
+: >"$WORK/rounds"
 i=0
 while [ "$i" -lt "$RUNS" ]; do
     start=$(date +%s.%N)
     sh -c "$BACKUP" >/dev/null
     end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >>"$WORK/cli"
+    cli=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+    QN_BENCH_STORE=$STORE QN_BENCH_OUT=$WORK/out scripts/with-xvfb.sh "$BENCH" \
+        --benchmark_format=csv 2>/dev/null | grep -E '^"?BM_' >"$WORK/gui" || true
+    window=$(awk -F, '/BM_WindowBackup/ { printf "%.3f", $3 / 1000 }' "$WORK/gui")
+    core=$(awk -F, '/BM_CoreBackup/ { printf "%.3f", $3 / 1000 }' "$WORK/gui")
+    [ -n "$window" ] && [ -n "$core" ] || { echo "the window benchmark did not run" >&2; exit 1; }
+    echo "$cli $window $core" >>"$WORK/rounds"
+    echo "round $((i + 1)): quillnote-cli backup $cli s, window's dialog $window s, core alone in the window $core s"
     i=$((i + 1))
 done
-cli=$(sort -n "$WORK/cli" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-
-QN_BENCH_STORE=$STORE QN_BENCH_OUT=$WORK/out scripts/with-xvfb.sh "$BENCH" \
-    --benchmark_format=csv 2>/dev/null | grep -E '^"?BM_' >"$WORK/gui" || true
-window=$(awk -F, '/BM_WindowBackup/ { printf "%.3f", $3 / 1000 }' "$WORK/gui")
-core=$(awk -F, '/BM_CoreBackup/ { printf "%.3f", $3 / 1000 }' "$WORK/gui")
-[ -n "$window" ] && [ -n "$core" ] || { echo "the window benchmark did not run" >&2; exit 1; }
-echo "quillnote-cli backup (whole process, median of $RUNS)  $cli s"
-echo "window's Backup Notes dialog (mean of 3)              $window s"
-echo "backup core alone in the window's process (mean of 3) $core s"
-awk -v w="$window" -v c="$cli" -v k="$core" 'BEGIN {
-    printf "window / cli   %.3f  (goal <= 1.1)\nwindow / core  %.3f\n", w / c, w / k }'
+awk '{ c[NR] = $1; w[NR] = $2; k[NR] = $3; rc[NR] = $2 / $1; rk[NR] = $2 / $3 }
+     function median(v, n,   i, j, t) {
+         for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+         return v[int((n + 1) / 2)]
+     }
+     END {
+         printf "medians: quillnote-cli %.3f s, window %.3f s, core in the window %.3f s\n", median(c, NR), median(w, NR), median(k, NR)
+         printf "window / cli   %.3f  (median of the rounds; goal <= 1.1)\n", median(rc, NR)
+         printf "window / core  %.3f  (the cost of the progress reporting)\n", median(rk, NR)
+     }' "$WORK/rounds"

@@ -48,7 +48,7 @@ void BM_WindowBackup(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_WindowBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WindowBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The same backup by the core alone, on this thread, reporting to nobody.
 void BM_CoreBackup(benchmark::State& state)
@@ -63,7 +63,7 @@ void BM_CoreBackup(benchmark::State& state)
             state.SkipWithError("the backup failed");
     }
 }
-BENCHMARK(BM_CoreBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CoreBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 class CBenchApp : public wxApp {
 public:
