@@ -135,7 +135,7 @@ CDlgBackup::CDlgBackup(wxWindow* parent, CAppContext& ctx, IUserMessages& messag
     m_path = new wxTextCtrl(pathGroup->GetStaticBox(), IDC_PATH,
                             wxString(DefaultBackupArchivePath(ctx.database.Clock().Now()).c_str(), *wxConvFileName),
                             wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-    m_path->SetMinSize(wxSize(FromDIP(380), -1));
+    m_path->SetMinSize(wxSize(FromDIP(480), -1));
     m_browse = new wxButton(pathGroup->GetStaticBox(), IDC_BROWSE, "...", wxDefaultPosition, wxDefaultSize,
                             wxBU_EXACTFIT);
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);

@@ -553,6 +553,9 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     fs::remove(db.m_binFolder + "/1_picture2.jpg");
     Ctx().noteTab->SelectTab(true);
     ASSERT_NE(SidebarTitles().find("Changed"), std::string::npos);
+    // A note still loading when the views let go of it meets a page that is
+    // gone (the engine then reports text that is no UTF-8): let it load first.
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
 
     SetFileChooser([&](const CFileChoice& choice) {
         EXPECT_NE(choice.filter.Find("*.zip"), wxNOT_FOUND);
@@ -574,7 +577,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     EXPECT_LT(gap.count(), 1000) << "the window kept answering";
     EXPECT_TRUE(fs::exists(Ctx().database.m_binFolder + "/1_picture2.jpg"));
     EXPECT_EQ(Ctx().database.FindNoteById(first)->m_title, "Note 0");
-    EXPECT_TRUE(PumpUntil([] { return Ctx().sidebar->NoteCount() == 150; }));
+    EXPECT_TRUE(PumpUntil([] { return Ctx().sidebar->NoteCount() == 150 && ShownNoteLoaded(); }, 30000));
     EXPECT_EQ(SidebarTitles().find("Changed"), std::string::npos) << "nothing of the store before is on screen";
     CReadBack disk(window.Store());
     EXPECT_EQ(disk.db.FindNoteById(first)->m_title, "Note 0");
