@@ -40,6 +40,7 @@ constexpr CPrompt kPrompts[] = {
     {ID_UNDELETE, "Restore deleted note"},
     {ID_MAIL_CURRENT, "Sent note via Email"},
     {ID_RESTORE, "Restore notes from backup"},
+    {ID_RECOVER_DATABASE, "Rebuild the note database from the note files"},
     {ID_INSERT_ATTACHMENT, "Copy file and create link"},
     {ID_INSERT_LINK, "Create link"},
     {ID_TIP_OF_THE_DAY, "Display Tip of the Day"},
@@ -148,6 +149,11 @@ wxMenuBar* BuildMainMenu()
     Add(insert, ID_INSERT_PICTURE, "&Picture", Icon::Picture);
     Add(insert, ID_INSERT_DATE_TIME, "&Date && Time");
 
+    // Commands that have no place in the other menus.
+    auto* tools = new wxMenu;
+    Add(tools, ID_TAG_CONFIGURATION, "Ta&g Configuration...");
+    Add(tools, ID_RECOVER_DATABASE, "&Recover Note Database...");
+
     auto* help = new wxMenu;
     Add(help, ID_HELP_TOPICS, "&Help Topics", Icon::Help);
     Add(help, ID_FAQ, "FAQ");
@@ -162,6 +168,7 @@ wxMenuBar* BuildMainMenu()
     bar->Append(edit, "&Edit");
     bar->Append(format, "&Format");
     bar->Append(insert, "Insert");
+    bar->Append(tools, "&Tools");
     bar->Append(help, "&Help");
     return bar;
 }

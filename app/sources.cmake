@@ -6,6 +6,7 @@ list(APPEND QN_GUI_SOURCES
   app/InsertCommands.cpp
   app/MainFrame.cpp
   app/MainMenu.cpp
+  app/OrganiseCommands.cpp
   app/QuillnoteApp.cpp
   app/TrayIcon.cpp
 )

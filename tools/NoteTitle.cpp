@@ -16,6 +16,7 @@
 #include "notes/HTMLListBox.h"
 #include "notes/HTMLNoteView.h"
 #include "notes/NotePane.h"
+#include "dialogs/TabDialogs.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "platform/wx/FlatButton.h"
@@ -119,7 +120,7 @@ void CNoteTitle::CreateControls()
     m_tabsButton->SetIcons(IconBundle(Icon::Tabs));
     m_editCheck->SetIcons(IconBundle(Icon::Unlocked), IconBundle(Icon::Locked));
     // Mail, desktop, tab assignment and reminders arrive with their own features.
-    for (CFlatButton* later : {m_mailButton, m_desktopButton, m_tabsButton, m_alarmButton})
+    for (CFlatButton* later : {m_mailButton, m_desktopButton, m_alarmButton})
         later->Disable();
 
     m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteNote(); });
@@ -127,6 +128,7 @@ void CNoteTitle::CreateControls()
     m_showCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnShowCheck(); });
     m_externalButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExternalEdit(); });
     m_priorityButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPriorityButton(); });
+    m_tabsButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAssignTabs(); });
 
     auto label = [this, &labelFont](int id) {
         auto* l = new wxStaticText(this, id, "  ", wxPoint(5, 24), wxSize(20, 14), wxST_NO_AUTORESIZE);
@@ -221,7 +223,7 @@ void CNoteTitle::UpdateIndicators()
     // Nothing is offered that could not be saved.
     const bool writable = !m_ctx.ReadOnly();
     m_titleEdit->SetEditable(writable);
-    for (CFlatButton* button : {m_editCheck, m_deleteButton, m_priorityButton})
+    for (CFlatButton* button : {m_editCheck, m_deleteButton, m_priorityButton, m_tabsButton})
         button->Enable(writable);
     m_showCheck->SetChecked(note->m_collapsed != 1);
     // The sidebar is always there, and the show/hide button is only offered
@@ -512,6 +514,14 @@ void CNoteTitle::OnExternalEdit()
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0)
         path.replace(path.size() - 4, 4, ".htm");
     EditWithDesktop(path);
+}
+
+void CNoteTitle::OnAssignTabs()
+{
+    // The dialog may reload the tab, which puts this bar back in the pool:
+    // nothing of it is used after.
+    if (CNoteRecord* note = Record())
+        AssignNoteToTabs(m_ctx, this, *note);
 }
 
 void CNoteTitle::OnPriorityButton()

@@ -66,6 +66,7 @@ private:
     void OnTitleChar(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnPriorityButton();
+    void OnAssignTabs();
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void SetLabel(wxStaticText* label, const std::string& text);

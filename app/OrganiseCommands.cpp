@@ -1,0 +1,114 @@
+#include "app/OrganiseCommands.h"
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "dialogs/BackupDialogs.h"
+#include "dialogs/DeletedNoteDialogs.h"
+#include "dialogs/DialogOptions.h"
+#include "dialogs/TabDialogs.h"
+#include "dialogs/TagDialogs.h"
+#include "notes/HTMLListBox.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "notes/QuillnoteView.h"
+#include "store/NoteDatabase.h"
+#include "tools/ODrawLBox.h"
+
+void ReleaseNoteViews(CAppContext& ctx)
+{
+    if (ctx.noteList) {
+        if (ctx.noteList->m_currentPane)
+            ctx.noteList->m_currentPane->Save(false);
+        ctx.noteList->m_currentPane = nullptr;
+        ctx.noteList->m_dragFrame = nullptr;
+        ctx.noteList->ClearAll();
+    }
+    if (ctx.sidebar)
+        ctx.sidebar->ClearNotes();
+    ctx.selectedTitleBar = nullptr;
+    ctx.menuTitleBar = nullptr;
+    ctx.focusedDocWindow = nullptr;
+}
+
+void ReloadStore(CAppContext& ctx, const std::string& folder)
+{
+    ReleaseNoteViews(ctx);
+    ctx.search = {};
+    ctx.LoadStore(folder);
+    if (!ctx.noteTab)
+        return;
+    ctx.noteTab->Rebuild();
+    // A remembered tab the store no longer has shows "All Notes" rather than
+    // an empty list.
+    if (ctx.noteTab->SelectedIndex() < 0) {
+        ctx.database.SetTabCurrent(CNoteTab::kAllNotes);
+        ctx.noteTab->Rebuild();
+    }
+    if (ctx.view) {
+        const wxSize size = ctx.view->GetClientSize();
+        ctx.view->DoLayout(size.x, size.y);
+        ctx.view->Refresh();
+    }
+}
+
+void RegisterOrganiseCommands(CAppCommands& commands, CAppContext& ctx)
+{
+    auto writable = [&ctx] { return ctx.view != nullptr && !ctx.ReadOnly(); };
+    auto open = [&ctx] { return ctx.view != nullptr; };
+
+    auto tabs = [&ctx] {
+        CDlgTabConfig dialog(ctx.mainFrame, ctx);
+        dialog.ShowModal();
+    };
+    commands.Register(ID_TABS, tabs, writable);
+    commands.Register(ID_TABS_TAB_MENU, tabs, writable);
+    commands.Register(
+        ID_TAG_CONFIGURATION,
+        [&ctx] {
+            CDialogTagConfig dialog(ctx.mainFrame, ctx);
+            dialog.ShowModal();
+        },
+        writable);
+
+    auto options = [&ctx] {
+        CDialogOptions dialog(ctx.mainFrame, ctx);
+        dialog.ShowModal();
+    };
+    commands.Register(ID_OPTIONS, options, open);
+    commands.Register(ID_OPTIONS_TAB_MENU, options, open);
+
+    // Recovery is what a database that could not be read needs.
+    commands.Register(
+        ID_RECOVER_DATABASE,
+        [&ctx] {
+            CDialogRecoverNote dialog(ctx.mainFrame, ctx);
+            dialog.ShowModal();
+        },
+        open);
+    commands.Register(
+        ID_UNDELETE,
+        [&ctx] {
+            CRestoreDeletedNotes dialog(ctx.mainFrame, ctx);
+            dialog.ShowModal();
+        },
+        [&ctx] { return ctx.view != nullptr && !ctx.ReadOnly() && ctx.database.DeletedCount() > 0; });
+    commands.Register(
+        ID_PURGE,
+        [&ctx] {
+            CDlgPurgeNotes dialog(ctx.mainFrame, ctx);
+            dialog.ShowModal();
+        },
+        writable);
+
+    commands.Register(
+        ID_BACKUP,
+        [&ctx] {
+            CDlgBackup dialog(ctx.mainFrame, ctx, ctx.messages);
+            dialog.ShowModal();
+        },
+        open);
+    // A restore also mends a database that could not be read.
+    commands.Register(ID_RESTORE, [&ctx] { RestoreNotesCommand(ctx); }, open);
+}

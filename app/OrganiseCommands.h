@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+class CAppCommands;
+class CAppContext;
+
+// Options, tabs, tags, backup, restore, recovery and the bin: the commands
+// that open their dialogs.
+void RegisterOrganiseCommands(CAppCommands& commands, CAppContext& ctx);
+
+// Takes every note off the screen (a changed one is saved first): the views
+// hold pointers into the store, which is about to change under them.
+void ReleaseNoteViews(CAppContext& ctx);
+// Loads the store at `folder` afresh and rebuilds the views on it; nothing
+// of the store shown before stays on screen.
+void ReloadStore(CAppContext& ctx, const std::string& folder);

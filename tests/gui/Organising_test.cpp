@@ -1,0 +1,761 @@
+// Options, tabs, tags, backup, restore, recovery and the bin on the real
+// window: each dialog is driven through its controls and buttons, and the
+// files it changed are read back from the disk.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "dialogs/BackupDialogs.h"
+#include "dialogs/DeletedNoteDialogs.h"
+#include "dialogs/DialogOptions.h"
+#include "dialogs/FileChooser.h"
+#include "dialogs/FolderChooser.h"
+#include "dialogs/StartupLink.h"
+#include "dialogs/TabDialogs.h"
+#include "dialogs/TagDialogs.h"
+#include "notes/NoteTab.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "platform/UserMessages.h"
+#include "reminders/AlarmList.h"
+#include "store/DeletedNotes.h"
+#include "store/NoteDatabase.h"
+#include "tests/gui/GuiTestUtil.h"
+#include "tests/reminders/SmtpTestServer.h"
+#include "tools/NoteTitle.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Fills a dialog of type `Dialog` through its controls when it is shown, and
+// answers what its buttons left as the dialog's result.
+template <class Dialog>
+class CDrive : public wxExpectModalBase<Dialog, CDrive<Dialog>> {
+public:
+    explicit CDrive(std::function<void(Dialog&)> fill) : m_fill(std::move(fill)) {}
+
+protected:
+    int OnInvoked(Dialog* dialog) const override
+    {
+        dialog->SetReturnCode(0);
+        m_fill(*dialog);
+        return dialog->GetReturnCode();
+    }
+
+private:
+    std::function<void(Dialog&)> m_fill;
+};
+
+void Click(wxWindow& dialog, int id)
+{
+    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    ASSERT_TRUE(button->IsEnabled()) << "button " << id << " is disabled";
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+bool Enabled(wxWindow& dialog, int id)
+{
+    wxWindow* w = dialog.FindWindow(id);
+    return w && w->IsEnabled();
+}
+
+void Select(wxListBox& list, int index)
+{
+    list.SetSelection(index);
+    wxCommandEvent event(wxEVT_LISTBOX, list.GetId());
+    event.SetInt(index);
+    event.SetEventObject(&list);
+    list.ProcessWindowEvent(event);
+}
+
+void Toggle(wxCheckListBox& list, unsigned index)
+{
+    list.Check(index, !list.IsChecked(index));
+    wxCommandEvent event(wxEVT_CHECKLISTBOX, list.GetId());
+    event.SetInt(static_cast<int>(index));
+    event.SetEventObject(&list);
+    list.ProcessWindowEvent(event);
+}
+
+void SetCheck(wxCheckBox& box, bool on)
+{
+    box.SetValue(on);
+    wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
+    event.SetInt(on);
+    event.SetEventObject(&box);
+    box.ProcessWindowEvent(event);
+}
+
+int IndexOf(wxControlWithItems& list, const std::string& text)
+{
+    return list.FindString(wxString::FromUTF8(text), true);
+}
+
+std::vector<std::string> StripItems()
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < Ctx().noteTab->ItemCount(); ++i)
+        items.push_back(Ctx().noteTab->ItemText(i));
+    return items;
+}
+
+// The store as a fresh load reads it from the disk.
+struct CReadBack {
+    CSilentMessages messages;
+    CAlarmList alarms;
+    CNoteDatabase db;
+    explicit CReadBack(const std::string& folder) : db(Services(messages, alarms))
+    {
+        db.SetFixedStorageFolder(folder);
+        EXPECT_TRUE(db.Load());
+    }
+    static CStoreServices Services(CSilentMessages& m, CAlarmList& a)
+    {
+        CStoreServices s;
+        s.messages = &m;
+        s.alarms = &a;
+        return s;
+    }
+    std::vector<std::string> TabNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& tab : db.m_tabs)
+            names.push_back(tab->m_name);
+        return names;
+    }
+    std::vector<std::string> TagNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& tag : db.m_tags)
+            names.push_back(tag->m_name);
+        return names;
+    }
+    const CTagRecord* Tag(const std::string& name) const
+    {
+        for (const auto& tag : db.m_tags)
+            if (tag->m_name == name)
+                return tag.get();
+        return nullptr;
+    }
+};
+
+int32_t AddTag(CNoteDatabase& db, const std::string& name)
+{
+    auto tag = std::make_unique<CTagRecord>();
+    tag->m_name = name;
+    tag->m_id = db.m_nextTagId++;
+    db.m_tags.push_back(std::move(tag));
+    EXPECT_TRUE(db.WriteTags());
+    return db.m_tags.back()->m_id;
+}
+
+void AddTab(CNoteDatabase& db, const std::string& name, int32_t tagId)
+{
+    auto tab = std::make_unique<CTabRecord>();
+    tab->m_name = name;
+    tab->m_tagIds[0] = tagId;
+    db.m_tabs.push_back(std::move(tab));
+    EXPECT_TRUE(db.WriteTabs());
+}
+
+} // namespace
+
+TEST(Organising, NewTabTakesTheTagOfItsNameAndShowsAFirstNoteCarryingIt)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Existing");
+    const int32_t work = AddTag(window.PreparedStore(), "work");
+    window.Open();
+    const int notesBefore = Ctx().database.TotalCount();
+
+    CDrive<CDlgTabConfig> config([](CDlgTabConfig& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Tab Management");
+        EXPECT_EQ(dialog.TabList()->GetCount(), 0u);
+        Click(dialog, CDlgTabConfig::IDC_ADD);
+        EXPECT_EQ(dialog.Names(), std::vector<std::string>{"Work"});
+        Click(dialog, wxID_CANCEL);
+    });
+    CDrive<CDlgAddTab> add([](CDlgAddTab& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "New Tab");
+        Click(dialog, wxID_OK); // no name yet: refused, the dialog stays
+        EXPECT_EQ(dialog.GetReturnCode(), 0);
+        dialog.NameEdit()->SetValue("Work");
+        Click(dialog, wxID_OK);
+        EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    });
+    CExpectMessageHolding empty("Message", {"Error, empty tab name is invalid"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_TABS)), config, add, empty);
+
+    // The strip shows the new tab with its first note.
+    EXPECT_EQ(StripItems(), (std::vector<std::string>{"All Notes", "Search", "Work"}));
+    EXPECT_EQ(Ctx().noteTab->SelectedIndex(), 2);
+    EXPECT_EQ(Ctx().database.TotalCount(), notesBefore + 1);
+    EXPECT_EQ(SidebarTitles(), "New Note");
+
+    CReadBack disk(window.Store());
+    EXPECT_EQ(disk.TabNames(), std::vector<std::string>{"Work"});
+    EXPECT_EQ(disk.TagNames(), std::vector<std::string>{"work"}) << "the tag of that name is reused";
+    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], work);
+    int carrying = 0;
+    for (const auto& note : disk.db.m_notes)
+        carrying += note->HasTag(work) ? 1 : 0;
+    EXPECT_EQ(carrying, 1);
+}
+
+TEST(Organising, TabsAreRenamedMovedAndDeletedWithTheirTags)
+{
+    CWindowFixture window;
+    CNoteDatabase& db = window.PreparedStore();
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        AddTab(db, name, AddTag(db, name));
+    window.Open();
+
+    CDrive<CDlgTabConfig> config([](CDlgTabConfig& dialog) {
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+        // A name that only differs in letter case from another tab's is refused.
+        Select(*dialog.TabList(), 1);
+        Click(dialog, CDlgTabConfig::IDC_RENAME);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+        Click(dialog, CDlgTabConfig::IDC_RENAME);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Bee", "Gamma"}));
+        // Up moves it before Alpha; Up on the first changes nothing.
+        Click(dialog, CDlgTabConfig::IDC_UP);
+        Click(dialog, CDlgTabConfig::IDC_UP);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Bee", "Alpha", "Gamma"}));
+        EXPECT_EQ(dialog.TabList()->GetSelection(), 0);
+        Select(*dialog.TabList(), 2);
+        Click(dialog, CDlgTabConfig::IDC_DOWN); // the last: nothing
+        Click(dialog, CDlgTabConfig::IDC_DELETE);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Bee", "Alpha"}));
+        Click(dialog, wxID_CANCEL);
+    });
+    CDrive<CDlgAddTab> caseOnly([](CDlgAddTab& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Rename Tab");
+        EXPECT_EQ(dialog.NameEdit()->GetValue(), "Beta");
+        dialog.NameEdit()->SetValue("alpha");
+        Click(dialog, wxID_OK);
+        EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL) << "closes without a change";
+    });
+    CExpectMessageHolding exists("Message", {"Error, tab already exists"});
+    CDrive<CDlgAddTab> rename([](CDlgAddTab& dialog) {
+        dialog.NameEdit()->SetValue("Bee");
+        Click(dialog, wxID_OK);
+    });
+    CExpectMessageHolding ask("Message", {"Delete tab [Gamma]?"}, wxID_YES);
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_TABS)), config, caseOnly, exists, rename, ask);
+
+    EXPECT_EQ(StripItems(), (std::vector<std::string>{"All Notes", "Search", "Bee", "Alpha"}));
+    EXPECT_EQ(Ctx().noteTab->SelectedIndex(), CNoteTab::kAllNotes);
+    CReadBack disk(window.Store());
+    EXPECT_EQ(disk.TabNames(), (std::vector<std::string>{"Bee", "Alpha"}));
+    // The renamed tab's tag follows it; the deleted tab's tag of its name goes.
+    ASSERT_NE(disk.Tag("Bee"), nullptr);
+    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], disk.Tag("Bee")->m_id);
+    EXPECT_EQ(disk.Tag("Beta"), nullptr);
+    EXPECT_EQ(disk.Tag("Gamma"), nullptr);
+}
+
+TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
+{
+    CWindowFixture window;
+    CNoteDatabase& db = window.PreparedStore();
+    const int32_t home = AddTag(db, "home");
+    AddTab(db, "House", home);
+    const long long noteId = window.AddStoreNote("Chores");
+    db.FindNoteById(noteId)->m_tagIds[0] = home;
+    ASSERT_TRUE(db.WriteDatabase());
+    const int32_t next = db.m_nextTagId;
+    window.Open();
+
+    CDrive<CDialogTagConfig> config([](CDialogTagConfig& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Tag Configuration");
+        EXPECT_FALSE(Enabled(dialog, CDialogTagConfig::IDC_RENAME));
+        EXPECT_FALSE(Enabled(dialog, CDialogTagConfig::IDC_DELETE));
+        Click(dialog, CDialogTagConfig::IDC_ADD);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "home"}));
+        Select(*dialog.TagList(), 1);
+        EXPECT_TRUE(Enabled(dialog, CDialogTagConfig::IDC_RENAME));
+        Click(dialog, CDialogTagConfig::IDC_RENAME);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Delta", "Gamma", "home"}));
+        Select(*dialog.TagList(), IndexOf(*dialog.TagList(), "home"));
+        Click(dialog, CDialogTagConfig::IDC_DELETE);
+        EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Delta", "Gamma"}));
+        EXPECT_FALSE(Enabled(dialog, CDialogTagConfig::IDC_DELETE)) << "nothing is selected";
+        Click(dialog, wxID_CANCEL);
+    });
+    CDrive<CDlgAddTag> add([](CDlgAddTag& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Add Tag(s)");
+        for (const char* name : {"Home", "Beta", "Alpha", "Gamma"}) {
+            dialog.NameEdit()->SetValue(name);
+            Click(dialog, wxID_OK);
+        }
+        Click(dialog, wxID_CANCEL);
+    });
+    CExpectMessageHolding homeExists("Message", {"Error, tag already exists"});
+    CDrive<CDlgAddTag> rename([](CDlgAddTag& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Rename Tag");
+        EXPECT_EQ(dialog.NameEdit()->GetValue(), "Beta");
+        dialog.NameEdit()->SetValue("beta"); // its own name in other letters: refused, stays open
+        Click(dialog, wxID_OK);
+        EXPECT_EQ(dialog.GetReturnCode(), 0);
+        dialog.NameEdit()->SetValue("Delta");
+        Click(dialog, wxID_OK);
+    });
+    CExpectMessageHolding betaExists("Message", {"Error, tag already exists"});
+    CExpectMessageHolding ask("Message", {"Delete tag [home]?"}, wxID_YES);
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_TAG_CONFIGURATION)), config, add, homeExists, rename,
+                  betaExists, ask);
+
+    CReadBack disk(window.Store());
+    EXPECT_EQ(disk.TagNames(), (std::vector<std::string>{"Alpha", "Delta", "Gamma"})) << "sorted by name";
+    // Added in one visit: consecutive ids; the renamed one keeps its id.
+    EXPECT_EQ(disk.Tag("Beta"), nullptr);
+    EXPECT_EQ(disk.Tag("Delta")->m_id, next);
+    EXPECT_EQ(disk.Tag("Alpha")->m_id, next + 1);
+    EXPECT_EQ(disk.Tag("Gamma")->m_id, next + 2);
+    // The deleted tag left the note and the tab.
+    EXPECT_FALSE(disk.db.FindNoteById(noteId)->HasTag(home));
+    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], 0);
+}
+
+TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)
+{
+    CWindowFixture window;
+    CNoteDatabase& db = window.PreparedStore();
+    const int32_t work = AddTag(db, "Work");
+    const int32_t home = AddTag(db, "Home");
+    AddTab(db, "Work", work);
+    const long long a = window.AddStoreNote("Report");
+    window.AddStoreNote("Other");
+    db.FindNoteById(a)->m_tagIds[0] = work;
+    ASSERT_TRUE(db.WriteDatabase());
+    window.Open();
+    Ctx().noteTab->ClickTab(2);
+    ASSERT_TRUE(PumpUntil([] { return ShownTitle() == "Report" && ShownNoteLoaded(); }));
+
+    CDrive<CDialogNoteTag> assign([](CDialogNoteTag& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Assign Note to Tab(s)");
+        wxCheckListBox& list = *dialog.TagList();
+        ASSERT_EQ(list.GetCount(), 2u);
+        EXPECT_EQ(list.GetString(0), "Home"); // sorted by name
+        EXPECT_FALSE(list.IsChecked(0));
+        EXPECT_TRUE(list.IsChecked(1));
+        Toggle(list, 0);
+        Toggle(list, 1);
+        Click(dialog, wxID_OK);
+    });
+    wxWindow* button = ShownTitleBar()->FindWindow(CNoteTitle::IdTabs);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsEnabled());
+    wxCommandEvent click(wxEVT_BUTTON, CNoteTitle::IdTabs);
+    click.SetEventObject(button);
+    wxTEST_DIALOG(button->ProcessWindowEvent(click), assign);
+
+    EXPECT_TRUE(PumpUntil([] { return SidebarTitles().empty(); })) << "the note left the Work tab: " << SidebarTitles();
+    CReadBack disk(window.Store());
+    const CNoteRecord* note = disk.db.FindNoteById(a);
+    EXPECT_TRUE(note->HasTag(home));
+    EXPECT_FALSE(note->HasTag(work));
+}
+
+TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles)
+{
+    CWindowFixture window;
+    CNoteDatabase& db = window.PreparedStore();
+    const long long keep = window.AddStoreNote("Keep", "<img src=\"bin/1_kept%20pic.jpg\">");
+    const long long back = window.AddStoreNote("Back", "<img src=\"bin/2_back.jpg\">");
+    const long long goneA = window.AddStoreNote("Gone A", "<img src=\"bin/3_gone.jpg\">");
+    const long long goneB = window.AddStoreNote("Gone B");
+    for (const char* name : {"1_kept pic.jpg", "2_back.jpg", "3_gone.jpg", "nounderscore.jpg"})
+        WriteBytes(db.m_binFolder + "/" + name, "JPEG");
+    for (long long id : {back, goneA, goneB})
+        ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(id))), DeleteResult::Deleted);
+    window.Open();
+    EXPECT_EQ(SidebarTitles(), "Keep");
+
+    CDrive<CRestoreDeletedNotes> restore([](CRestoreDeletedNotes& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Restore Deleted Notes");
+        wxCheckListBox& list = *dialog.NoteList();
+        ASSERT_EQ(list.GetCount(), 3u);
+        EXPECT_EQ(list.GetString(0), "Back");
+        EXPECT_FALSE(Enabled(dialog, wxID_OK));
+        Toggle(list, 0);
+        EXPECT_TRUE(Enabled(dialog, wxID_OK));
+        Toggle(list, 0);
+        EXPECT_FALSE(Enabled(dialog, wxID_OK)) << "unchecking the last disables Restore";
+        Toggle(list, 0);
+        Click(dialog, wxID_OK);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_UNDELETE)), restore);
+    EXPECT_EQ(Ctx().noteTab->SelectedIndex(), CNoteTab::kSearch);
+    EXPECT_EQ(SidebarTitles(), "Back");
+    EXPECT_EQ(Ctx().database.DeletedCount(), 2);
+
+    CDrive<CDlgPurgeNotes> purge([](CDlgPurgeNotes& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Purge Deleted Notes and Files");
+        EXPECT_FALSE(Enabled(dialog, wxID_OK));
+        Click(dialog, CDlgPurgeNotes::IDC_SELECT_ALL);
+        EXPECT_TRUE(dialog.NoteList()->IsChecked(0) && dialog.NoteList()->IsChecked(1));
+        Click(dialog, wxID_OK);
+    });
+    CExpectMessageHolding ask("Message", {"Permanently delete notes, and all embedded files?"}, wxID_YES);
+    CExpectMessageHolding done("Message", {"Note and file purging completed"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, ask, done);
+
+    EXPECT_FALSE(window.frame->Commands().IsEnabled(ID_UNDELETE)) << "the bin is empty";
+    const std::string bin = Ctx().database.m_binFolder + "/";
+    EXPECT_TRUE(fs::exists(bin + "1_kept pic.jpg")) << "named with %20 by a live note";
+    EXPECT_TRUE(fs::exists(bin + "2_back.jpg")) << "its note came back";
+    EXPECT_FALSE(fs::exists(bin + "3_gone.jpg"));
+    EXPECT_TRUE(fs::exists(bin + "nounderscore.jpg"));
+    for (long long id : {goneA, goneB})
+        EXPECT_FALSE(fs::exists(window.Store() + "/html/" + std::to_string(id) + ".htm"));
+    CReadBack disk(window.Store());
+    EXPECT_EQ(disk.db.TotalCount(), 2);
+    EXPECT_EQ(disk.db.DeletedCount(), 0);
+    EXPECT_NE(disk.db.FindNoteById(keep), nullptr);
+}
+
+TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
+{
+    CWindowFixture window;
+    for (const char* title : {"One", "Two", "Three"})
+        window.AddStoreNote(title);
+    const std::string database = window.PreparedStore().m_databasePath;
+    window.Open();
+    window.Close();
+    fs::remove(database);
+    window.Open();
+    EXPECT_EQ(Ctx().database.TotalCount(), 0);
+
+    CDrive<CDialogRecoverNote> recover([](CDialogRecoverNote& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Recover Note Database");
+        auto* cancel = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(dialog.GetDefaultItem(), cancel) << "Enter cancels";
+        Click(dialog, wxID_OK);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RECOVER_DATABASE)), recover);
+
+    EXPECT_EQ(Ctx().noteTab->SelectedIndex(), CNoteTab::kAllNotes);
+    EXPECT_TRUE(PumpUntil([] { return Ctx().sidebar->NoteCount() == 3; }));
+    CReadBack disk(window.Store());
+    ASSERT_EQ(disk.db.TotalCount(), 3);
+    std::vector<std::string> titles;
+    for (const auto& note : disk.db.m_notes)
+        titles.push_back(note->m_title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Recovered Note: 1", "Recovered Note: 2", "Recovered Note: 3"}));
+}
+
+namespace {
+
+// Runs the event loop until `done`, noting the longest time the window went
+// without handling its events.
+bool PumpWatchingGaps(const std::function<bool()>& done, std::chrono::milliseconds& longestGap)
+{
+    auto last = std::chrono::steady_clock::now();
+    longestGap = {};
+    return PumpUntil([&] {
+        const auto now = std::chrono::steady_clock::now();
+        longestGap = std::max(longestGap, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+        last = now;
+        return done();
+    }, 120000);
+}
+
+// A store big enough for the progress to be seen moving: notes and pictures.
+void FillStore(CWindowFixture& window, int notes)
+{
+    CNoteDatabase& db = window.PreparedStore();
+    for (int i = 0; i < notes; ++i)
+        window.AddStoreNote("Note " + std::to_string(i), "<p>text " + std::to_string(i) + "</p>");
+    std::string noise(3 << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (int i = 0; i < 4; ++i)
+        WriteBytes(db.m_binFolder + "/1_picture" + std::to_string(i) + ".jpg", noise);
+}
+
+// Shows a progress dialog the command runs as it would run modally, and
+// waits until it has closed itself.
+// The work runs off the window's thread: the event loop turns while it runs.
+template <class Dialog>
+int RunUntilClosed(Dialog& dialog, std::chrono::milliseconds& gap)
+{
+    dialog.Show();
+    int turnsWhileRunning = 0;
+    EXPECT_TRUE(PumpWatchingGaps([&] {
+        turnsWhileRunning += dialog.Running() ? 1 : 0;
+        return !dialog.IsShown();
+    }, gap));
+    return turnsWhileRunning;
+}
+
+} // namespace
+
+TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
+{
+    CWindowFixture window;
+    FillStore(window, 150);
+    window.Open();
+    CTempDir target;
+    std::string archive;
+    int files = 0;
+    std::chrono::milliseconds gap{};
+
+    SetFolderChooser([&](const std::string&) { return std::optional<std::string>(target.Path()); });
+    CDrive<CDlgBackup> backup([&](CDlgBackup& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Backup Notes");
+        const std::string proposed(dialog.PathEdit()->GetValue().utf8_str());
+        EXPECT_NE(proposed.find("/Quillnote_"), std::string::npos) << proposed;
+        Click(dialog, CDlgBackup::IDC_BROWSE);
+        archive = std::string(dialog.PathEdit()->GetValue().utf8_str());
+        EXPECT_EQ(archive.rfind(target.Path() + "/Quillnote_", 0), 0u) << archive;
+        dialog.Show();
+        Click(dialog, wxID_OK);
+        EXPECT_FALSE(Enabled(dialog, wxID_CANCEL)) << "nothing to cancel half-way";
+        EXPECT_TRUE(dialog.Running());
+        EXPECT_GT(RunUntilClosed(dialog, gap), 1) << "the window answered while the archive was written";
+        files = dialog.ShownProgress();
+        EXPECT_EQ(dialog.Progress()->GetValue(), dialog.Progress()->GetRange());
+    });
+    CExpectMessageHolding succeeded("Message", {"Backup succeeded!"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_BACKUP)), backup, succeeded);
+    SetFolderChooser({});
+    ASSERT_TRUE(fs::exists(archive));
+    // The notes' pages, the pictures, the database and the settings.
+    EXPECT_GE(files, 150 + 4 + 2);
+    EXPECT_LT(gap.count(), 1000) << "the window kept answering";
+
+    // Changes after the backup: a title, a note, a picture gone.
+    CNoteDatabase& db = Ctx().database;
+    const NoteId first = db.m_notes.front()->m_noteId;
+    db.m_notes.front()->m_title = "Changed";
+    ASSERT_TRUE(db.WriteDatabase());
+    fs::remove(db.m_binFolder + "/1_picture2.jpg");
+    Ctx().noteTab->SelectTab(true);
+    ASSERT_NE(SidebarTitles().find("Changed"), std::string::npos);
+    // A note still loading when the views let go of it meets a page that is
+    // gone (the engine then reports text that is no UTF-8): let it load first.
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+
+    SetFileChooser([&](const CFileChoice& choice) {
+        EXPECT_NE(choice.filter.Find("*.zip"), wxNOT_FOUND);
+        return std::vector<std::string>{archive};
+    });
+    CExpectMessageHolding warning("Warning Message", {"This operation will restore a previous backup.",
+                                                       "Continue with the restore?"}, wxID_YES);
+    int restoredShown = 0;
+    CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Restore Notes");
+        EXPECT_GT(RunUntilClosed(dialog, gap), 1) << "the window answered while the files were unpacked";
+        restoredShown = dialog.ShownProgress();
+    });
+    CExpectMessageHolding completed("Message", {"Restore completed successfully!"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore, completed);
+    SetFileChooser({});
+
+    EXPECT_EQ(restoredShown, files);
+    EXPECT_LT(gap.count(), 1000) << "the window kept answering";
+    EXPECT_TRUE(fs::exists(Ctx().database.m_binFolder + "/1_picture2.jpg"));
+    EXPECT_EQ(Ctx().database.FindNoteById(first)->m_title, "Note 0");
+    EXPECT_TRUE(PumpUntil([] { return Ctx().sidebar->NoteCount() == 150 && ShownNoteLoaded(); }, 30000));
+    EXPECT_EQ(SidebarTitles().find("Changed"), std::string::npos) << "nothing of the store before is on screen";
+    CReadBack disk(window.Store());
+    EXPECT_EQ(disk.db.FindNoteById(first)->m_title, "Note 0");
+}
+
+TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Stays");
+    window.Open();
+    const std::string before = window.DatabaseText();
+    CTempDir source;
+    const std::string bad = source / "Quillnote_bad.zip";
+    WriteBytes(bad, "PK\x03\x04 this is no archive at all");
+    SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{bad}; });
+    std::chrono::milliseconds gap{};
+    CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
+    CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) { (void)RunUntilClosed(dialog, gap); });
+    CExpectMessageHolding corrupt("Message", {"Unable to open backup file", "Zip file may be corrupt"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore, corrupt);
+    SetFileChooser({});
+
+    EXPECT_EQ(window.DatabaseText(), before);
+    EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Stays" && ShownNoteLoaded(); })) << "shown again";
+
+    // Answering No to the warning asks for no file at all.
+    SetFileChooser([](const CFileChoice&) -> std::vector<std::string> {
+        ADD_FAILURE() << "no file is asked for";
+        return {};
+    });
+    CExpectMessageHolding no("Warning Message", {"Continue with the restore?"}, wxID_NO);
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), no);
+    SetFileChooser({});
+}
+
+TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Note");
+    window.Open();
+    ASSERT_FALSE(StartupLinkExists());
+
+    CDrive<CDialogOptions> options([](CDialogOptions& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Quillnote Options");
+        auto text = [&dialog](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
+        auto box = [&dialog](int id) { return dynamic_cast<wxCheckBox*>(dialog.FindWindow(id)); };
+        auto choice = [&dialog](int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); };
+        EXPECT_EQ(choice(CDialogOptions::IDC_SCHEME)->GetStringSelection(), "Fall");
+        EXPECT_EQ(text(CDialogOptions::IDC_NOTE_HEIGHT)->GetValue(), "140");
+        EXPECT_EQ(choice(CDialogOptions::IDC_FONT_SIZE)->GetStringSelection(), "10");
+        // Test SMTP needs a server name; blanks are none.
+        EXPECT_FALSE(Enabled(dialog, CDialogOptions::IDC_TEST_SMTP));
+        text(CDialogOptions::IDC_SMTP_SERVER)->SetValue("  ");
+        EXPECT_FALSE(Enabled(dialog, CDialogOptions::IDC_TEST_SMTP));
+        text(CDialogOptions::IDC_SMTP_SERVER)->SetValue("mail.example.org");
+        EXPECT_TRUE(Enabled(dialog, CDialogOptions::IDC_TEST_SMTP));
+        text(CDialogOptions::IDC_SMTP_USER)->SetValue("me@example.org");
+        // Out of range: told, and Save stores nothing while it stays so.
+        text(CDialogOptions::IDC_NOTE_HEIGHT)->SetValue("30");
+        EXPECT_FALSE(dialog.CheckRange(CDialogOptions::IDC_NOTE_HEIGHT));
+        Click(dialog, wxID_OK);
+        EXPECT_EQ(dialog.GetReturnCode(), 0);
+        text(CDialogOptions::IDC_NOTE_HEIGHT)->SetValue("200");
+        text(CDialogOptions::IDC_THUMBNAIL_WIDTH)->SetValue("");
+        EXPECT_FALSE(dialog.CheckRange(CDialogOptions::IDC_THUMBNAIL_WIDTH));
+        text(CDialogOptions::IDC_THUMBNAIL_WIDTH)->SetValue("300");
+        SetCheck(*box(CDialogOptions::IDC_THUMBNAIL), false);
+        EXPECT_FALSE(Enabled(dialog, CDialogOptions::IDC_THUMBNAIL_WIDTH));
+        choice(CDialogOptions::IDC_SCHEME)->SetSelection(1);
+        choice(CDialogOptions::IDC_FONT_SIZE)->SetSelection(3);
+        choice(CDialogOptions::IDC_LINK_TYPE)->SetSelection(0);
+        choice(CDialogOptions::IDC_EMAIL_TYPE)->SetSelection(1);
+        SetCheck(*box(CDialogOptions::IDC_START_MINIMIZED), true);
+        SetCheck(*box(CDialogOptions::IDC_MINIMIZE_ON_CLOSE), false);
+        SetCheck(*box(CDialogOptions::IDC_STARTUP), true);
+        Click(dialog, wxID_OK);
+    });
+    CExpectMessageHolding height("Message", {"Please specify a numeric value between 70 and 400."});
+    CExpectMessageHolding heightOnSave("Message", {"Please specify a numeric value between 70 and 400."});
+    CExpectMessageHolding width("Message", {"Please specify a numeric value between 25 and 800."});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options, height, heightOnSave, width);
+
+    // The Winter colours show at once.
+    EXPECT_EQ(Ctx().sidebar->GetBackgroundColour(), wxColour(209, 219, 239));
+    ASSERT_TRUE(StartupLinkExists());
+    const std::string entry = ReadBytes(StartupLinkPath());
+    EXPECT_NE(entry.find("Type=Application"), std::string::npos);
+    EXPECT_NE(entry.find("Exec=\""), std::string::npos) << entry;
+
+    window.Close();
+    {
+        CReadBack disk(window.Store());
+        const CSettings& s = disk.db.m_settings;
+        EXPECT_EQ(s.m_noteHeight, 200);
+        EXPECT_EQ(s.m_fontSize, 14);
+        EXPECT_EQ(s.m_createThumbnail, 0);
+        EXPECT_EQ(s.m_noteLinkType, 0);
+        EXPECT_EQ(s.m_noteEmailType, 1);
+        EXPECT_EQ(s.m_startMinimized, 1);
+        EXPECT_EQ(s.m_minimizeOnClose, 0);
+        EXPECT_EQ(s.m_smtpServer, "mail.example.org");
+        EXPECT_EQ(s.m_smtpUser, "me@example.org");
+        EXPECT_EQ(s.m_colorListBoxTitle, 149u | (161u << 8) | (200u << 16));
+        EXPECT_EQ(s.m_colorNoteTitleBackground, 209u | (219u << 8) | (239u << 16));
+    }
+    // After a restart the dialog shows what was saved; unchecking removes the entry.
+    window.Open();
+    CDrive<CDialogOptions> again([](CDialogOptions& dialog) {
+        auto box = [&dialog](int id) { return dynamic_cast<wxCheckBox*>(dialog.FindWindow(id)); };
+        EXPECT_EQ(dynamic_cast<wxChoice*>(dialog.FindWindow(CDialogOptions::IDC_SCHEME))->GetStringSelection(),
+                  "Winter");
+        EXPECT_TRUE(box(CDialogOptions::IDC_STARTUP)->GetValue());
+        EXPECT_TRUE(box(CDialogOptions::IDC_START_MINIMIZED)->GetValue());
+        SetCheck(*box(CDialogOptions::IDC_STARTUP), false);
+        SetCheck(*box(CDialogOptions::IDC_START_MINIMIZED), false);
+        Click(dialog, wxID_OK);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), again);
+    EXPECT_FALSE(StartupLinkExists());
+}
+
+TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
+{
+    CWindowFixture other;
+    other.AddStoreNote("Elsewhere");
+    other.PreparedStore();
+    CWindowFixture window;
+    window.AddStoreNote("Here");
+    window.Open();
+    const std::string otherStore = other.Store();
+    other.AddStoreNote("Elsewhere too"); // written to the files now
+
+    SetFolderChooser([&](const std::string& start) {
+        EXPECT_EQ(start, window.Store());
+        return std::optional<std::string>(otherStore);
+    });
+    CDrive<CDialogOptions> options([](CDialogOptions& dialog) {
+        Click(dialog, CDialogOptions::IDC_BROWSE_PATH);
+        Click(dialog, wxID_OK);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
+    SetFolderChooser({});
+
+    EXPECT_EQ(Ctx().database.StorageFolder(), otherStore);
+    EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Elsewhere|Elsewhere too" && ShownNoteLoaded(); }))
+        << SidebarTitles();
+    const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote/config.ini";
+    const std::string text = DecodeUtf16File(ReadBytes(config)) + ReadBytes(config);
+    EXPECT_NE(text.find("NotePath=" + otherStore), std::string::npos) << text;
+    CReadBack before(window.Store());
+    EXPECT_EQ(before.db.m_settings.m_notePath, otherStore);
+    fs::remove(config);
+}
+
+TEST(Organising, SmtpTestRunsOffTheWindowsThreadAndReportsItsOutcome)
+{
+    CSmtpTestServer server("capture");
+    CWindowFixture window;
+    window.Open();
+    std::chrono::milliseconds gap{};
+    CDrive<CDialogOptions> options([&](CDialogOptions& dialog) {
+        auto text = [&dialog](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
+        text(CDialogOptions::IDC_SMTP_SERVER)->SetValue(server.Address());
+        text(CDialogOptions::IDC_SMTP_USER)->SetValue("ab");
+        Click(dialog, CDialogOptions::IDC_TEST_SMTP);
+        EXPECT_TRUE(server.Mails().empty());
+        text(CDialogOptions::IDC_SMTP_USER)->SetValue("tester@example.org");
+        Click(dialog, CDialogOptions::IDC_TEST_SMTP);
+        EXPECT_TRUE(PumpWatchingGaps([&] { return server.Mails().size() == 1; }, gap));
+        PumpFor(500); // the outcome's message arrives through the event loop
+        Click(dialog, wxID_CANCEL);
+    });
+    CExpectMessageHolding shortName("Error", {"Please provide SMTP user name"});
+    CExpectMessageHolding sent("Message", {"Test message sent"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options, shortName, sent);
+    EXPECT_LT(gap.count(), 1000);
+    ASSERT_EQ(server.Mails().size(), 1u);
+    EXPECT_NE(ReadBytes(server.Mails()[0]).find("Quillnote - SMTP Test Email"), std::string::npos);
+    CReadBack disk(window.Store());
+    EXPECT_EQ(disk.db.m_settings.m_smtpServer, "") << "the test changes no setting";
+}
