@@ -71,9 +71,34 @@ void FilterHandlerNotice()
     new CHandlerNoticeFilter; // becomes the log target, owned by wxWidgets from here on
 }
 
+// UTF-8 of what the engine gave back. A script's result can hold code
+// points wx cannot encode (a lone surrogate from a page being torn down),
+// on which wx's own conversion asserts: each such one becomes U+FFFD.
 std::string ToUtf8(const wxString& s)
 {
-    return std::string(s.utf8_str());
+    std::string out;
+    out.reserve(s.length());
+    for (wxString::const_iterator it = s.begin(); it != s.end(); ++it) {
+        uint32_t c = static_cast<uint32_t>((*it).GetValue());
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 // "bbbbbbbb|size|name" as the page posts it.
