@@ -15,6 +15,8 @@ targets="Database Settings Alarms NoteHtml Restore"
 cmake --build build-fuzz -j "$JOBS" --target quillnote-cli fuzz_make_seeds $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 out=$(pwd)/build-fuzz
+# The targets write a store per input: in memory where the machine has it.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 seeds="$out/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds/Database" "$seeds/Settings" "$seeds/Alarms" "$seeds/NoteHtml" "$seeds/Restore" "$out/crashes"
