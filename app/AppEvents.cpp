@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <wx/app.h>
 
+#include "platform/wx/Termination.h"
+
 void ReportAppEvent(const std::string& line)
 {
     const char* path = std::getenv("QUILLNOTE_EVENT_LOG");
@@ -16,5 +18,9 @@ void ReportAppEvent(const std::string& line)
     // Timing runs end once the window is up with its first note.
     const char* quit = std::getenv("QUILLNOTE_QUIT_WHEN_READY");
     if (quit && *quit == '1' && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
-        wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+        wxTheApp->CallAfter([] {
+            // A dialog on screen (the tip of the day) ends first; the main loop after it.
+            EndModalDialogs();
+            wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+        });
 }

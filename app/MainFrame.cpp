@@ -11,6 +11,7 @@
 #include "app/EditCommands.h"
 #include "app/InsertCommands.h"
 #include "app/MainMenu.h"
+#include "app/ToolCommands.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NotePane.h"
@@ -66,6 +67,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     ctx.commands = frame->m_commands.get();
     RegisterEditCommands(*frame->m_commands, ctx);
     RegisterInsertCommands(*frame->m_commands, ctx);
+    RegisterToolCommands(*frame->m_commands, ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;

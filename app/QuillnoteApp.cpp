@@ -6,6 +6,7 @@
 
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
+#include "dialogs/DlgHTMLTip.h"
 #include "platform/FileSystem.h"
 #include "platform/wx/HtmlEngine.h"
 #include "platform/wx/SessionClient.h"
@@ -93,6 +94,11 @@ bool CQuillnoteApp::OnInit()
     });
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
+    // Once the window is up, the tip of the day when the settings ask for it.
+    CallAfter([this] {
+        if (m_frame && m_frame->IsShown())
+            ShowStartupTip(m_frame, m_frame->Context());
+    });
     return true;
 }
 

@@ -7,5 +7,6 @@ list(APPEND QN_GUI_SOURCES
   app/MainFrame.cpp
   app/MainMenu.cpp
   app/QuillnoteApp.cpp
+  app/ToolCommands.cpp
   app/TrayIcon.cpp
 )

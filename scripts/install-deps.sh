@@ -9,7 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox imagemagick dbus-x11 dbus-daemon
-  python3 python3-aiosmtpd zip unzip"
+  python3 python3-aiosmtpd zip unzip desktop-file-utils poppler-utils xdg-utils"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
