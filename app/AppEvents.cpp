@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <wx/app.h>
 
-#include "platform/wx/Termination.h"
-
 void ReportAppEvent(const std::string& line)
 {
     const char* path = std::getenv("QUILLNOTE_EVENT_LOG");
@@ -16,11 +14,13 @@ void ReportAppEvent(const std::string& line)
         std::fclose(f);
     }
     // Timing runs end once the window is up with its first note.
+    if (QuitWhenReady() && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
+        wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+}
+
+bool QuitWhenReady()
+{
+    const char* path = std::getenv("QUILLNOTE_EVENT_LOG");
     const char* quit = std::getenv("QUILLNOTE_QUIT_WHEN_READY");
-    if (quit && *quit == '1' && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
-        wxTheApp->CallAfter([] {
-            // A dialog on screen (the tip of the day) ends first; the main loop after it.
-            EndModalDialogs();
-            wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
-        });
+    return path && *path && quit && *quit == '1';
 }

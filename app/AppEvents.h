@@ -7,3 +7,6 @@
 // Nothing happens otherwise. With QUILLNOTE_QUIT_WHEN_READY=1 as well, the
 // program ends after the first "loaded" or "ready" (for whole-process timings).
 void ReportAppEvent(const std::string& line);
+// True in such a timing run: nothing that waits for the user (the tip of the
+// day) comes up.
+bool QuitWhenReady();

@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "app/AppContext.h"
+#include "app/AppEvents.h"
 #include "app/MainFrame.h"
 #include "dialogs/DlgHTMLTip.h"
 #include "platform/FileSystem.h"
@@ -96,7 +97,7 @@ bool CQuillnoteApp::OnInit()
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
     // Once the window is up, the tip of the day when the settings ask for it.
     CallAfter([this] {
-        if (m_frame && m_frame->IsShown())
+        if (m_frame && m_frame->IsShown() && !QuitWhenReady())
             ShowStartupTip(m_frame, m_frame->Context());
     });
     return true;

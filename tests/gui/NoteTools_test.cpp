@@ -1,5 +1,6 @@
 // The note tools in the real window: the tip of the day, help, printing and
 // mailing, as a user reaches them.
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,11 +21,14 @@
 #include "dialogs/DlgHTMLTip.h"
 #include "notes/HTMLNoteView.h"
 #include "notes/NotePane.h"
+#include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
+#include "platform/UserFolders.h"
 #include "platform/wx/FlatButton.h"
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
+#include "tools/DesktopEntry.h"
 #include "tools/HelpBook.h"
 #include "tools/NoteTitle.h"
 #include "tools/PrintNote.h"
@@ -297,6 +301,79 @@ TEST(NoteTools, WithoutAMailProgramTheUserIsTold)
     CExpectMessageHolding told("Message", {"Unable to access MAPI"});
     wxTEST_DIALOG(static_cast<CFlatButton*>(ShownTitleBar()->FindWindow(CNoteTitle::IdMail))->Click(), told);
     ::setenv("PATH", path.c_str(), 1);
+}
+
+// Runs a launcher on the desktop as the desktop would; what the stand-in
+// xdg-open was given.
+std::vector<std::string> Launch(const std::string& launcher)
+{
+    ClearOpenedUrls();
+    GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(launcher.c_str());
+    EXPECT_NE(app, nullptr) << launcher;
+    if (!app)
+        return {};
+    EXPECT_TRUE(g_app_info_launch(G_APP_INFO(app), nullptr, nullptr, nullptr));
+    g_object_unref(app);
+    PumpUntil([] { return !OpenedUrls().empty(); }, 30000);
+    return OpenedUrls();
+}
+
+TEST(NoteTools, TheDesktopMenuPutsTheNoteThereAndTakesItAway)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Trip", "<p>passport</p>");
+    WriteBytes(window.Store() + "/html/bin/" + std::to_string(id) + "_map.pdf", "map");
+    window.Open();
+    Ctx().menuTitleBar = ShownTitleBar();
+    const std::string desktop = DesktopFolder();
+    const std::string notePath = Ctx().database.NoteFilePath(id);
+
+    EXPECT_FALSE(Ctx().commands->IsEnabled(ID_DESKTOP_VIEW_REMOVE));
+    CExpectMessageHolding linked("Message", {"Note desktop link created"});
+    wxTEST_DIALOG(ASSERT_TRUE(Ctx().commands->Run(ID_DESKTOP_LINK)), linked);
+    EXPECT_EQ(Launch(desktop + "/Trip.desktop"), std::vector<std::string>{notePath}) << "the launcher opens the note";
+
+    CExpectMessageHolding copied("Message", {"Note copied to desktop"});
+    wxTEST_DIALOG(ASSERT_TRUE(Ctx().commands->Run(ID_DESKTOP_COPY)), copied);
+    EXPECT_EQ(ReadBytes(desktop + "/Trip.htm"), ReadBytes(notePath));
+    EXPECT_EQ(ReadBytes(desktop + "/bin/" + std::to_string(id) + "_map.pdf"), "map");
+
+    // No desktop views here: the user is told, and nothing is made.
+    EXPECT_TRUE(Ctx().commands->IsEnabled(ID_DESKTOP_VIEW_REMOVE));
+    EXPECT_FALSE(Ctx().commands->IsEnabled(ID_DESKTOP_VIEW_CREATE));
+    CExpectMessageHolding removed("Message", {"Note removed from the desktop"});
+    wxTEST_DIALOG(ASSERT_TRUE(Ctx().commands->Run(ID_DESKTOP_VIEW_REMOVE)), removed);
+    std::vector<std::string> left;
+    CPosixFileSystem fs;
+    ASSERT_TRUE(fs.ListFolder(desktop, left));
+    EXPECT_TRUE(left.empty()) << left.front();
+    CExpectMessageHolding none("Message", {"cannot show a note on itself"});
+    wxTEST_DIALOG(ASSERT_TRUE(Ctx().commands->Run(ID_DESKTOP_VIEW_CREATE)), none);
+}
+
+// A note path with blanks, '%', quotes and shell syntax reaches the opener
+// as one whole argument, and runs nothing.
+TEST(NoteTools, ALauncherForAnAwkwardPathOpensExactlyThatPath)
+{
+    CTempDir dir;
+    CPosixFileSystem fs;
+    // An opener that writes down how many arguments it got, and each.
+    ASSERT_TRUE(fs.CreateFolder(dir / "bin"));
+    WriteBytes(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args\"\n");
+    ::chmod((dir / "bin/xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (dir / "bin:" + path).c_str(), 1);
+    const std::string odd = dir / "My Notes 100% \"q\" $(touch pwned) `id` \\n/html/1.htm";
+    std::string error;
+    ASSERT_TRUE(CreateNoteLauncher(fs, dir.Path(), "Odd", odd, 1, error)) << error;
+    GDesktopAppInfo* app = g_desktop_app_info_new_from_filename((dir / "Odd.desktop").c_str());
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(g_app_info_launch(G_APP_INFO(app), nullptr, nullptr, nullptr));
+    g_object_unref(app);
+    EXPECT_TRUE(PumpUntil([&] { return fs.Exists(dir / "bin/xdg-open.args"); }, 30000));
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(ReadBytes(dir / "bin/xdg-open.args"), "1\n" + odd + "\n");
+    EXPECT_FALSE(fs.Exists(dir / "pwned"));
 }
 
 } // namespace
