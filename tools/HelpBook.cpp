@@ -67,6 +67,19 @@ wxHtmlWindow* ShownHtmlWindow()
     return window ? window->GetHtmlWindow() : nullptr;
 }
 
+bool g_sized = false;
+
+// The window opens at a size to read in, once; the user's later size stays.
+bool Sized(bool shown)
+{
+    if (wxWindow* frame = HelpWindow(); shown && frame && !g_sized) {
+        frame->SetSize(frame->FromDIP(wxSize(860, 620)));
+        frame->Centre();
+        g_sized = true;
+    }
+    return shown;
+}
+
 bool Missing()
 {
     CWxUserMessages().ShowMessage("The help book was not found in " + HelpBookFolder(), "Error", MsgButtons::Ok,
@@ -97,8 +110,8 @@ bool ShowHelp(int context)
         return Missing();
     const auto it = g_map.find(context);
     if (it == g_map.end())
-        return help->DisplayContents();
-    return help->Display(wxString::FromUTF8(it->second));
+        return Sized(help->DisplayContents());
+    return Sized(help->Display(wxString::FromUTF8(it->second)));
 }
 
 bool ShowHelpContents()
@@ -106,7 +119,7 @@ bool ShowHelpContents()
     wxHtmlHelpController* help = Controller();
     if (!help)
         return Missing();
-    return help->DisplayContents();
+    return Sized(help->DisplayContents());
 }
 
 std::string ShownHelpPage()
@@ -116,6 +129,14 @@ std::string ShownHelpPage()
         return {};
     const wxString page = html->GetOpenedPage();
     return std::string(page.AfterLast('/').BeforeFirst('#').utf8_str());
+}
+
+std::string ShownHelpTitle()
+{
+    wxHtmlWindow* html = ShownHtmlWindow();
+    if (!html || !HelpWindow() || !HelpWindow()->IsShown())
+        return {};
+    return std::string(html->GetOpenedPageTitle().utf8_str());
 }
 
 wxWindow* HelpWindow()
@@ -129,4 +150,5 @@ void CloseHelp()
         g_help->Quit();
     g_help.reset();
     g_map.clear();
+    g_sized = false;
 }

@@ -17,6 +17,8 @@ std::string HelpBookFolder();
 void SetHelpBookFolder(const std::string& folder);
 // The page the help window shows (its file name), empty when none is open.
 std::string ShownHelpPage();
+// The title of that page as the help window read it; empty when none is open.
+std::string ShownHelpTitle();
 // The help window, when one is open.
 wxWindow* HelpWindow();
 // Closes the help window and forgets the book (tests, the program's end).

@@ -186,12 +186,13 @@ TEST(NoteTools, F1AndTheHelpMenuOpenTheirTopics)
     ASSERT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 30000));
     wxUIActionSimulator keys;
     keys.Char(WXK_F1);
-    EXPECT_TRUE(PumpUntil([] { return ShownHelpPage() == "keyboard.htm"; }, 30000)) << ShownHelpPage();
+    EXPECT_TRUE(PumpUntil([] { return ShownHelpPage() == "keyboard.html"; }, 30000)) << ShownHelpPage();
+    EXPECT_EQ(ShownHelpTitle(), "Keyboard shortcuts") << "read as a page, not shown as text";
 
     struct Case {
         int command;
         const char* page;
-    } cases[] = {{ID_FAQ, "faq.htm"}, {ID_HELP_TOPICS, "contents.htm"}, {ID_KEYBOARD_SHORTCUTS, "keyboard.htm"}};
+    } cases[] = {{ID_FAQ, "faq.html"}, {ID_HELP_TOPICS, "contents.html"}, {ID_KEYBOARD_SHORTCUTS, "keyboard.html"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Ctx().commands->Run(c.command));
         EXPECT_TRUE(PumpUntil([&] { return ShownHelpPage() == c.page; }, 30000)) << c.page << " " << ShownHelpPage();

@@ -54,9 +54,9 @@ TEST(HelpBook, EveryContextTheProgramUsesHasATopicThatExists)
         ASSERT_NE(it, map.end()) << "no topic for context 0x" << std::hex << context;
         EXPECT_TRUE(fs::is_regular_file(kBook + "/" + it->second)) << it->second;
     }
-    EXPECT_EQ(map.at(kHelpKeyboard), "keyboard.htm");
-    EXPECT_EQ(map.at(kHelpNoteEditor), "keyboard.htm");
-    EXPECT_EQ(map.at(kHelpFaq), "faq.htm");
+    EXPECT_EQ(map.at(kHelpKeyboard), "keyboard.html");
+    EXPECT_EQ(map.at(kHelpNoteEditor), "keyboard.html");
+    EXPECT_EQ(map.at(kHelpFaq), "faq.html");
 }
 
 TEST(HelpBook, EveryPageTheBookListsExistsAndEveryPageIsListed)
@@ -74,7 +74,7 @@ TEST(HelpBook, EveryPageTheBookListsExistsAndEveryPageIsListed)
     for (const std::string& page : listed)
         EXPECT_TRUE(fs::is_regular_file(kBook + "/" + page)) << page;
     for (const auto& entry : fs::directory_iterator(kBook)) {
-        if (entry.path().extension() == ".htm") {
+        if (entry.path().extension() == ".html") {
             EXPECT_TRUE(listed.count(entry.path().filename().string())) << entry.path() << " is in no list";
         }
     }
