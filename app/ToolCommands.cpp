@@ -72,6 +72,13 @@ void RegisterToolCommands(CAppCommands& commands, CAppContext& ctx)
         dialog.ShowModal();
     });
 
+    // The help window goes with the main window, so that the program ends.
+    if (ctx.mainFrame)
+        ctx.mainFrame->Bind(wxEVT_DESTROY, [frame = ctx.mainFrame](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == frame)
+                CloseHelp();
+            event.Skip();
+        });
     commands.Register(ID_HELP_TOPICS, [] { ShowHelp(kHelpTopics); });
     commands.Register(ID_HELP, [&ctx] { ShowHelp(HelpContextOfFocus(ctx)); });
     commands.Register(ID_CONTEXT_HELP, [&ctx] { ShowHelp(HelpContextOfFocus(ctx)); });
