@@ -235,19 +235,23 @@ TEST(NoteTools, PrintPreviewShowsTheNoteUnderItsTitle)
 TEST(NoteTools, PrintingToAPdfFileHoldsTheTitleAndTheBody)
 {
     CTempDir out;
-    const std::string pdf = out / "note.pdf";
-    SetPrintToFile(pdf);
     CPrintedNote note;
-    ASSERT_TRUE(Ctx().commands->Run(ID_PRINT));
-    ASSERT_TRUE(PumpUntil([] { return LastPrintResult() == PrintResult::Done || LastPrintResult() == PrintResult::Failed; },
-                          60000));
-    SetPrintToFile({});
-    ASSERT_EQ(LastPrintResult(), PrintResult::Done);
-    const CommandResult text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
-    ASSERT_EQ(text.status, 0) << text.err;
-    const size_t title = text.out.find("Groceries & more");
-    EXPECT_NE(title, std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("milk and eggs", title), std::string::npos) << text.out;
+    // Twice: the hidden print view is made once and loads each print afresh.
+    for (const char* name : {"first.pdf", "second.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = out / name;
+        SetPrintToFile(pdf);
+        ASSERT_TRUE(Ctx().commands->Run(ID_PRINT));
+        ASSERT_TRUE(PumpUntil(
+            [] { return LastPrintResult() == PrintResult::Done || LastPrintResult() == PrintResult::Failed; }, 60000));
+        SetPrintToFile({});
+        ASSERT_EQ(LastPrintResult(), PrintResult::Done);
+        const CommandResult text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+        ASSERT_EQ(text.status, 0) << text.err;
+        const size_t title = text.out.find("Groceries & more");
+        EXPECT_NE(title, std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("milk and eggs", title), std::string::npos) << text.out;
+    }
     EXPECT_EQ(note.window.NoteFileBytes(note.id, ".htm"), note.before);
 }
 
