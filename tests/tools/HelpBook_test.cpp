@@ -2,9 +2,9 @@
 // that exists, and every page the book lists is there.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -17,12 +17,27 @@ namespace fs = std::filesystem;
 
 const std::string kBook = std::string(QN_SOURCE_DIR) + "/resources/help";
 
+// Each number written right after `call` in `text` ("DialogHelp(" 188 ")").
+// For ShowHelp, only a number given directly (not a name) counts.
+void NumbersAfter(const std::string& text, const std::string& call, int base, std::set<int>& out)
+{
+    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        size_t p = at + call.size();
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p])))
+            continue;
+        size_t end = 0;
+        const long number = std::stol(text.substr(p, 20), &end, 0);
+        if (text.find_first_not_of(' ', p + end) < text.size() && text[text.find_first_not_of(' ', p + end)] == ')')
+            out.insert(base + static_cast<int>(number));
+    }
+}
+
 // The context numbers the sources ask for: DialogHelp(n), CommandHelp(n),
 // and numbers handed to ShowHelp directly.
 std::set<int> ContextsUsedInCode()
 {
-    const std::regex dialog(R"(DialogHelp\(\s*(\d+)\s*\))"), command(R"(CommandHelp\(\s*(\d+)\s*\))"),
-        direct(R"(ShowHelp\(\s*(?:[^,()]*,\s*)?(0x[0-9A-Fa-f]+|\d+)\s*\))");
     std::set<int> used;
     for (const char* folder : {"app", "dialogs", "notes", "tools", "reminders", "backup", "platform", "store"}) {
         const fs::path root = fs::path(QN_SOURCE_DIR) / folder;
@@ -33,12 +48,24 @@ std::set<int> ContextsUsedInCode()
             if (ext != ".cpp" && ext != ".h")
                 continue;
             const std::string text = ReadBytes(entry.path().string());
-            for (auto [re, base] : {std::pair{&dialog, 0x20000}, std::pair{&command, 0x10000}, std::pair{&direct, 0}})
-                for (std::sregex_iterator m(text.begin(), text.end(), *re), end; m != end; ++m)
-                    used.insert(base + static_cast<int>(std::stol((*m)[1].str(), nullptr, 0)));
+            NumbersAfter(text, "DialogHelp(", 0x20000, used);
+            NumbersAfter(text, "CommandHelp(", 0x10000, used);
+            NumbersAfter(text, "ShowHelp(", 0, used);
         }
     }
     return used;
+}
+
+// The pages a contents or index file names (`name="Local" value="page"`).
+std::set<std::string> LocalPages(const std::string& text)
+{
+    std::set<std::string> pages;
+    const std::string key = "name=\"Local\" value=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        pages.insert(text.substr(start, text.find('"', start) - start));
+    }
+    return pages;
 }
 
 TEST(HelpBook, EveryContextTheProgramUsesHasATopicThatExists)
@@ -62,12 +89,12 @@ TEST(HelpBook, EveryContextTheProgramUsesHasATopicThatExists)
 TEST(HelpBook, EveryPageTheBookListsExistsAndEveryPageIsListed)
 {
     std::set<std::string> listed;
-    const std::regex local(R"re(name="Local" value="([^"]+)")re");
     for (const char* file : {"quillnote.hhc", "quillnote.hhk"}) {
         const std::string text = ReadBytes(kBook + "/" + file);
         ASSERT_FALSE(text.empty()) << file;
-        for (std::sregex_iterator m(text.begin(), text.end(), local), end; m != end; ++m)
-            listed.insert((*m)[1].str());
+        const std::set<std::string> pages = LocalPages(text);
+        EXPECT_GE(pages.size(), 15u) << file;
+        listed.insert(pages.begin(), pages.end());
     }
     for (const auto& [context, page] : ParseHelpMap(ReadBytes(kBook + "/quillnote.hhp")))
         listed.insert(page);
