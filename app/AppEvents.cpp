@@ -14,7 +14,13 @@ void ReportAppEvent(const std::string& line)
         std::fclose(f);
     }
     // Timing runs end once the window is up with its first note.
-    const char* quit = std::getenv("QUILLNOTE_QUIT_WHEN_READY");
-    if (quit && *quit == '1' && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
+    if (QuitWhenReady() && (line.rfind("loaded", 0) == 0 || line == "ready") && wxTheApp)
         wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+}
+
+bool QuitWhenReady()
+{
+    const char* path = std::getenv("QUILLNOTE_EVENT_LOG");
+    const char* quit = std::getenv("QUILLNOTE_QUIT_WHEN_READY");
+    return path && *path && quit && *quit == '1';
 }

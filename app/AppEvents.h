@@ -2,7 +2,11 @@
 #include <string>
 
 // Test hook: when the environment names a file in QUILLNOTE_EVENT_LOG, each
-// call appends one line to it ("loaded <NoteId>", "ready", "raised").
+// call appends one line to it ("loaded <NoteId>", "ready", "raised",
+// "tip tip_NN.htm").
 // Nothing happens otherwise. With QUILLNOTE_QUIT_WHEN_READY=1 as well, the
 // program ends after the first "loaded" or "ready" (for whole-process timings).
 void ReportAppEvent(const std::string& line);
+// True in such a timing run: nothing that waits for the user (the tip of the
+// day) comes up.
+bool QuitWhenReady();

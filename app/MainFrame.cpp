@@ -12,6 +12,7 @@
 #include "app/InsertCommands.h"
 #include "app/MainMenu.h"
 #include "app/OrganiseCommands.h"
+#include "app/ToolCommands.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NotePane.h"
@@ -68,6 +69,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     RegisterEditCommands(*frame->m_commands, ctx);
     RegisterInsertCommands(*frame->m_commands, ctx);
     RegisterOrganiseCommands(*frame->m_commands, ctx);
+    RegisterToolCommands(*frame->m_commands, ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;

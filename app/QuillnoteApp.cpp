@@ -5,7 +5,9 @@
 #include <wx/log.h>
 
 #include "app/AppContext.h"
+#include "app/AppEvents.h"
 #include "app/MainFrame.h"
+#include "dialogs/DlgHTMLTip.h"
 #include "platform/FileSystem.h"
 #include "platform/wx/HtmlEngine.h"
 #include "platform/wx/SessionClient.h"
@@ -93,6 +95,11 @@ bool CQuillnoteApp::OnInit()
     });
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
+    // Once the window is up, the tip of the day when the settings ask for it.
+    CallAfter([this] {
+        if (m_frame && m_frame->IsShown() && !QuitWhenReady())
+            ShowStartupTip(m_frame, m_frame->Context());
+    });
     return true;
 }
 

@@ -32,3 +32,14 @@ if(QUILLNOTE_BUILD_BENCH)
   target_link_libraries(gui_backup_bench PRIVATE quillnote_gui benchmark::benchmark)
   set_target_properties(gui_backup_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
+
+# The tip pages and the help book beside the program in the build tree, and
+# in share/quillnote/ where it is installed.
+add_custom_target(quillnote_pages
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/tips ${CMAKE_BINARY_DIR}/Tips
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/help ${CMAKE_BINARY_DIR}/help)
+add_dependencies(quillnote quillnote_pages)
+include(GNUInstallDirs)
+install(TARGETS quillnote RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY resources/tips/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillnote/Tips)
+install(DIRECTORY resources/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillnote/help)

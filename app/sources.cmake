@@ -8,5 +8,6 @@ list(APPEND QN_GUI_SOURCES
   app/MainMenu.cpp
   app/OrganiseCommands.cpp
   app/QuillnoteApp.cpp
+  app/ToolCommands.cpp
   app/TrayIcon.cpp
 )

@@ -1,5 +1,6 @@
 list(APPEND QN_GUI_SOURCES
   dialogs/DlgAddTable.cpp
+  dialogs/DlgHTMLTip.cpp
   dialogs/DlgHyperlink.cpp
   dialogs/DlgPicture.cpp
   dialogs/DlgSelectLink.cpp

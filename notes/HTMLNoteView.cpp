@@ -18,6 +18,7 @@
 #include "notes/NotePane.h"
 #include "platform/FileSystem.h"
 #include "platform/wx/HtmlEngine.h"
+#include "tools/NoteTools.h"
 #include "platform/wx/ShellLaunch.h"
 #include "store/NoteDatabase.h"
 #include "store/StoreUrl.h"
@@ -109,8 +110,8 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
             Focus();
         }
     }
-    // Mailing a note that was not loaded yet comes with the mail feature.
-    ctx.mailAfterLoad = false;
+    // A note loaded to be mailed is mailed now.
+    MailAfterLoad(ctx, m_pane);
     ReportAppEvent("loaded " + std::to_string(note->m_noteId));
 }
 

@@ -3,6 +3,7 @@ list(APPEND QN_CORE_SOURCES
   platform/LargeBlocksPosix.cpp
   platform/SharedLibraryPosix.cpp
   platform/SlotPool.cpp
+  platform/SpawnPosix.cpp
   platform/FileSystemPosix.cpp
   platform/FileHandlePosix.cpp
   platform/FileTimesLinux.cpp
@@ -20,6 +21,7 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/FlatButton.cpp
   platform/wx/HtmlEngine.cpp
   platform/wx/HtmlEngineWebKit.cpp
+  platform/wx/HtmlPrintWebKit.cpp
   platform/wx/PaintArea.cpp
   platform/wx/ShellLaunch.cpp
   platform/wx/SessionClientGnome.cpp

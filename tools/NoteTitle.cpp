@@ -26,6 +26,7 @@
 #include "resources/Icons.h"
 #include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
+#include "tools/NoteTools.h"
 #include "tools/ODrawLBox.h"
 
 namespace {
@@ -119,9 +120,11 @@ void CNoteTitle::CreateControls()
     m_desktopButton->SetIcons(IconBundle(Icon::Desktop));
     m_tabsButton->SetIcons(IconBundle(Icon::Tabs));
     m_editCheck->SetIcons(IconBundle(Icon::Unlocked), IconBundle(Icon::Locked));
-    // Mail, desktop, tab assignment and reminders arrive with their own features.
-    for (CFlatButton* later : {m_mailButton, m_desktopButton, m_alarmButton})
+    // Reminders arrive with their own feature.
+    for (CFlatButton* later : {m_alarmButton})
         later->Disable();
+    m_mailButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMailNote(m_ctx, *this); });
+    m_desktopButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDesktopButton(m_ctx, *this); });
 
     m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteNote(); });
     m_editCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEditCheck(); });

@@ -133,8 +133,10 @@ public:
     explicit CTypedNote(const std::string& words)
     {
         ::mkdir(m_store.c_str(), 0700);
+        // No tip of the day over the note: the keys go to the note.
         WriteBytes(m_store + "/Quillnote.ini", EncodeUtf16File("[startup]\r\npos_x=40\r\npos_y=30\r\nwidth=1000\r\n"
-                                                               "height=700\r\nsidebar_width=250\r\n"));
+                                                               "height=700\r\nsidebar_width=250\r\n"
+                                                               "[options]\r\nshow_tip_of_day=0\r\n"));
         const std::string cli = std::string(QN_BINARY_DIR) + "/cli/quillnote-cli";
         EXPECT_EQ(std::system((cli + " --store '" + m_store + "' new --title Last >/dev/null").c_str()), 0);
         WriteBytes(m_log, "");

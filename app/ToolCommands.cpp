@@ -1,0 +1,87 @@
+#include "app/ToolCommands.h"
+
+#include <wx/window.h>
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "dialogs/DlgHTMLTip.h"
+#include "notes/HTMLNoteView.h"
+#include "platform/wx/HtmlEngine.h"
+#include "tools/HelpBook.h"
+#include "tools/HelpMap.h"
+#include "tools/NoteMail.h"
+#include "tools/NoteTitle.h"
+#include "tools/NoteTools.h"
+#include "tools/PrintNote.h"
+
+namespace {
+
+// F1 asks for the topic of where the keyboard focus is: a note's keys, its
+// title bar, or the window.
+int HelpContextOfFocus(CAppContext& ctx)
+{
+    if (ctx.focusedDocWindow && ctx.focusedDocWindow->Engine().HasFocus())
+        return kHelpNoteEditor;
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+        if (dynamic_cast<CNoteTitle*>(w))
+            return kHelpTitleBar;
+    return kHelpF1;
+}
+
+} // namespace
+
+void RegisterToolCommands(CAppCommands& commands, CAppContext& ctx)
+{
+    auto selected = [&ctx] { return CanPrintNote(ctx); };
+    auto onMenuBar = [&ctx](void (*run)(CAppContext&, CNoteTitle&)) {
+        return [&ctx, run] {
+            if (ctx.menuTitleBar)
+                run(ctx, *ctx.menuTitleBar);
+        };
+    };
+
+    commands.Register(
+        ID_MAIL_CURRENT,
+        [&ctx] {
+            if (ctx.selectedTitleBar)
+                OnMailNote(ctx, *ctx.selectedTitleBar);
+        },
+        selected);
+    for (auto [id, format] : {std::pair{ID_MAIL_PLAIN, MailPlainText}, std::pair{ID_MAIL_HTML, MailHtml},
+                              std::pair{ID_MAIL_ATTACHMENT, MailAttachment}})
+        commands.Register(id, [&ctx, format] {
+            if (ctx.menuTitleBar)
+                SendNote(ctx, *ctx.menuTitleBar, format);
+        });
+
+    commands.Register(ID_DESKTOP_LINK, onMenuBar(CreateDesktopLink));
+    commands.Register(ID_DESKTOP_COPY, onMenuBar(CopyToDesktop));
+    commands.Register(ID_DESKTOP_VIEW_CREATE, onMenuBar(CreateDesktopView),
+                      [&ctx] { return ctx.menuTitleBar && !HasDesktopView(ctx, *ctx.menuTitleBar); });
+    commands.Register(ID_DESKTOP_VIEW_REMOVE, onMenuBar(RemoveDesktopView),
+                      [&ctx] { return ctx.menuTitleBar && HasDesktopView(ctx, *ctx.menuTitleBar); });
+
+    commands.Register(ID_PRINT, [&ctx] { PrintNote(ctx, false); }, selected);
+    commands.Register(ID_PRINT_PREVIEW, [&ctx] { PrintNote(ctx, true); }, selected);
+    commands.Register(ID_PAGE_SETUP, [&ctx] { PageSetup(ctx); });
+
+    commands.Register(ID_TIP_OF_THE_DAY, [&ctx] {
+        CDlgHTMLTip dialog(ctx.mainFrame, ctx);
+        dialog.ShowModal();
+    });
+
+    // The help window goes with the main window, so that the program ends.
+    if (ctx.mainFrame)
+        ctx.mainFrame->Bind(wxEVT_DESTROY, [frame = ctx.mainFrame](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == frame)
+                CloseHelp();
+            event.Skip();
+        });
+    commands.Register(ID_HELP_TOPICS, [] { ShowHelp(kHelpTopics); });
+    commands.Register(ID_HELP, [&ctx] { ShowHelp(HelpContextOfFocus(ctx)); });
+    commands.Register(ID_CONTEXT_HELP, [&ctx] { ShowHelp(HelpContextOfFocus(ctx)); });
+    commands.Register(ID_KEYBOARD_SHORTCUTS, [] { ShowHelp(kHelpKeyboard); });
+    commands.Register(ID_FAQ, [] { ShowHelp(kHelpFaq); });
+}

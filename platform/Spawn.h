@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Starts `program` (looked up on PATH) with `args` as its argument vector,
+// never through a shell, and does not wait for it; its end is collected in
+// the background. False with `error` set when it cannot be started (not
+// installed, say).
+[[nodiscard]] bool SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+                                 std::string& error);
+// Whether `program` is an executable file on PATH (or the path given).
+bool ProgramOnPath(const std::string& program);

@@ -1,0 +1,154 @@
+#include "tools/HelpBook.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+
+#include <memory>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+
+#include "platform/TextCodec.h"
+#include "platform/wx/WxUserMessages.h"
+#include "tools/HelpMap.h"
+#include "tools/TipCycle.h"
+
+namespace {
+
+std::string g_folder;
+std::unique_ptr<wxHtmlHelpController> g_help;
+std::map<int, std::string> g_map;
+
+std::string ProgramPath()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[8192];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The controller with the book loaded; none when the book is missing.
+wxHtmlHelpController* Controller()
+{
+    if (g_help)
+        return g_help.get();
+    const std::string project = HelpBookFolder() + "/quillnote.hhp";
+    if (!wxFileName::FileExists(wxString::FromUTF8(project)))
+        return nullptr;
+    auto help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+    help->SetTitleFormat("Quillnote Help: %s");
+    if (!help->AddBook(wxFileName(wxString::FromUTF8(project)), false))
+        return nullptr;
+    g_map = ParseHelpMap(ReadText(project));
+    g_help = std::move(help);
+    return g_help.get();
+}
+
+wxHtmlWindow* ShownHtmlWindow()
+{
+    if (!g_help)
+        return nullptr;
+    wxHtmlHelpWindow* window = g_help->GetHelpWindow();
+    return window ? window->GetHtmlWindow() : nullptr;
+}
+
+bool g_sized = false;
+
+// The window opens at a size to read in, once; the user's later size stays.
+bool Sized(bool shown)
+{
+    if (wxWindow* frame = HelpWindow(); shown && frame && !g_sized) {
+        frame->SetSize(frame->FromDIP(wxSize(860, 620)));
+        frame->Centre();
+        g_sized = true;
+    }
+    return shown;
+}
+
+bool Missing()
+{
+    CWxUserMessages().ShowMessage("The help book was not found in " + HelpBookFolder(), "Error", MsgButtons::Ok,
+                                  MsgIcon::Error);
+    return false;
+}
+
+} // namespace
+
+std::string HelpBookFolder()
+{
+    if (!g_folder.empty())
+        return g_folder;
+    return ProgramResourceFolder(ProgramPath(), "help",
+                                 [](const std::string& p) { return wxFileName::DirExists(wxString::FromUTF8(p)); });
+}
+
+void SetHelpBookFolder(const std::string& folder)
+{
+    CloseHelp();
+    g_folder = folder;
+}
+
+bool ShowHelp(int context)
+{
+    wxHtmlHelpController* help = Controller();
+    if (!help)
+        return Missing();
+    const auto it = g_map.find(context);
+    if (it == g_map.end())
+        return Sized(help->DisplayContents());
+    return Sized(help->Display(wxString::FromUTF8(it->second)));
+}
+
+bool ShowHelpContents()
+{
+    wxHtmlHelpController* help = Controller();
+    if (!help)
+        return Missing();
+    return Sized(help->DisplayContents());
+}
+
+std::string ShownHelpPage()
+{
+    wxHtmlWindow* html = ShownHtmlWindow();
+    if (!html || !HelpWindow() || !HelpWindow()->IsShown())
+        return {};
+    const wxString page = html->GetOpenedPage();
+    return std::string(page.AfterLast('/').BeforeFirst('#').utf8_str());
+}
+
+std::string ShownHelpTitle()
+{
+    wxHtmlWindow* html = ShownHtmlWindow();
+    if (!html || !HelpWindow() || !HelpWindow()->IsShown())
+        return {};
+    return std::string(html->GetOpenedPageTitle().utf8_str());
+}
+
+wxWindow* HelpWindow()
+{
+    return g_help ? g_help->GetFrame() : nullptr;
+}
+
+void CloseHelp()
+{
+    if (g_help)
+        g_help->Quit();
+    g_help.reset();
+    g_map.clear();
+    g_sized = false;
+}

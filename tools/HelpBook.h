@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+class wxWindow;
+
+// The program's help book (resources/help, a wxHtmlHelpController book with
+// contents, index and search), shown in one help window for the whole run.
+
+// Opens the topic the book maps `context` to (see tools/HelpMap.h); the
+// contents when the number has no topic. False when the book is missing.
+bool ShowHelp(int context);
+// Opens the book at its contents page.
+bool ShowHelpContents();
+// Where the book is: the folder "help" beside the program or where it is
+// installed, unless a test has named another.
+std::string HelpBookFolder();
+void SetHelpBookFolder(const std::string& folder);
+// The page the help window shows (its file name), empty when none is open.
+std::string ShownHelpPage();
+// The title of that page as the help window read it; empty when none is open.
+std::string ShownHelpTitle();
+// The help window, when one is open.
+wxWindow* HelpWindow();
+// Closes the help window and forgets the book (tests, the program's end).
+void CloseHelp();

@@ -1,0 +1,42 @@
+#include "tools/TipCycle.h"
+
+#include <cstdio>
+
+std::string TipPath(const std::string& folder, int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "tip_%02d.htm", number);
+    return folder + "/" + name;
+}
+
+std::optional<CTipChoice> NextTip(const std::string& folder, int lastTipId,
+                                  const std::function<bool(const std::string&)>& exists)
+{
+    int n = lastTipId;
+    for (int tries = 0; tries < 50; ++tries) {
+        const std::string path = TipPath(folder, n);
+        n = n % 50 + 1;
+        if (exists(path))
+            return CTipChoice{path, n};
+    }
+    if (const std::string first = TipPath(folder, 1); exists(first))
+        return CTipChoice{first, 2};
+    return std::nullopt;
+}
+
+std::string ProgramResourceFolder(const std::string& programPath, const std::string& name,
+                                  const std::function<bool(const std::string&)>& isFolder)
+{
+    const size_t slash = programPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : programPath.substr(0, slash);
+    const std::string beside = dir + "/" + name;
+    if (isFolder(beside))
+        return beside;
+    const size_t up = dir.rfind('/');
+    if (up != std::string::npos) {
+        const std::string installed = dir.substr(0, up) + "/share/quillnote/" + name;
+        if (isFolder(installed))
+            return installed;
+    }
+    return beside;
+}
