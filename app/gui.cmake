@@ -33,13 +33,9 @@ if(QUILLNOTE_BUILD_BENCH)
   set_target_properties(gui_backup_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
-# The tip pages and the help book beside the program in the build tree, and
-# in share/quillnote/ where it is installed.
+# The tip pages and the help book, staged in the build tree where the
+# program finds them, and installed from there (packaging/install.cmake).
 add_custom_target(quillnote_pages
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/tips ${CMAKE_BINARY_DIR}/Tips
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/help ${CMAKE_BINARY_DIR}/help)
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/tips ${CMAKE_BINARY_DIR}/share/quillnote/Tips
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/help ${CMAKE_BINARY_DIR}/share/quillnote/help)
 add_dependencies(quillnote quillnote_pages)
-include(GNUInstallDirs)
-install(TARGETS quillnote RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY resources/tips/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillnote/Tips)
-install(DIRECTORY resources/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillnote/help)

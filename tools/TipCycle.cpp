@@ -1,5 +1,7 @@
 #include "tools/TipCycle.h"
 
+#include "platform/DataFiles.h"
+
 #include <cstdio>
 
 std::string TipPath(const std::string& folder, int number)
@@ -27,16 +29,9 @@ std::optional<CTipChoice> NextTip(const std::string& folder, int lastTipId,
 std::string ProgramResourceFolder(const std::string& programPath, const std::string& name,
                                   const std::function<bool(const std::string&)>& isFolder)
 {
-    const size_t slash = programPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : programPath.substr(0, slash);
-    const std::string beside = dir + "/" + name;
-    if (isFolder(beside))
-        return beside;
-    const size_t up = dir.rfind('/');
-    if (up != std::string::npos) {
-        const std::string installed = dir.substr(0, up) + "/share/quillnote/" + name;
-        if (isFolder(installed))
-            return installed;
-    }
-    return beside;
+    const std::vector<std::string> folders = DataFolders(programPath);
+    for (const std::string& folder : folders)
+        if (isFolder(folder + "/" + name))
+            return folder + "/" + name;
+    return folders.empty() ? name : folders.back() + "/" + name;
 }

@@ -21,9 +21,8 @@ struct CTipChoice {
 std::optional<CTipChoice> NextTip(const std::string& folder, int lastTipId,
                                   const std::function<bool(const std::string&)>& exists);
 
-// A folder of the program's own pages (`name` "Tips" or "help"): beside the
-// program file (the build tree), else in ../share/quillnote/ from it (an
-// installed program). The first that exists; the one beside the program when
-// neither does.
+// A folder of the program's own pages (`name` "Tips" or "help") in the first
+// of the data folders (platform/DataFiles.h) that holds it: installed, or in
+// the build tree; the build tree's when none does.
 std::string ProgramResourceFolder(const std::string& programPath, const std::string& name,
                                   const std::function<bool(const std::string&)>& isFolder);

@@ -62,11 +62,12 @@ TEST(TipCycle, PagesAreFoundBesideTheProgramOrWhereItIsInstalled)
 {
     CTempDir dir;
     auto isFolder = [](const std::string& p) { return RunCommand("test -d " + ShellQuote(p)).status == 0; };
-    RunCommand("mkdir -p " + ShellQuote(dir / "build/Tips") + " " + ShellQuote(dir / "usr/share/quillnote/help") +
-               " " + ShellQuote(dir / "usr/bin"));
-    EXPECT_EQ(ProgramResourceFolder(dir / "build/quillnote", "Tips", isFolder), dir / "build/Tips");
+    RunCommand("mkdir -p " + ShellQuote(dir / "build/share/quillnote/Tips") + " " +
+               ShellQuote(dir / "usr/share/quillnote/help") + " " + ShellQuote(dir / "usr/bin"));
+    EXPECT_EQ(ProgramResourceFolder(dir / "build/quillnote", "Tips", isFolder), dir / "build/share/quillnote/Tips");
     EXPECT_EQ(ProgramResourceFolder(dir / "usr/bin/quillnote", "help", isFolder), dir / "usr/share/quillnote/help");
-    EXPECT_EQ(ProgramResourceFolder(dir / "usr/bin/quillnote", "Tips", isFolder), dir / "usr/bin/Tips");
+    EXPECT_EQ(ProgramResourceFolder(dir / "usr/bin/quillnote", "Tips", isFolder),
+              dir / "usr/bin/share/quillnote/Tips");
     EXPECT_EQ(TipPath("/p/Tips", 7), "/p/Tips/tip_07.htm");
 }
 
