@@ -11,6 +11,7 @@
 #include "app/EditCommands.h"
 #include "app/InsertCommands.h"
 #include "app/MainMenu.h"
+#include "app/ReminderCommands.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NotePane.h"
@@ -66,6 +67,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     ctx.commands = frame->m_commands.get();
     RegisterEditCommands(*frame->m_commands, ctx);
     RegisterInsertCommands(*frame->m_commands, ctx);
+    RegisterReminderCommands(*frame->m_commands, ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;
@@ -181,15 +183,16 @@ void CMainFrame::SetPaneText(int pane, const std::string& text)
 
 void CMainFrame::RestoreFromTray(bool announce)
 {
-    // Reminders waiting to be seen come with the reminder scheduler; they
-    // are shown here under "Search" once it lists them.
-    (void)announce;
+    // Reminders waiting to be seen are listed under "Search" first.
+    const bool reminded = ShowPendingReminders(*m_context);
     if (!IsShown())
         Show();
     if (IsIconized())
         Iconize(false);
     Raise();
     ReportAppEvent("raised");
+    if (reminded && announce)
+        m_context->messages.ShowMessage("You have unread Alarm(s)", "Message", MsgButtons::Ok, MsgIcon::Information);
 }
 
 void CMainFrame::AnswerSecondStart(const std::string& storeDir)

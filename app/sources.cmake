@@ -6,6 +6,7 @@ list(APPEND QN_GUI_SOURCES
   app/InsertCommands.cpp
   app/MainFrame.cpp
   app/MainMenu.cpp
+  app/ReminderCommands.cpp
   app/QuillnoteApp.cpp
   app/TrayIcon.cpp
 )

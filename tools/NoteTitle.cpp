@@ -11,6 +11,7 @@
 #include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
+#include "app/ReminderCommands.h"
 #include "reminders/AlarmList.h"
 #include "app/MainMenu.h"
 #include "notes/HTMLListBox.h"
@@ -119,7 +120,7 @@ void CNoteTitle::CreateControls()
     m_tabsButton->SetIcons(IconBundle(Icon::Tabs));
     m_editCheck->SetIcons(IconBundle(Icon::Unlocked), IconBundle(Icon::Locked));
     // Mail, desktop, tab assignment and reminders arrive with their own features.
-    for (CFlatButton* later : {m_mailButton, m_desktopButton, m_tabsButton, m_alarmButton})
+    for (CFlatButton* later : {m_mailButton, m_desktopButton, m_tabsButton})
         later->Disable();
 
     m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeleteNote(); });
@@ -127,6 +128,7 @@ void CNoteTitle::CreateControls()
     m_showCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnShowCheck(); });
     m_externalButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExternalEdit(); });
     m_priorityButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPriorityButton(); });
+    m_alarmButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ScheduleReminder(m_ctx, *this); });
 
     auto label = [this, &labelFont](int id) {
         auto* l = new wxStaticText(this, id, "  ", wxPoint(5, 24), wxSize(20, 14), wxST_NO_AUTORESIZE);
