@@ -372,5 +372,6 @@ void CDlgAlarm::OnSave()
     }
     m_ctx.SaveDatabase();
     m_ctx.CheckAlarmWrite(m_ctx.alarms.SaveAlarms());
+    SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }

@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "notes/NoteTab.h"
 #include "platform/Clock.h"
+#include "platform/wx/HtmlEngine.h"
 #include "reminders/AlarmScheduler.h"
 
 namespace {
@@ -78,13 +79,25 @@ void CCal::OnLeftDown(wxMouseEvent& event)
     if (HitTest(event.GetPosition(), &date) != wxCAL_HITTEST_DAY || !date.IsValid())
         return;
     // After the control has taken the click (and perhaps turned the page).
-    CallAfter([this, date] { ShowDay(date); });
+    ShowDayLater(date);
+}
+
+void CCal::ShowDayLater(const wxDateTime& date)
+{
+    CallAfter([this, date] {
+        // Not in the middle of a script call, whose event loop this may run in:
+        // the list of notes changes under the note being loaded.
+        if (CHtmlEngine::ScriptDepth() > 0)
+            ShowDayLater(date);
+        else
+            ShowDay(date);
+    });
 }
 
 void CCal::OnKeyDown(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER || event.GetKeyCode() == WXK_SPACE) {
-        ShowDay(GetDate());
+        ShowDayLater(GetDate());
         return;
     }
     event.Skip();

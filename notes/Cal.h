@@ -32,6 +32,7 @@ private:
     void OnPageChanged(wxCalendarEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void ShowDayLater(const wxDateTime& date);
 
     CAppContext& m_ctx;
     std::array<uint32_t, kMaskCount> m_dayStates{};

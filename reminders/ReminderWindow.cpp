@@ -16,6 +16,7 @@
 #include "notes/NoteTab.h"
 #include "platform/FileSystem.h"
 #include "platform/SoundPlayer.h"
+#include "platform/wx/HtmlEngine.h"
 #include "platform/wx/WxUserMessages.h"
 #include "reminders/MailWorkers.h"
 #include "reminders/ReminderMail.h"
@@ -40,6 +41,20 @@ public:
         return MsgResult::Ok;
     }
 };
+
+// The main window shown again with the reminded notes, but never inside a
+// script call's event loop: the notes listed change under the one loading.
+void RestoreWhenNoScriptRuns(CAppContext& ctx)
+{
+    if (!ctx.mainFrame)
+        return;
+    ctx.mainFrame->CallAfter([&ctx] {
+        if (CHtmlEngine::ScriptDepth() > 0)
+            RestoreWhenNoScriptRuns(ctx);
+        else if (ctx.mainFrame)
+            ctx.mainFrame->RestoreFromTray(false);
+    });
+}
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -119,10 +134,7 @@ void CReminderWindow::RemindersChanged()
 void CReminderWindow::ShowPopup(const std::string& text, int displayMs, NoteId noteId)
 {
     CAppContext& ctx = m_ctx;
-    auto* popup = new CTBalloon(ctx.mainFrame, text, displayMs, noteId, [&ctx] {
-        if (ctx.mainFrame)
-            ctx.mainFrame->RestoreFromTray(false);
-    });
+    auto* popup = new CTBalloon(ctx.mainFrame, text, displayMs, noteId, [&ctx] { RestoreWhenNoScriptRuns(ctx); });
     m_popups.emplace_back(popup);
 }
 

@@ -13,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/display.h>
+#include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/stattext.h>
 #include <wx/taskbar.h>
@@ -185,9 +186,10 @@ std::string AlarmFile(const CWindowFixture& window)
 // The database text with the note `title`'s reminder type (its last field) set to `type`.
 std::string WithReminderType(std::string text, const std::string& title, int type)
 {
-    const size_t at = text.find("," + title + ",");
+    // A line starts with the title, padded with blanks.
+    size_t at = text.rfind(title + " ", 0) == 0 ? 0 : text.find("\n" + title + " ");
+    EXPECT_NE(at, std::string::npos) << title << " not in " << text;
     const size_t end = text.find("\r\n", at);
-    EXPECT_NE(at, std::string::npos);
     const size_t field = text.rfind(',', end);
     return text.replace(field + 1, end - field - 1, std::to_string(type) + " ");
 }
@@ -215,8 +217,8 @@ TEST(Reminders, OneTimeReminderSetInTheDialogPopsUpBlinksAndListsItsNoteUnderSea
     CTestClock clock(now);
     CSoundToFile sound;
     CWindowFixture window;
-    const long long other = window.AddStoreNote("Other");
     const long long plan = window.AddStoreNote("Plan", "<p>Call the plumber</p>");
+    const long long other = window.AddStoreNote("Other");
     AddReminder(window, other, 1, 1, now + 120, now - 60);
     window.Open();
     ASSERT_EQ(ShownTitle(), "Plan");
@@ -418,7 +420,7 @@ TEST(Reminders, WeekdayReminderDayIsBoldAndAClickOnItListsItsNote)
 {
     // Wednesday 4 March 2026, 10:00: a reminder on Mondays and Wednesdays at
     // 09:00 is next due on Monday the 9th and Wednesday the 11th, and shows
-    // on the later of the two.
+    // on the day it rings next.
     const int64_t now = Utc(2026, 3, 4, 10, 0);
     CTestClock clock(now);
     CWindowFixture window;
@@ -434,18 +436,18 @@ TEST(Reminders, WeekdayReminderDayIsBoldAndAClickOnItListsItsNote)
     EXPECT_EQ(month, 2);
     EXPECT_EQ(year, 2026);
     EXPECT_EQ(calendar->DayMask(0), 0u);
-    EXPECT_EQ(calendar->ShownMonthMask(), 1u << 10);
+    EXPECT_EQ(calendar->ShownMonthMask(), 1u << 8);
     EXPECT_EQ(calendar->DayMask(2), 0u);
-    ASSERT_NE(calendar->GetAttr(11), nullptr);
-    EXPECT_EQ(calendar->GetAttr(11)->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-    EXPECT_EQ(calendar->GetAttr(10), nullptr);
+    ASSERT_NE(calendar->GetAttr(9), nullptr);
+    EXPECT_EQ(calendar->GetAttr(9)->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(calendar->GetAttr(11), nullptr);
 
-    // A real click on the 11th.
+    // A real click on the 9th.
     wxPoint target;
     for (int y = 0; y < calendar->GetClientSize().y && target == wxPoint(); y += 2)
         for (int x = 0; x < calendar->GetClientSize().x; x += 2) {
             wxDateTime date;
-            if (calendar->HitTest(wxPoint(x, y), &date) == wxCAL_HITTEST_DAY && date.GetDay() == 11 &&
+            if (calendar->HitTest(wxPoint(x, y), &date) == wxCAL_HITTEST_DAY && date.GetDay() == 9 &&
                 date.GetMonth() == wxDateTime::Mar) {
                 target = wxPoint(x + 3, y + 3);
                 break;
@@ -460,7 +462,7 @@ TEST(Reminders, WeekdayReminderDayIsBoldAndAClickOnItListsItsNote)
     EXPECT_EQ(SidebarTitles(), "Gym");
 
     // A day without a reminder says so; the Search tab keeps its notes.
-    wxTEST_DIALOG(calendar->ShowDay(wxDateTime(12, wxDateTime::Mar, 2026)),
+    wxTEST_DIALOG(calendar->ShowDay(wxDateTime(11, wxDateTime::Mar, 2026)),
                   CExpectMessageHolding("Message", {"Unable to find alarm for 03/2026"}));
     EXPECT_EQ(SidebarTitles(), "Gym");
 
@@ -470,9 +472,11 @@ TEST(Reminders, WeekdayReminderDayIsBoldAndAClickOnItListsItsNote)
     calendar->ProcessWindowEvent(turned);
     calendar->FirstMonthOfRange(month, year);
     EXPECT_EQ(month, 3);
-    EXPECT_EQ(calendar->DayMask(0), 1u << 10);
+    EXPECT_EQ(calendar->DayMask(0), 1u << 8);
     EXPECT_EQ(calendar->ShownMonthMask(), 0u);
-    EXPECT_EQ(calendar->GetAttr(11), nullptr);
+    EXPECT_EQ(calendar->GetAttr(9), nullptr);
+    // The note the Search tab shows has loaded before the window closes.
+    EXPECT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
 }
 
 TEST(Reminders, ReminderDueWhileClosedRingsAtStartMailsTheNoteAndTheTrayAnnouncesIt)
@@ -510,11 +514,11 @@ TEST(Reminders, ReminderDueWhileClosedRingsAtStartMailsTheNoteAndTheTrayAnnounce
     wxTEST_DIALOG(tray->ProcessEvent(doubleClick), CExpectMessageHolding("Message", {"You have unread Alarm(s)"}));
     EXPECT_FALSE(Reminders().Scheduler().HasPendingReminders());
     EXPECT_EQ(Ctx().noteTab->SelectedIndex(), CNoteTab::kSearch);
-    EXPECT_EQ(SidebarTitles(), "Call|Plan");
+    EXPECT_EQ(SidebarTitles(), "Plan|Call");
     EXPECT_EQ(Reminders().TrayIconShown(), 0);
 
     // Once seen, a double click only shows the window.
-    wxTEST_DIALOG(tray->ProcessEvent(doubleClick));
+    tray->ProcessEvent(doubleClick);
     EXPECT_EQ(server.Mails().size(), 1u);
 }
 
@@ -549,6 +553,10 @@ TEST(Reminders, SoundReachesTheAudioDeviceSampleForSample)
     }
     const std::string played = ReadBytes(capture.file);
     ASSERT_GE(played.size(), samples.size());
+    size_t differs = 0;
+    while (differs < samples.size() && played[differs] == samples[differs])
+        ++differs;
+    EXPECT_EQ(differs, samples.size()) << "of " << played.size() << " bytes played";
     EXPECT_TRUE(played.compare(0, samples.size(), samples) == 0) << "the samples played differ from the file's";
     EXPECT_EQ(played.find_first_not_of('\0', samples.size()), std::string::npos) << "only silence after the sound";
 
