@@ -42,4 +42,8 @@ if(QUILLNOTE_BUILD_BENCH)
   add_executable(gui_tab_switch_bench bench/gui/TabSwitchBench.cpp)
   target_link_libraries(gui_tab_switch_bench PRIVATE quillnote_gui benchmark::benchmark)
   set_target_properties(gui_tab_switch_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The reminders' share of the tick with 100,000 reminders (needs a display).
+  add_executable(gui_reminder_tick_bench bench/gui/ReminderTickBench.cpp)
+  target_link_libraries(gui_reminder_tick_bench PRIVATE quillnote_gui benchmark::benchmark)
+  set_target_properties(gui_reminder_tick_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
