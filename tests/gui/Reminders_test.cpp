@@ -520,6 +520,24 @@ TEST(Reminders, ReminderDueWhileClosedRingsAtStartMailsTheNoteAndTheTrayAnnounce
     // Once seen, a double click only shows the window.
     tray->ProcessEvent(doubleClick);
     EXPECT_EQ(server.Mails().size(), 1u);
+
+    // The dialog's Test button asks first, then mails the note to the address typed.
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+    ASSERT_EQ(ShownTitle(), "Plan");
+    CFillDialog<CDlgAlarm> test([](CDlgAlarm& dialog) {
+        EXPECT_TRUE(dialog.Notifications()->IsChecked(2));
+        EXPECT_EQ(dialog.EmailEdit()->GetValue(), "Ann <ann@example.org>");
+        dialog.EmailEdit()->SetValue("bob@example.org");
+        Click(dialog, CDlgAlarm::IDC_TEST); // answered No: nothing is sent
+        Click(dialog, CDlgAlarm::IDC_TEST);
+        Click(dialog, wxID_CANCEL);
+    });
+    wxTEST_DIALOG(Click(*ShownTitleBar(), CNoteTitle::IdAlarm), test,
+                  CExpectMessageHolding("SMTP Email", {"Would you like to send a test email?"}, wxID_NO),
+                  CExpectMessageHolding("SMTP Email", {"Would you like to send a test email?"}, wxID_YES));
+    ASSERT_TRUE(PumpUntil([&server] { return server.Mails().size() == 2; }, 60000));
+    EXPECT_EQ(Envelope(server.Mails().back())["rcptTos"], nlohmann::json::array({"bob@example.org"}));
+    EXPECT_EQ(ParseMail(server.Mails().back())["subject"], "Quillnote - Plan");
 }
 
 TEST(Reminders, SoundReachesTheAudioDeviceSampleForSample)
