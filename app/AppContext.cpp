@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/UserMessages.h"
+#include "reminders/ReminderWindow.h"
 
 namespace {
 

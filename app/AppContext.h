@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@ class CNoteTab;
 class CNoteTitle;
 class CODrawLBox;
 class CQuillnoteView;
+class CReminderWindow;
 class CSideBarheader;
 class CToolbarSearch;
 class IScreenMetrics;
@@ -69,6 +71,8 @@ public:
     CODrawLBox* sidebar = nullptr;
     wxGenericCalendarCtrl* calendar = nullptr;
     CToolbarSearch* toolbar = nullptr;
+    // The reminders' check, notifications and blinking; none until the window has them.
+    std::unique_ptr<CReminderWindow> reminders;
 
     // The words of the last search; the notes it found carry m_searchHit.
     CSearchWords search;

@@ -13,6 +13,7 @@
 #include "app/MainMenu.h"
 #include "app/OrganiseCommands.h"
 #include "app/ToolCommands.h"
+#include "app/ReminderCommands.h"
 #include "app/TrayIcon.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NotePane.h"
@@ -70,6 +71,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     RegisterInsertCommands(*frame->m_commands, ctx);
     RegisterOrganiseCommands(*frame->m_commands, ctx);
     RegisterToolCommands(*frame->m_commands, ctx);
+    RegisterReminderCommands(*frame->m_commands, ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;
@@ -185,15 +187,16 @@ void CMainFrame::SetPaneText(int pane, const std::string& text)
 
 void CMainFrame::RestoreFromTray(bool announce)
 {
-    // Reminders waiting to be seen come with the reminder scheduler; they
-    // are shown here under "Search" once it lists them.
-    (void)announce;
+    // Reminders waiting to be seen are listed under "Search" first.
+    const bool reminded = ShowPendingReminders(*m_context);
     if (!IsShown())
         Show();
     if (IsIconized())
         Iconize(false);
     Raise();
     ReportAppEvent("raised");
+    if (reminded && announce)
+        m_context->messages.ShowMessage("You have unread Alarm(s)", "Message", MsgButtons::Ok, MsgIcon::Information);
 }
 
 void CMainFrame::AnswerSecondStart(const std::string& storeDir)

@@ -38,6 +38,7 @@ public:
     CAppContext& Context() { return *m_context; }
     CQuillnoteView* View() const { return m_view; }
     CAppCommands& Commands() { return *m_commands; }
+    CTrayIcon* Tray() const { return m_tray.get(); }
 
 private:
     CMainFrame();

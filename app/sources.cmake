@@ -7,6 +7,7 @@ list(APPEND QN_GUI_SOURCES
   app/MainFrame.cpp
   app/MainMenu.cpp
   app/OrganiseCommands.cpp
+  app/ReminderCommands.cpp
   app/QuillnoteApp.cpp
   app/ToolCommands.cpp
   app/TrayIcon.cpp

@@ -1,4 +1,6 @@
 list(APPEND QN_GUI_SOURCES
+  dialogs/DateTimeEdit.cpp
+  dialogs/DlgAlarm.cpp
   dialogs/DlgAddTable.cpp
   dialogs/DlgHTMLTip.cpp
   dialogs/DlgHyperlink.cpp

@@ -6,6 +6,7 @@
 
 #include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
+#include "notes/Cal.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteTab.h"
 #include "store/NoteDatabase.h"
@@ -35,9 +36,7 @@ CQuillnoteView::CQuillnoteView(wxWindow* parent, CAppContext& ctx)
     ctx.noteList = new CHTMLListBox(ctx.noteTab, ctx);
 
     ctx.sidebar = new CODrawLBox(this, ctx);
-    ctx.calendar = new wxGenericCalendarCtrl(this, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                             wxCAL_SEQUENTIAL_MONTH_SELECTION | wxCAL_SHOW_SURROUNDING_WEEKS |
-                                                 wxBORDER_NONE);
+    ctx.calendar = new CCal(this, ctx);
     const wxColour calendarTitle = ColourFromSetting(s.m_colorCalendarTitleBackground);
     ctx.calendar->SetHeaderColours(*wxWHITE, calendarTitle);
     ctx.calendar->SetHighlightColours(calendarTitle, *wxWHITE);

@@ -8,6 +8,7 @@ list(APPEND QN_CORE_SOURCES
   notes/VirtualListBox.cpp
 )
 list(APPEND QN_GUI_SOURCES
+  notes/Cal.cpp
   notes/HTMLListBox.cpp
   notes/HTMLNoteView.cpp
   notes/NoteContainer.cpp

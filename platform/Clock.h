@@ -27,7 +27,11 @@ private:
     int64_t m_now;
 };
 
+// The clock of every part that is not given one: the system's, unless a
+// test has put another in its place (none puts the system's back). Set it
+// before the parts that take it are made; they keep the one they found.
 IClock& DefaultClock();
+void SetDefaultClock(IClock* clock);
 
 // Makes the C library read the local time zone once instead of checking
 // /etc/localtime on every local-time conversion (glibc does when TZ is unset).

@@ -8,10 +8,19 @@ int64_t CSystemClock::Now()
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+namespace {
+IClock* g_defaultClock = nullptr;
+} // namespace
+
 IClock& DefaultClock()
 {
     static CSystemClock clock;
-    return clock;
+    return g_defaultClock ? *g_defaultClock : clock;
+}
+
+void SetDefaultClock(IClock* clock)
+{
+    g_defaultClock = clock;
 }
 
 void PinLocalTimeZone()

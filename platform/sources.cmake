@@ -28,4 +28,5 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/SingleInstance.cpp
   platform/wx/TerminationUnix.cpp
   platform/wx/WxUserMessages.cpp
+  platform/SoundPlayerSdl.cpp
 )

@@ -28,7 +28,8 @@ for f in /usr/bin/quillnote /usr/bin/quillnote-cli /usr/share/applications/org.q
          /usr/share/metainfo/org.quillnote.Quillnote.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/org.quillnote.Quillnote.svg \
          /usr/share/icons/hicolor/48x48/apps/org.quillnote.Quillnote.png \
-         /usr/share/quillnote/Tips/tip_01.htm /usr/share/quillnote/help/quillnote.hhp; do
+         /usr/share/quillnote/Tips/tip_01.htm /usr/share/quillnote/help/quillnote.hhp \
+         /usr/share/quillnote/sounds/alarm.wav; do
   [ -e "$f" ] || { echo "package-check: $f is not installed" >&2; exit 1; }
 done
 ls /usr/share/man/man1/quillnote-cli.1* >/dev/null

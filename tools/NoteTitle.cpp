@@ -11,6 +11,7 @@
 #include "platform/wx/WxColour.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
+#include "app/ReminderCommands.h"
 #include "reminders/AlarmList.h"
 #include "app/MainMenu.h"
 #include "notes/HTMLListBox.h"
@@ -120,9 +121,6 @@ void CNoteTitle::CreateControls()
     m_desktopButton->SetIcons(IconBundle(Icon::Desktop));
     m_tabsButton->SetIcons(IconBundle(Icon::Tabs));
     m_editCheck->SetIcons(IconBundle(Icon::Unlocked), IconBundle(Icon::Locked));
-    // Reminders arrive with their own feature.
-    for (CFlatButton* later : {m_alarmButton})
-        later->Disable();
     m_mailButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMailNote(m_ctx, *this); });
     m_desktopButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDesktopButton(m_ctx, *this); });
 
@@ -132,6 +130,7 @@ void CNoteTitle::CreateControls()
     m_externalButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExternalEdit(); });
     m_priorityButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPriorityButton(); });
     m_tabsButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAssignTabs(); });
+    m_alarmButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ScheduleReminder(m_ctx, *this); });
 
     auto label = [this, &labelFont](int id) {
         auto* l = new wxStaticText(this, id, "  ", wxPoint(5, 24), wxSize(20, 14), wxST_NO_AUTORESIZE);

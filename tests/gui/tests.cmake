@@ -12,7 +12,7 @@ add_dependencies(gui_tests quillnote)
 
 # One CTest test per suite, each in a process and on a display of its own.
 # The Desktop suite has a window manager on its display, as a desktop has.
-foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop Organising NoteTools)
+foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop Organising NoteTools Reminders)
   set(filter "${suite}.*")
   if(suite STREQUAL "Keyboard")
     set(filter "Keyboard.*:-Keyboard.UndoAndRedoStepThroughTypingAndFormatting")

@@ -1,0 +1,227 @@
+#include "reminders/ReminderWindow.h"
+
+#include "platform/DataFiles.h"
+
+#include <cstdio>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/thread.h>
+
+#include "app/AppContext.h"
+#include "app/AppEvents.h"
+#include "app/MainFrame.h"
+#include "app/TrayIcon.h"
+#include "notes/Cal.h"
+#include "notes/HTMLListBox.h"
+#include "notes/NoteTab.h"
+#include "platform/FileSystem.h"
+#include "platform/SoundPlayer.h"
+#include "platform/wx/HtmlEngine.h"
+#include "platform/wx/WxUserMessages.h"
+#include "reminders/MailWorkers.h"
+#include "reminders/ReminderMail.h"
+#include "resources/Icons.h"
+#include "tools/NoteTitle.h"
+
+namespace {
+
+// Messages of the e-mail workers: shown on the user-interface thread, with
+// no owner window, while the worker goes on at once.
+class CUiThreadMessages : public IUserMessages {
+public:
+    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
+                          MsgIcon icon) override
+    {
+        static CWxUserMessages boxes;
+        if (wxThread::IsMain())
+            return boxes.ShowMessage(text, caption, buttons, icon);
+        std::fprintf(stderr, "quillnote: %s\n", text.c_str());
+        if (wxTheApp)
+            wxTheApp->CallAfter([text, caption, buttons, icon] { boxes.ShowMessage(text, caption, buttons, icon); });
+        return MsgResult::Ok;
+    }
+};
+
+// The main window shown again with the reminded notes, but never inside a
+// script call's event loop: the notes listed change under the one loading.
+void RestoreWhenNoScriptRuns(CAppContext& ctx)
+{
+    if (!ctx.mainFrame)
+        return;
+    ctx.mainFrame->CallAfter([&ctx] {
+        if (CHtmlEngine::ScriptDepth() > 0)
+            RestoreWhenNoScriptRuns(ctx);
+        else if (ctx.mainFrame)
+            ctx.mainFrame->RestoreFromTray(false);
+    });
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return wxString::FromUTF8(a).CmpNoCase(wxString::FromUTF8(b)) == 0;
+}
+
+} // namespace
+
+CReminderWindow::CReminderWindow(CAppContext& ctx)
+    : m_ctx(ctx), m_workerMessages(std::make_unique<CUiThreadMessages>()),
+      m_workers(std::make_unique<CMailWorkers>()),
+      m_mail(std::make_unique<CReminderMail>(ctx.database, *m_workers, *m_workerMessages)),
+      m_sound(MakeSdlSoundPlayer())
+{
+    CReminderServices services;
+    services.notifier = this;
+    services.mailer = m_mail.get();
+    services.messages = &ctx.messages;
+    m_scheduler = std::make_unique<CAlarmScheduler>(ctx.alarms, ctx.database, services);
+}
+
+CReminderWindow::~CReminderWindow()
+{
+    m_sound->Stop();
+    // The e-mails under way are finished before the program goes.
+    m_workers->WaitAll();
+}
+
+void CReminderWindow::OnTick(int counter)
+{
+    // `counter` is the count after this tick's increment: the tray blinks
+    // when the count before it was even.
+    if ((counter - 1) % 2 == 0 && m_scheduler->HasPendingReminders())
+        SetTray(m_trayIcon == 1 ? 2 : 1, kPendingTip);
+    if (counter % 4 == 0)
+        CheckAlarms();
+    m_sound->Poll();
+}
+
+std::vector<NoteId> CReminderWindow::CheckAlarms()
+{
+    std::vector<NoteId> fired = m_scheduler->CheckAlarms();
+    if (fired.empty())
+        return fired;
+    if (!m_scheduler->AlarmFileWritten() && m_ctx.mainFrame) {
+        // Told after the tick, so that the check never waits for the user.
+        CAppContext& ctx = m_ctx;
+        m_ctx.mainFrame->CallAfter([&ctx] { ctx.CheckAlarmWrite(false); });
+    }
+    // A reminder that ran out of due times is no longer shown as set.
+    if (m_ctx.noteList)
+        for (NoteListEntry* entry : m_ctx.noteList->VisibleEntries())
+            if (entry->titleBar)
+                entry->titleBar->UpdateIndicators();
+    RemindersChanged();
+    for (NoteId id : fired)
+        ReportAppEvent("reminder " + std::to_string(id));
+    return fired;
+}
+
+bool CReminderWindow::ShowPendingReminders()
+{
+    if (!m_scheduler->MarkPendingInSearch())
+        return false;
+    SetTray(0, "Quillnote");
+    if (m_ctx.noteTab)
+        m_ctx.noteTab->ShowSearchResults();
+    return true;
+}
+
+void CReminderWindow::RemindersChanged()
+{
+    if (auto* calendar = dynamic_cast<CCal*>(m_ctx.calendar))
+        calendar->RefreshDayStates();
+}
+
+void CReminderWindow::ShowPopup(const std::string& text, int displayMs, NoteId noteId)
+{
+    CAppContext& ctx = m_ctx;
+    auto* popup = new CTBalloon(ctx.mainFrame, text, displayMs, noteId, [&ctx] { RestoreWhenNoScriptRuns(ctx); });
+    m_popups.emplace_back(popup);
+}
+
+std::vector<CTBalloon*> CReminderWindow::Popups() const
+{
+    std::vector<CTBalloon*> open;
+    for (const wxWeakRef<CTBalloon>& popup : m_popups)
+        if (popup)
+            open.push_back(popup.get());
+    return open;
+}
+
+void CReminderWindow::PlaySound(const std::string& path)
+{
+    const std::string file = wxFileExists(wxString::FromUTF8(path)) ? path : DefaultSoundFile();
+    std::string error;
+    if (file.empty())
+        error = "the sound file " + path + " is missing and the default sound is not installed";
+    else if (m_sound->Play(file, error))
+        return;
+    // Told after the tick, so that reminders go on being checked.
+    Tell("Unable to play the reminder sound:\n" + error, "Alarm Error");
+}
+
+bool CReminderWindow::PlayStoreSound(const std::string& name)
+{
+    const std::string file = SoundFile(name);
+    std::string error;
+    if (file.empty())
+        error = "the sound file " + name + " is not in " + JoinPath(m_ctx.database.StorageFolder(), "wav");
+    else if (m_sound->Play(file, error))
+        return true;
+    m_ctx.messages.ShowMessage("Unable to play the sound:\n" + error, "Error Message", MsgButtons::Ok,
+                               MsgIcon::Error);
+    return false;
+}
+
+void CReminderWindow::StopSound()
+{
+    m_sound->Stop();
+}
+
+std::string CReminderWindow::SoundFile(const std::string& name) const
+{
+    const std::string inStore = JoinPath(JoinPath(m_ctx.database.StorageFolder(), "wav"), LastPathComponent(name));
+    if (!name.empty() && wxFileExists(wxString::FromUTF8(inStore)))
+        return inStore;
+    // A missing file plays the default sound.
+    return DefaultSoundFile();
+}
+
+bool CReminderWindow::SoundAvailable(const std::string& name) const
+{
+    const std::string inStore = JoinPath(JoinPath(m_ctx.database.StorageFolder(), "wav"), name);
+    if (!name.empty() && wxFileExists(wxString::FromUTF8(inStore)))
+        return true;
+    // The default sound is shipped beside the program rather than in each store.
+    return SameNameIgnoringCase(name, kDefaultSound) && !DefaultSoundFile().empty();
+}
+
+std::string CReminderWindow::DefaultSoundFile()
+{
+    return FindDataFile(std::string("sounds/") + kDefaultSound);
+}
+
+void CReminderWindow::SetTray(int icon, const std::string& tip)
+{
+    m_trayIcon = icon;
+    m_trayTip = tip;
+    CTrayIcon* tray = m_ctx.mainFrame ? m_ctx.mainFrame->Tray() : nullptr;
+    if (!tray)
+        return;
+    static const Icon icons[] = {Icon::App, Icon::AppPendingA, Icon::AppPendingB};
+    static wxBitmapBundle bundles[3];
+    if (!bundles[icon].IsOk())
+        bundles[icon] = IconBundle(icons[icon], 22);
+    tray->SetIcon(bundles[icon], wxString::FromUTF8(tip));
+}
+
+void CReminderWindow::Tell(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "quillnote: %s\n", text.c_str());
+    if (!m_ctx.mainFrame)
+        return;
+    IUserMessages& messages = m_ctx.messages;
+    m_ctx.mainFrame->CallAfter(
+        [&messages, text, caption] { messages.ShowMessage(text, caption, MsgButtons::Ok, MsgIcon::Error); });
+}
