@@ -119,7 +119,7 @@ void CNoteTitle::CreateControls()
     m_desktopButton->SetIcons(IconBundle(Icon::Desktop));
     m_tabsButton->SetIcons(IconBundle(Icon::Tabs));
     m_editCheck->SetIcons(IconBundle(Icon::Unlocked), IconBundle(Icon::Locked));
-    // Mail, desktop, tab assignment and reminders arrive with their own features.
+    // Mail, desktop and tab assignment arrive with their own features.
     for (CFlatButton* later : {m_mailButton, m_desktopButton, m_tabsButton})
         later->Disable();
 
