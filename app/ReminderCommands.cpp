@@ -1,5 +1,8 @@
 #include "app/ReminderCommands.h"
 
+#include <wx/window.h>
+#include <wx/weakref.h>
+
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
 #include "dialogs/DlgAlarm.h"
@@ -30,11 +33,14 @@ void ScheduleReminder(CAppContext& ctx, CNoteTitle& titleBar)
     if (!note)
         return;
     const uint8_t wasActive = note->m_alarmActive;
+    // The dialog runs the event loop: a popup's click may refill the list meanwhile.
+    wxWeakRef<CNoteTitle> bar(&titleBar);
     {
         CDlgAlarm dialog(ctx.mainFrame, ctx, *note);
         dialog.ShowModal();
     }
-    titleBar.UpdateIndicators();
+    if (bar && bar->Record() == note)
+        bar->UpdateIndicators();
     if (ctx.reminders)
         ctx.reminders->RemindersChanged();
     // The bar may belong to another note after the reload: it is not used again.

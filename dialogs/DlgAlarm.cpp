@@ -1,5 +1,8 @@
 #include "dialogs/DlgAlarm.h"
 
+#include "tools/HelpBook.h"
+#include "tools/HelpMap.h"
+
 #include <ctime>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -160,8 +163,7 @@ CDlgAlarm::CDlgAlarm(wxWindow* parent, CAppContext& ctx, CNoteRecord& note)
     auto* save = new wxButton(this, wxID_OK, "&Save");
     save->SetDefault();
     auto* help = new wxButton(this, IDC_HELP, "&Help");
-    // The help book arrives with the help viewer.
-    help->Disable();
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(DialogHelp(183)); });
     buttons->Add(help, 0);
     buttons->AddStretchSpacer();
     buttons->Add(save, 0, wxRIGHT, gap);

@@ -28,7 +28,7 @@ public:
         IDC_SOUND_GROUP = 1085, IDC_SOUND = 1041, IDC_CHOOSE_SOUND = 1090, IDC_RESET_SOUND = 1020,
         IDC_PLAY = 1021, IDC_STOP = 1022, IDC_HELP = 1116,
     };
-    static constexpr int kHelpContext = 0x200B7;
+    static constexpr int kHelpContext = 0x200B7; // DialogHelp(183)
 
     // `note` is the note whose reminder is set; it must outlive the dialog.
     CDlgAlarm(wxWindow* parent, CAppContext& ctx, CNoteRecord& note);

@@ -210,10 +210,10 @@ void CReminderWindow::SetTray(int icon, const std::string& tip)
     if (!tray)
         return;
     static const Icon icons[] = {Icon::App, Icon::AppPendingA, Icon::AppPendingB};
-    static wxBitmapBundle bundles[3];
-    if (!bundles[icon].IsOk())
-        bundles[icon] = IconBundle(icons[icon], 22);
-    tray->SetIcon(bundles[icon], wxString::FromUTF8(tip));
+    wxBitmapBundle& bundle = m_trayIcons[static_cast<size_t>(icon)];
+    if (!bundle.IsOk())
+        bundle = IconBundle(icons[icon], 22);
+    tray->SetIcon(bundle, wxString::FromUTF8(tip));
 }
 
 void CReminderWindow::Tell(const std::string& text, const std::string& caption)

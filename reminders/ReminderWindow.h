@@ -1,7 +1,9 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
+#include <wx/bmpbndl.h>
 #include <wx/weakref.h>
 
 #include "reminders/TBalloon.h"
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<CAlarmScheduler> m_scheduler;
     std::unique_ptr<ISoundPlayer> m_sound;
     std::vector<wxWeakRef<CTBalloon>> m_popups;
+    std::array<wxBitmapBundle, 3> m_trayIcons; // made when first shown
     int m_trayIcon = 0;
     std::string m_trayTip = "Quillnote";
 };

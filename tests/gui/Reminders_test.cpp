@@ -444,8 +444,8 @@ TEST(Reminders, WeekdayReminderDayIsBoldAndAClickOnItListsItsNote)
 
     // A real click on the 9th.
     wxPoint target;
-    for (int y = 0; y < calendar->GetClientSize().y && target == wxPoint(); y += 2)
-        for (int x = 0; x < calendar->GetClientSize().x; x += 2) {
+    for (int y = 0; y < calendar->GetClientSize().y && target == wxPoint(); y += 4)
+        for (int x = 0; x < calendar->GetClientSize().x; x += 4) {
             wxDateTime date;
             if (calendar->HitTest(wxPoint(x, y), &date) == wxCAL_HITTEST_DAY && date.GetDay() == 9 &&
                 date.GetMonth() == wxDateTime::Mar) {
