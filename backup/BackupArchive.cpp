@@ -9,6 +9,7 @@
 
 #include "backup/ZipEntryTimes.h"
 #include "platform/FileSystem.h"
+#include "platform/StoreLock.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -32,17 +33,24 @@ std::string SystemError(int error)
 
 // Appends the regular files directly in `folder` (symbolic links and
 // sub-folders are not followed), in the order the file system lists them,
-// leaving out the files in `skip`.
+// leaving out the files in `skip` and the store's lock file. A symbolic link
+// is not followed (it may lead anywhere), and is named in `links` for the
+// user to hear that it was left out.
 void ListRegularFiles(IFileSystem& fs, const std::string& storageFolder, std::string_view folder,
-                      const std::vector<FileStamp>& skip, std::vector<SourceFile>& files)
+                      const std::vector<FileStamp>& skip, std::vector<SourceFile>& files,
+                      std::vector<std::string>& links)
 {
     std::string dirPath = folder == "." ? storageFolder : JoinPath(storageFolder, folder);
     std::vector<FolderEntry> entries;
     if (!fs.ListFolderEntries(dirPath, entries))
         return;
     for (const FolderEntry& e : entries) {
+        if (e.info.kind == FileKind::Link)
+            links.push_back(std::string(folder) + "/" + e.name);
         if (e.info.kind != FileKind::File)
             continue;
+        if (folder == "." && e.name == CStoreLock::kFileName)
+            continue; // who holds the store now is no part of the notes
         if (std::any_of(skip.begin(), skip.end(), [&](const FileStamp& own) {
                 return own.device == e.info.device && own.inode == e.info.inode;
             }))
@@ -174,7 +182,7 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
     }
     std::vector<SourceFile> files;
     for (std::string_view folder : kBackupFolders)
-        ListRegularFiles(fs, storage, folder, skip, files);
+        ListRegularFiles(fs, storage, folder, skip, files, result.notAdded);
 
     auto discard = [&](BackupStatus status, const std::string& reason) {
         zipClose(zip, nullptr);

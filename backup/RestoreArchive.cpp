@@ -15,6 +15,7 @@
 #include "backup/ZipEntryTimes.h"
 #include "backup/ZipFileIo.h"
 #include "platform/FileSystem.h"
+#include "platform/StoreLock.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -360,9 +361,10 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
         progress.OnFile(plan.name, i, count);
 
         CEntryOutput output(fs); // discards unless told otherwise: every entry is checked
-        const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty();
+        const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty() &&
+                            *plan.relPath != CStoreLock::kFileName;
         bool replaces = false;
-        if (!plan.relPath)
+        if (!plan.relPath || *plan.relPath == CStoreLock::kFileName) // the lock file is held open, not replaced
             result.refused.push_back(plan.name);
         else if (plan.folder && !plan.relPath->empty())
             folders.push_back(*plan.relPath);

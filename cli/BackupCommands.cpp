@@ -98,6 +98,8 @@ int RunBackup(CliContext& ctx, const std::string& to)
 
 int RunRestore(CliContext& ctx, const std::string& archive)
 {
+    if (!ctx.LockStore())
+        return ExitFailed;
     CNoteDatabase& db = ctx.LoadStore();
     CRestoreResult result;
     {
@@ -145,6 +147,8 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
         ctx.run = [&ctx, recoverYes] {
             if (int rc = RequireYes(*recoverYes, "A recovery"))
                 return rc;
+            if (!ctx.LockStore())
+                return int(ExitFailed);
             CNoteDatabase& db = ctx.LoadStore();
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());

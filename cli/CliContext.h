@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/StoreLock.h"
 #include "platform/UserMessages.h"
 #include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
@@ -27,6 +28,8 @@ public:
 struct CliContext {
     std::string storeDir;              // --store
     std::optional<int64_t> now;        // --now
+    double lockWaitSeconds = 5;        // --wait
+    CStoreLock lock;                   // held by a command that changes the store
     std::unique_ptr<IClock> clock;
     CStderrMessages messages;
     std::unique_ptr<IAlarmStore> alarms; // set by InstallReminders
@@ -42,7 +45,12 @@ struct CliContext {
     // database could not be read, since what was read is not the whole store
     // (a file purge would take every file for unused, a reminder check would
     // use up reminders whose notes it cannot see).
+    // It first takes the store's lock (LockStore).
     CNoteDatabase* LoadStoreToChange();
+    // Takes the store's lock, waiting --wait seconds for another writer;
+    // false, with a message naming the holder printed, when it cannot. Called
+    // before LoadStore, so that what is changed is what is on disk.
+    bool LockStore();
 };
 
 // Prints one line on stderr and returns `status`.

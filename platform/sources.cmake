@@ -10,6 +10,7 @@ list(APPEND QN_CORE_SOURCES
   platform/UserFoldersLinux.cpp
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
+  platform/StoreLockPosix.cpp
   platform/TextCodec.cpp
 )
 # The wxWidgets side of the platform: the HTML engine, flat buttons, message

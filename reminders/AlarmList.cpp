@@ -169,6 +169,10 @@ bool CAlarmList::SaveAlarms()
         m_lastFailure = std::string(kFileName) + ": no storage folder was loaded";
         return false;
     }
+    if (!m_writesRefused.empty()) {
+        m_lastFailure = m_path + ": " + m_writesRefused;
+        return false;
+    }
     std::string text;
     text.reserve(m_alarms.size() * 64);
     for (const auto& record : m_alarms)

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] bool SaveAlarms();
     // "<file>: <reason>" of the last SaveAlarms that failed.
     const std::string& LastFailure() const { return m_lastFailure; }
+    // While `reason` is not empty SaveAlarms writes nothing and fails with
+    // it: for a process that reads a store another one is changing.
+    void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
     void FreeAlarms();
 
     const std::vector<std::unique_ptr<CAlarmRecord>>& Records() const { return m_alarms; }
@@ -59,6 +62,7 @@ private:
     std::unordered_map<NoteId, CAlarmRecord*> m_index;   // by note id, into m_alarms
     std::string m_path;
     std::string m_lastFailure;
+    std::string m_writesRefused;
     IClock* m_clock;
     IFileSystem* m_fs;
 };

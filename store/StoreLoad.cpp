@@ -28,17 +28,23 @@ void CNoteDatabase::SetFixedStorageFolder(const std::string& folder)
     m_fixedStorageFolder = TrimWhite(folder).empty() ? std::string() : AbsolutePath(std::string(TrimWhite(folder)));
 }
 
-bool CNoteDatabase::Load()
+std::string CNoteDatabase::FolderToLoad() const
 {
-    Reset();
     std::string folder = m_fixedStorageFolder;
     if (folder.empty())
         folder = ChooseStorageFolder(m_storage ? *m_storage : DefaultStorageEnvironment());
     // Absolute, so that note URLs are whole file URLs and the folder stays the
     // same one whatever the current directory later becomes.
-    m_storageFolder = AbsolutePath(std::string(TrimWhite(folder)));
-    while (m_storageFolder.size() > 1 && m_storageFolder.back() == '/')
-        m_storageFolder.pop_back();
+    folder = AbsolutePath(std::string(TrimWhite(folder)));
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool CNoteDatabase::Load()
+{
+    Reset();
+    m_storageFolder = FolderToLoad();
 
     m_htmlFolder = JoinPath(m_storageFolder, "html");
     m_binFolder = JoinPath(m_htmlFolder, "bin");

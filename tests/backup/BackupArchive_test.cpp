@@ -65,15 +65,18 @@ TEST(BackupArchive, OutsideReadersSeeExactlyTheStoreFilesInFolderOrder)
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
-    // Neither other folders, nor folders below those of the store, nor links go in.
+    // Neither other folders, nor folders below those of the store, nor links
+    // (named as left out), nor the lock file of whoever changes the store go in.
     WriteFile(store + "/other/notes.txt", "not backed up");
     WriteFile(store + "/html/old/1.htm", "not backed up");
     WriteFile(store + "/html/bin/deeper/2_x.jpg", "not backed up");
+    WriteFile(store + "/Quillnote.lock", "123 quillnote-cli\n");
     fs::create_symlink("/etc/hostname", store + "/html/bin/9_link.jpg");
 
     CRecordingProgress progress;
     CBackupResult r = BackupStorageFolder(store, tmp / "backup.zip", progress);
-    ASSERT_EQ(r.status, BackupStatus::Succeeded);
+    ASSERT_EQ(r.status, BackupStatus::Incomplete);
+    EXPECT_EQ(r.notAdded, std::vector<std::string>{"html/bin/9_link.jpg"});
     EXPECT_EQ(r.archivePath, tmp / "backup.zip");
     EXPECT_EQ(fs::current_path(), elsewhere.Path()) << "a backup leaves the current folder where it is";
 
