@@ -146,6 +146,12 @@ bool CAlarmList::InsertAlarm(CAlarmRecord& listed)
     return true;
 }
 
+void CAlarmList::ScheduleFrom(int64_t moment)
+{
+    for (const auto& record : m_alarms)
+        ScheduleAlarm(*record, moment);
+}
+
 bool CAlarmList::RemoveAlarm(NoteId noteId, CNoteDatabase& notes)
 {
     CAlarmRecord* record = FindAlarm(noteId);

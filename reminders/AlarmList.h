@@ -39,6 +39,10 @@ public:
     // Recomputes the due times of a record that is in the list (after it was
     // edited in place); false when it is not listed.
     [[nodiscard]] bool InsertAlarm(CAlarmRecord& listed);
+    // Recomputes every record's due times as of `moment` instead of the
+    // moment the list was read: a check that runs now and then (from cron)
+    // then fires what fell due since the check before, `moment`.
+    void ScheduleFrom(int64_t moment);
     // Takes the note's reminder out of the list and frees it; the notes of
     // `notes` that linked to it lose m_alarm and m_alarmActive. False when
     // the note had no reminder.

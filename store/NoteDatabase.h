@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,11 @@ public:
     [[nodiscard]] bool WriteIntSetting(std::string_view section, std::string_view key, uint32_t value);
     [[nodiscard]] bool ReadDefaultTabCurrentNote();
     [[nodiscard]] bool WriteDefaultTabCurrentNote();
+    // When the last reminder check from the command line ran (seconds since
+    // 1970), none before the first; a key of its own, which the Windows
+    // program passes over.
+    std::optional<int64_t> LastReminderCheck();
+    [[nodiscard]] bool WriteLastReminderCheck(int64_t moment);
 
     // "<file>: <reason>" of the last write of the database or the settings
     // file that failed, or of the last Load that could not read the

@@ -318,3 +318,25 @@ bool CNoteDatabase::WriteDefaultTabCurrentNote()
     return SettingsWritten(
         SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote)));
 }
+
+namespace {
+constexpr const char* kSectionReminders = "reminders";
+constexpr const char* kKeyLastCheck = "last_check";
+} // namespace
+
+std::optional<int64_t> CNoteDatabase::LastReminderCheck()
+{
+    std::optional<std::string> text = SettingsFile().GetString(kSectionReminders, kKeyLastCheck);
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos || text->size() > 18)
+        return std::nullopt;
+    return std::stoll(*text);
+}
+
+bool CNoteDatabase::WriteLastReminderCheck(int64_t moment)
+{
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
+    return SettingsWritten(SettingsFile().WriteString(kSectionReminders, kKeyLastCheck, std::to_string(moment)));
+}
