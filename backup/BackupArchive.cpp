@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <signal.h>
 #include <memory>
 #include <minizip/zip.h>
 
@@ -56,6 +58,64 @@ void ListRegularFiles(IFileSystem& fs, const std::string& storageFolder, std::st
             }))
             continue;
         files.push_back({std::string(folder) + "/" + e.name, JoinPath(dirPath, e.name)});
+    }
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether `path` (absolute) lies in `folder` or below it, links in both
+// resolved as far as they exist.
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    auto resolved = [](const std::string& p) {
+        // The deepest part that exists, resolved, with the rest added back.
+        std::string head = p, tail;
+        for (;;) {
+            if (char* real = ::realpath(head.c_str(), nullptr)) {
+                std::string out = real;
+                std::free(real);
+                return tail.empty() ? out : JoinPath(out, tail);
+            }
+            const std::string::size_type slash = head.rfind('/');
+            if (slash == std::string::npos || slash == 0)
+                return p;
+            tail = tail.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + tail;
+            head.erase(slash);
+        }
+    };
+    const std::string f = resolved(folder), q = resolved(path);
+    return q == f || (q.size() > f.size() && q.compare(0, f.size(), f) == 0 && (f == "/" || q[f.size()] == '/'));
+}
+
+// Removes the hidden partial archives ".<name>.zip.<pid>.<16 hex>.tmp" that
+// backups of processes no longer running left in `folder`; files only.
+void RemoveStalePartialArchives(IFileSystem& fs, const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    if (!fs.ListFolderEntries(folder, entries))
+        return;
+    for (const FolderEntry& e : entries) {
+        const std::string& n = e.name;
+        constexpr size_t kTail = 1 + 16 + 4; // ".<16 hex>.tmp"
+        if (e.info.kind != FileKind::File || n.size() < 1 + 5 + 2 + kTail || n[0] != '.' || !n.ends_with(".tmp"))
+            continue;
+        const size_t hexAt = n.size() - kTail + 1;
+        if (n[hexAt - 1] != '.' || n.find_first_not_of("0123456789abcdef", hexAt) != n.size() - 4)
+            continue;
+        const size_t pidEnd = hexAt - 1;
+        const size_t dot = n.rfind('.', pidEnd - 1);
+        if (dot == std::string::npos || dot + 1 >= pidEnd ||
+            n.find_first_not_of("0123456789", dot + 1) != pidEnd || ToLowerAscii(n.substr(0, dot)).size() < 5 ||
+            !ToLowerAscii(n.substr(0, dot)).ends_with(".zip"))
+            continue;
+        const long pid = std::strtol(n.c_str() + dot + 1, nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // its backup may still be at work
+        (void)fs.RemoveFile(JoinPath(folder, n));
     }
 }
 
@@ -165,6 +225,16 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
     result.archivePath = AbsolutePath(archivePath);
     const std::string storage = AbsolutePath(storageFolder);
 
+    // An archive inside the storage folder would replace a store file with
+    // itself (Quillnote.db), or go into the next backup.
+    if (IsInside(result.archivePath, storage)) {
+        result.status = BackupStatus::CannotOpenArchive;
+        result.reason = "the archive must not be inside the storage folder " + storage;
+        return result;
+    }
+    // Hidden partial archives of backups that were killed stay beside their
+    // target for ever unless a later backup into that folder takes them away.
+    RemoveStalePartialArchives(fs, FolderOfPath(result.archivePath));
     const std::string tmp = CreateTemporaryBeside(fs, result.archivePath);
     zipFile zip = tmp.empty() ? nullptr : zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
@@ -246,7 +316,8 @@ BackupMessages DescribeBackupResult(const CBackupResult& r)
                  "Message", MsgIcon::Warning}};
     case BackupStatus::CannotOpenArchive:
         return {{"Backup failed, unable to open zip file", "Message", MsgIcon::Error},
-                {"Error, unable to open file [" + r.archivePath + "]", "Message", MsgIcon::Error}};
+                {"Error, unable to open file [" + r.archivePath + "]" + (r.reason.empty() ? "" : "\n\n" + r.reason),
+                 "Message", MsgIcon::Error}};
     case BackupStatus::NothingToBackup:
         return {{"Unable to find any notes to backup", "Message", MsgIcon::Error}};
     case BackupStatus::WriteFailed:

@@ -79,6 +79,8 @@ int RunBackup(CliContext& ctx, const std::string& to)
 {
     std::setlocale(LC_TIME, ""); // the stamp follows the user's date format
     CNoteDatabase& db = ctx.LoadStore();
+    if (!RefuseLinkedFolders(db))
+        return ExitFailed;
     const int64_t now = db.Clock().Now();
     std::string archive = to.empty() ? DefaultBackupArchivePath(now)
                           : db.FileSystem().IsFolder(to) ? BackupArchivePath(to, now)
@@ -114,7 +116,10 @@ int RunRestore(CliContext& ctx, const std::string& archive)
     }
     bool ok = result.status == RestoreStatus::Completed && result.refused.empty() && result.notWritten.empty();
     PrintMessages(DescribeRestoreResult(result), ok);
-    return ok ? ExitOk : ExitFailed;
+    if (ok)
+        return ExitOk;
+    // Some files of the archive are in place: not the same as nothing changed.
+    return result.status == RestoreStatus::Completed && result.restored > 0 ? ExitPartial : ExitFailed;
 }
 
 } // namespace

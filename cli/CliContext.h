@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/StoreLock.h"
@@ -16,7 +17,8 @@ class App;
 }
 
 // Exit statuses of quillnote-cli.
-enum CliExit : int { ExitOk = 0, ExitNotFound = 1, ExitUsage = 2, ExitFailed = 3 };
+// ExitPartial: a restore put some of the archive's files in place and not others.
+enum CliExit : int { ExitOk = 0, ExitNotFound = 1, ExitUsage = 2, ExitFailed = 3, ExitPartial = 4 };
 
 // Message boxes of the core, printed on stderr as "Caption: text".
 class CStderrMessages : public IUserMessages {
@@ -53,8 +55,15 @@ struct CliContext {
     bool LockStore();
 };
 
+// False, with a message printed, when the store's html or bin folder is a
+// symbolic link: whatever it leads to is not the store's to change.
+bool RefuseLinkedFolders(CNoteDatabase& db);
+
 // Prints one line on stderr and returns `status`.
 int CliFail(int status, const std::string& message);
+
+// `text` with its control characters written as \xNN, for a terminal.
+std::string EscapeControls(std::string_view text);
 
 // Prints a note as `list` does: one JSON object on a line, or NoteId,
 // priority and title.

@@ -4,6 +4,7 @@
 
 #include "cli/CliContext.h"
 #include "platform/StorageEnvironment.h"
+#include "store/DeletedNotes.h"
 
 MsgResult CStderrMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon)
 {
@@ -61,6 +62,15 @@ bool CliContext::LockStore()
     return false;
 }
 
+bool RefuseLinkedFolders(CNoteDatabase& db)
+{
+    if (StoreFoldersAreReal(db))
+        return true;
+    std::cerr << "quillnote-cli: " << db.m_htmlFolder << " or " << db.m_binFolder
+              << " is not a real folder (a symbolic link leads out of the store); nothing was changed\n";
+    return false;
+}
+
 CNoteDatabase* CliContext::LoadStoreToChange()
 {
     if (!LockStore())
@@ -70,6 +80,8 @@ CNoteDatabase* CliContext::LoadStoreToChange()
         std::cerr << "quillnote-cli: nothing was changed\n";
         return nullptr;
     }
+    if (!RefuseLinkedFolders(store))
+        return nullptr;
     return &store;
 }
 

@@ -52,7 +52,10 @@ bool CNoteDatabase::Load()
     CreateFolders(*m_fs, m_storageFolder);
     // Mostly there already; a folder that cannot be made fails the writes into it.
     (void)m_fs->CreateFolder(m_htmlFolder);
-    (void)m_fs->CreateFolder(m_binFolder);
+    // Never through a link: an html folder aimed elsewhere gets nothing made in it.
+    FileInfo html;
+    if (m_fs->Inspect(m_htmlFolder, html) && html.kind == FileKind::Folder)
+        (void)m_fs->CreateFolder(m_binFolder);
     // Writers killed half-way leave temporary files that nothing else removes.
     m_fs->RemoveStaleTemporaries(m_storageFolder);
 
