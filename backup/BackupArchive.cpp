@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <signal.h>
 #include <memory>
 #include <minizip/zip.h>
 
@@ -71,23 +70,7 @@ std::string FolderOfPath(const std::string& path)
 // resolved as far as they exist.
 bool IsInside(const std::string& path, const std::string& folder)
 {
-    auto resolved = [](const std::string& p) {
-        // The deepest part that exists, resolved, with the rest added back.
-        std::string head = p, tail;
-        for (;;) {
-            if (char* real = ::realpath(head.c_str(), nullptr)) {
-                std::string out = real;
-                std::free(real);
-                return tail.empty() ? out : JoinPath(out, tail);
-            }
-            const std::string::size_type slash = head.rfind('/');
-            if (slash == std::string::npos || slash == 0)
-                return p;
-            tail = tail.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + tail;
-            head.erase(slash);
-        }
-    };
-    const std::string f = resolved(folder), q = resolved(path);
+    const std::string f = ResolvedPath(folder), q = ResolvedPath(path);
     return q == f || (q.size() > f.size() && q.compare(0, f.size(), f) == 0 && (f == "/" || q[f.size()] == '/'));
 }
 
@@ -113,7 +96,7 @@ void RemoveStalePartialArchives(IFileSystem& fs, const std::string& folder)
             !ToLowerAscii(n.substr(0, dot)).ends_with(".zip"))
             continue;
         const long pid = std::strtol(n.c_str() + dot + 1, nullptr, 10);
-        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || !ProcessIsGone(pid))
             continue; // its backup may still be at work
         (void)fs.RemoveFile(JoinPath(folder, n));
     }
