@@ -6,6 +6,8 @@
 #include "platform/TextCodec.h"
 #include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
+#include "store/RestoreJournal.h"
+#include "platform/UserMessages.h"
 
 namespace {
 
@@ -56,6 +58,12 @@ bool CNoteDatabase::Load()
     FileInfo html;
     if (m_fs->Inspect(m_htmlFolder, html) && html.kind == FileKind::Folder)
         (void)m_fs->CreateFolder(m_binFolder);
+    // A restore killed while it moved files is finished first: its staging
+    // folder is one of the temporaries removed next.
+    if (const int moved = FinishInterruptedRestore(*m_fs, m_storageFolder); moved >= 0)
+        m_messages->ShowMessage("A restore from a backup was interrupted while it put the files in place; it has "
+                                "now been finished (" + std::to_string(moved) + " more files put in place).",
+                                "Message", MsgButtons::Ok, MsgIcon::Information);
     // Writers killed half-way leave temporary files that nothing else removes.
     m_fs->RemoveStaleTemporaries(m_storageFolder);
 
