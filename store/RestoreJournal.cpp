@@ -1,5 +1,7 @@
 #include "store/RestoreJournal.h"
 
+#include <cstdlib>
+
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -78,6 +80,12 @@ int FinishInterruptedRestore(IFileSystem& fs, const std::string& storage)
     int moved = 0;
     if (!lines.empty() && lines[0].rfind("staging=", 0) == 0) {
         const std::string name(LastPathComponent(lines[0].substr(8)));
+        // ".restore.<pid>.<16 hex>.tmp": a restore whose process still runs is at work, not interrupted.
+        const size_t pidAt = name.find('.', 1) + 1, pidEnd = name.find('.', pidAt);
+        if (pidAt > 0 && pidEnd != std::string::npos && pidEnd > pidAt &&
+            name.find_first_not_of("0123456789", pidAt) == pidEnd &&
+            !ProcessIsGone(std::strtol(name.c_str() + pidAt, nullptr, 10)))
+            return -1;
         const std::string staging = JoinPath(storage, name);
         FileInfo folder;
         if (!name.empty() && name[0] == '.' && fs.Inspect(staging, folder) && folder.kind == FileKind::Folder) {

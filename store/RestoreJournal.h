@@ -20,5 +20,6 @@ constexpr const char* kRestoreJournalName = "Quillnote.restore";
 void RemoveRestoreJournal(IFileSystem& fs, const std::string& storage);
 // Finishes the restore a journal in `storage` names: moves every file still
 // in its staging folder into place, then removes the staging folder and the
-// journal. Returns the number of files moved, or -1 when there was no journal.
+// journal. Returns the number of files moved, or -1 when there was no
+// journal or the process of the restore still runs.
 int FinishInterruptedRestore(IFileSystem& fs, const std::string& storage);

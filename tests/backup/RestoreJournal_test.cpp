@@ -97,3 +97,20 @@ TEST(RestoreJournal, ARestoreKilledAtAnyMomentLeavesTheStoreOldOrNewAfterTheNext
             EXPECT_NE(e.path().filename().string().rfind(".restore.", 0), 0u) << e.path();
     }
 }
+
+TEST(RestoreJournal, ARestoreAtWorkIsLeftToItsProcess)
+{
+    CTempDir dir;
+    CopyFixture("basic", dir.Path());
+    // Staged by this process, which runs: a reader starting meanwhile touches nothing.
+    const std::string staging = dir / (".restore." + std::to_string(getpid()) + ".0123456789abcdef.tmp");
+    fs::create_directories(staging + "/html");
+    WriteBytes(staging + "/html/1300000001.htm", "staged");
+    WriteBytes(dir / "Quillnote.restore", "staging=" + fs::path(staging).filename().string() + "\nhtml/1300000001.htm\n");
+    CommandResult r = RunCommand(Cli(dir.Path(), "info"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(staging + "/html/1300000001.htm"));
+    EXPECT_TRUE(fs::exists(dir / "Quillnote.restore"));
+    EXPECT_FALSE(fs::exists(dir / "html/1300000001.htm"));
+}
