@@ -39,6 +39,22 @@ bool CAppContext::LoadStore(const std::string& storeDir)
 {
     m_failingFiles.clear();
     database.SetFixedStorageFolder(storeDir);
+    // A command-line change in progress ends within moments; another window keeps it.
+    constexpr int kLockWaitMilliseconds = 3000;
+    const std::string folder = database.FolderToLoad();
+    std::string refused;
+    if (!storeLock.Acquire(folder, CNoteDatabase::kAppName, kLockWaitMilliseconds))
+        refused = "not written, since " + storeLock.LastFailure();
+    database.RefuseWrites(refused);
+    alarms.RefuseWrites(refused);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "quillnote: %s\n", storeLock.LastFailure().c_str());
+        messages.ShowMessage("The notes in\n" + folder + "\nare in use by " +
+                                 (storeLock.Holder().empty() ? std::string("another process") : storeLock.Holder()) +
+                                 ".\n\nQuillnote shows them read-only and saves no change. Close the other "
+                                 "program and open the notes again to edit them.",
+                             "Warning", MsgButtons::Ok, MsgIcon::Warning);
+    }
     const bool loaded = database.Load();
     if (database.SettingsUnreadable()) {
         // Told now, rather than as a failed write when the window closes.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "notes/NoteSearch.h"
+#include "platform/StoreLock.h"
 #include "reminders/AlarmList.h"
 #include "store/NoteDatabase.h"
 
@@ -39,10 +40,14 @@ public:
     // invalid. False when the note database could not be read; the user has
     // then been told that nothing will be written until it is restored or
     // recovered.
+    // The window holds the store's lock while the store is loaded (the
+    // command line's changes wait for it, and name this process); when
+    // another process holds it, the store is shown read-only and the user told.
     bool LoadStore(const std::string& storeDir);
-    // The note database could not be read: notes are shown locked and no
-    // change is offered, so that nothing typed is lost.
-    bool ReadOnly() const { return database.DatabaseUnreadable(); }
+    // The note database could not be read, or another process holds the
+    // store: notes are shown locked and no change is offered, so that
+    // nothing typed is lost.
+    bool ReadOnly() const { return database.DatabaseUnreadable() || !database.WritesRefused().empty(); }
 
     // The result of a write of the store's file `path` (the database, or the
     // settings with tags and tabs): on a failure the user is told once which
@@ -56,6 +61,9 @@ public:
     // The same for the reminders' file.
     bool CheckAlarmWrite(bool ok);
 
+    // Held while the store is loaded; declared first, so given up only after
+    // the store's last write as the window closes.
+    CStoreLock storeLock;
     // The store. Alarms come first: the notes link into them.
     CAlarmList alarms;
     CNoteDatabase database;

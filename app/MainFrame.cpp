@@ -266,5 +266,6 @@ void CMainFrame::CloseAndExit()
         ctx.noteList->ClearAll();
     if (m_tray)
         m_tray->RemoveIcon();
+    ctx.storeLock.Release(); // the last write is done: another window or a command may change the notes now
     Destroy();
 }

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <minizip/zip.h>
 
 #include "backup/ZipEntryTimes.h"
 #include "platform/FileSystem.h"
+#include "platform/StoreLock.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -32,22 +34,71 @@ std::string SystemError(int error)
 
 // Appends the regular files directly in `folder` (symbolic links and
 // sub-folders are not followed), in the order the file system lists them,
-// leaving out the files in `skip`.
+// leaving out the files in `skip` and the store's lock file. A symbolic link
+// is not followed (it may lead anywhere), and is named in `links` for the
+// user to hear that it was left out.
 void ListRegularFiles(IFileSystem& fs, const std::string& storageFolder, std::string_view folder,
-                      const std::vector<FileStamp>& skip, std::vector<SourceFile>& files)
+                      const std::vector<FileStamp>& skip, std::vector<SourceFile>& files,
+                      std::vector<std::string>& links)
 {
     std::string dirPath = folder == "." ? storageFolder : JoinPath(storageFolder, folder);
     std::vector<FolderEntry> entries;
     if (!fs.ListFolderEntries(dirPath, entries))
         return;
     for (const FolderEntry& e : entries) {
+        if (e.info.kind == FileKind::Link)
+            links.push_back(std::string(folder) + "/" + e.name);
         if (e.info.kind != FileKind::File)
             continue;
+        if (folder == "." && e.name == CStoreLock::kFileName)
+            continue; // who holds the store now is no part of the notes
         if (std::any_of(skip.begin(), skip.end(), [&](const FileStamp& own) {
                 return own.device == e.info.device && own.inode == e.info.inode;
             }))
             continue;
         files.push_back({std::string(folder) + "/" + e.name, JoinPath(dirPath, e.name)});
+    }
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether `path` (absolute) lies in `folder` or below it, links in both
+// resolved as far as they exist.
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    const std::string f = ResolvedPath(folder), q = ResolvedPath(path);
+    return q == f || (q.size() > f.size() && q.compare(0, f.size(), f) == 0 && (f == "/" || q[f.size()] == '/'));
+}
+
+// Removes the hidden partial archives ".<name>.zip.<pid>.<16 hex>.tmp" that
+// backups of processes no longer running left in `folder`; files only.
+void RemoveStalePartialArchives(IFileSystem& fs, const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    if (!fs.ListFolderEntries(folder, entries))
+        return;
+    for (const FolderEntry& e : entries) {
+        const std::string& n = e.name;
+        constexpr size_t kTail = 1 + 16 + 4; // ".<16 hex>.tmp"
+        if (e.info.kind != FileKind::File || n.size() < 1 + 5 + 2 + kTail || n[0] != '.' || !n.ends_with(".tmp"))
+            continue;
+        const size_t hexAt = n.size() - kTail + 1;
+        if (n[hexAt - 1] != '.' || n.find_first_not_of("0123456789abcdef", hexAt) != n.size() - 4)
+            continue;
+        const size_t pidEnd = hexAt - 1;
+        const size_t dot = n.rfind('.', pidEnd - 1);
+        if (dot == std::string::npos || dot + 1 >= pidEnd ||
+            n.find_first_not_of("0123456789", dot + 1) != pidEnd || ToLowerAscii(n.substr(0, dot)).size() < 5 ||
+            !ToLowerAscii(n.substr(0, dot)).ends_with(".zip"))
+            continue;
+        const long pid = std::strtol(n.c_str() + dot + 1, nullptr, 10);
+        if (pid <= 0 || !ProcessIsGone(pid))
+            continue; // its backup may still be at work
+        (void)fs.RemoveFile(JoinPath(folder, n));
     }
 }
 
@@ -157,6 +208,16 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
     result.archivePath = AbsolutePath(archivePath);
     const std::string storage = AbsolutePath(storageFolder);
 
+    // An archive inside the storage folder would replace a store file with
+    // itself (Quillnote.db), or go into the next backup.
+    if (IsInside(result.archivePath, storage)) {
+        result.status = BackupStatus::CannotOpenArchive;
+        result.reason = "the archive must not be inside the storage folder " + storage;
+        return result;
+    }
+    // Hidden partial archives of backups that were killed stay beside their
+    // target for ever unless a later backup into that folder takes them away.
+    RemoveStalePartialArchives(fs, FolderOfPath(result.archivePath));
     const std::string tmp = CreateTemporaryBeside(fs, result.archivePath);
     zipFile zip = tmp.empty() ? nullptr : zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
@@ -174,7 +235,7 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
     }
     std::vector<SourceFile> files;
     for (std::string_view folder : kBackupFolders)
-        ListRegularFiles(fs, storage, folder, skip, files);
+        ListRegularFiles(fs, storage, folder, skip, files, result.notAdded);
 
     auto discard = [&](BackupStatus status, const std::string& reason) {
         zipClose(zip, nullptr);
@@ -238,7 +299,8 @@ BackupMessages DescribeBackupResult(const CBackupResult& r)
                  "Message", MsgIcon::Warning}};
     case BackupStatus::CannotOpenArchive:
         return {{"Backup failed, unable to open zip file", "Message", MsgIcon::Error},
-                {"Error, unable to open file [" + r.archivePath + "]", "Message", MsgIcon::Error}};
+                {"Error, unable to open file [" + r.archivePath + "]" + (r.reason.empty() ? "" : "\n\n" + r.reason),
+                 "Message", MsgIcon::Error}};
     case BackupStatus::NothingToBackup:
         return {{"Unable to find any notes to backup", "Message", MsgIcon::Error}};
     case BackupStatus::WriteFailed:

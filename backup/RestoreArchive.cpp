@@ -15,6 +15,8 @@
 #include "backup/ZipEntryTimes.h"
 #include "backup/ZipFileIo.h"
 #include "platform/FileSystem.h"
+#include "platform/StoreLock.h"
+#include "store/RestoreJournal.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -360,9 +362,11 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
         progress.OnFile(plan.name, i, count);
 
         CEntryOutput output(fs); // discards unless told otherwise: every entry is checked
-        const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty();
+        const bool isFile = plan.relPath && !plan.folder && !plan.relPath->empty() &&
+                            *plan.relPath != CStoreLock::kFileName && *plan.relPath != kRestoreJournalName;
         bool replaces = false;
-        if (!plan.relPath)
+        // The lock file is held open, not replaced; a journal is the store's own.
+        if (!plan.relPath || *plan.relPath == CStoreLock::kFileName || *plan.relPath == kRestoreJournalName)
             result.refused.push_back(plan.name);
         else if (plan.folder && !plan.relPath->empty())
             folders.push_back(*plan.relPath);
@@ -415,9 +419,22 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
         result.reason = fs.LastError();
         return result;
     }
+    // The journal of the move, on the disk before the first file moves: a
+    // restore stopped half-way is finished at the next start.
+    std::vector<std::string> moving;
+    for (const std::string& rel : order)
+        if (!outcomes[rel].unchanged)
+            moving.push_back(rel);
+    if (!WriteRestoreJournal(fs, storage, staging.Path(), moving)) {
+        result.status = RestoreStatus::Failed;
+        result.reason = fs.LastError();
+        RemoveRestoreJournal(fs, storage);
+        return result;
+    }
     for (const std::string& folder : folders)
         MakeRealFolders(fs, storage, folder, storeFolders);
     std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage, fs);
+    RemoveRestoreJournal(fs, storage);
     for (const std::string& rel : order) {
         const Outcome& o = outcomes[rel];
         if (o.unchanged)

@@ -87,14 +87,21 @@ int RunCheck(CliContext& ctx, long timeout)
     services.clock = ctx.clock.get();
     services.mailer = &mail;
     services.messages = &ctx.messages;
+    // What fell due since the check before fires now, once; the first check
+    // of a store starts from now, as the window does.
+    const int64_t now = ctx.clock->Now();
+    if (std::optional<int64_t> last = db.LastReminderCheck(); last && *last < now)
+        AlarmList(ctx).ScheduleFrom(*last);
     CAlarmScheduler scheduler(AlarmList(ctx), db, services);
-    for (NoteId id : scheduler.CheckAlarms())
-        std::cout << id << '\n';
-    std::cout.flush();
+    // Each firing is in the alarm file before it is told or mailed, so a
+    // file that cannot be written never makes the same reminder fire again.
+    (void)scheduler.CheckAlarmsRecorded([](NoteId id) { std::cout << id << '\n' << std::flush; });
     workers.WaitAll();
     if (!scheduler.AlarmFileWritten())
-        return CliFail(ExitFailed, "the reminders fired, but the alarm file could not be written: " +
+        return CliFail(ExitFailed, "no reminder was fired, since the alarm file could not be written: " +
                                        AlarmList(ctx).LastFailure());
+    if (!db.WriteLastReminderCheck(now))
+        return CliFail(ExitFailed, "the time of this check could not be kept: " + db.LastFailure());
     return ExitOk;
 }
 

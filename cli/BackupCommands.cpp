@@ -79,6 +79,8 @@ int RunBackup(CliContext& ctx, const std::string& to)
 {
     std::setlocale(LC_TIME, ""); // the stamp follows the user's date format
     CNoteDatabase& db = ctx.LoadStore();
+    if (!RefuseLinkedFolders(db))
+        return ExitFailed;
     const int64_t now = db.Clock().Now();
     std::string archive = to.empty() ? DefaultBackupArchivePath(now)
                           : db.FileSystem().IsFolder(to) ? BackupArchivePath(to, now)
@@ -98,6 +100,8 @@ int RunBackup(CliContext& ctx, const std::string& to)
 
 int RunRestore(CliContext& ctx, const std::string& archive)
 {
+    if (!ctx.LockStore())
+        return ExitFailed;
     CNoteDatabase& db = ctx.LoadStore();
     CRestoreResult result;
     {
@@ -112,7 +116,10 @@ int RunRestore(CliContext& ctx, const std::string& archive)
     }
     bool ok = result.status == RestoreStatus::Completed && result.refused.empty() && result.notWritten.empty();
     PrintMessages(DescribeRestoreResult(result), ok);
-    return ok ? ExitOk : ExitFailed;
+    if (ok)
+        return ExitOk;
+    // Some files of the archive are in place: not the same as nothing changed.
+    return result.status == RestoreStatus::Completed && result.restored > 0 ? ExitPartial : ExitFailed;
 }
 
 } // namespace
@@ -145,6 +152,8 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
         ctx.run = [&ctx, recoverYes] {
             if (int rc = RequireYes(*recoverYes, "A recovery"))
                 return rc;
+            if (!ctx.LockStore())
+                return int(ExitFailed);
             CNoteDatabase& db = ctx.LoadStore();
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());

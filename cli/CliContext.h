@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Clock.h"
+#include "platform/StoreLock.h"
 #include "platform/UserMessages.h"
 #include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
@@ -15,7 +17,8 @@ class App;
 }
 
 // Exit statuses of quillnote-cli.
-enum CliExit : int { ExitOk = 0, ExitNotFound = 1, ExitUsage = 2, ExitFailed = 3 };
+// ExitPartial: a restore put some of the archive's files in place and not others.
+enum CliExit : int { ExitOk = 0, ExitNotFound = 1, ExitUsage = 2, ExitFailed = 3, ExitPartial = 4 };
 
 // Message boxes of the core, printed on stderr as "Caption: text".
 class CStderrMessages : public IUserMessages {
@@ -27,6 +30,8 @@ public:
 struct CliContext {
     std::string storeDir;              // --store
     std::optional<int64_t> now;        // --now
+    double lockWaitSeconds = 5;        // --wait
+    CStoreLock lock;                   // held by a command that changes the store
     std::unique_ptr<IClock> clock;
     CStderrMessages messages;
     std::unique_ptr<IAlarmStore> alarms; // set by InstallReminders
@@ -42,11 +47,23 @@ struct CliContext {
     // database could not be read, since what was read is not the whole store
     // (a file purge would take every file for unused, a reminder check would
     // use up reminders whose notes it cannot see).
+    // It first takes the store's lock (LockStore).
     CNoteDatabase* LoadStoreToChange();
+    // Takes the store's lock, waiting --wait seconds for another writer;
+    // false, with a message naming the holder printed, when it cannot. Called
+    // before LoadStore, so that what is changed is what is on disk.
+    bool LockStore();
 };
+
+// False, with a message printed, when the store's html or bin folder is a
+// symbolic link: whatever it leads to is not the store's to change.
+bool RefuseLinkedFolders(CNoteDatabase& db);
 
 // Prints one line on stderr and returns `status`.
 int CliFail(int status, const std::string& message);
+
+// `text` with its control characters written as \xNN, for a terminal.
+std::string EscapeControls(std::string_view text);
 
 // Prints a note as `list` does: one JSON object on a line, or NoteId,
 // priority and title.

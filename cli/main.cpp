@@ -4,6 +4,7 @@
 
 #include "cli/CliContext.h"
 #include "platform/StorageEnvironment.h"
+#include "store/DeletedNotes.h"
 
 MsgResult CStderrMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon)
 {
@@ -39,13 +40,48 @@ CNoteDatabase& CliContext::LoadStore()
     return *db;
 }
 
+bool CliContext::LockStore()
+{
+    CStoreServices none;
+    CNoteDatabase probe(none);
+    if (!storeDir.empty())
+        probe.SetFixedStorageFolder(storeDir);
+    const std::string folder = probe.FolderToLoad();
+    if (lock.Acquire(folder, "quillnote-cli", static_cast<int>(lockWaitSeconds * 1000))) {
+        // What an earlier load read may have changed on disk meanwhile.
+        if (db)
+            loadFailed = !db->Load();
+        return true;
+    }
+    if (lock.HolderProgram() == CNoteDatabase::kAppName)
+        std::cerr << "quillnote-cli: the notes in " << folder << " are open in " << lock.Holder()
+                  << "; close it first\n";
+    else
+        std::cerr << "quillnote-cli: " << lock.LastFailure() << '\n';
+    std::cerr << "quillnote-cli: nothing was changed\n";
+    return false;
+}
+
+bool RefuseLinkedFolders(CNoteDatabase& db)
+{
+    if (StoreFoldersAreReal(db))
+        return true;
+    std::cerr << "quillnote-cli: " << db.m_htmlFolder << " or " << db.m_binFolder
+              << " is not a real folder (a symbolic link leads out of the store); nothing was changed\n";
+    return false;
+}
+
 CNoteDatabase* CliContext::LoadStoreToChange()
 {
+    if (!LockStore())
+        return nullptr;
     CNoteDatabase& store = LoadStore();
     if (loadFailed) {
         std::cerr << "quillnote-cli: nothing was changed\n";
         return nullptr;
     }
+    if (!RefuseLinkedFolders(store))
+        return nullptr;
     return &store;
 }
 
@@ -60,6 +96,10 @@ int main(int argc, char** argv)
         ->type_name("DIR");
     app.add_option("--now", ctx.now, "The clock for everything the command does (seconds since 1970)")
         ->type_name("EPOCH");
+    app.add_option("--wait", ctx.lockWaitSeconds,
+                   "Seconds a command that changes the store waits while another process changes it")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 3600.0));
 
     RegisterStoreCommands(app, ctx);
     RegisterAlarmCommands(app, ctx);

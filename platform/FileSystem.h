@@ -164,3 +164,11 @@ std::string_view LastPathComponent(std::string_view name);
 
 // "dir" + "/" + "name", without doubling a separator.
 std::string JoinPath(std::string_view dir, std::string_view name);
+
+// `path` (absolute) with its symbolic links and "." and ".." resolved as far
+// as its folders exist, the rest added back as it is.
+std::string ResolvedPath(const std::string& path);
+
+// True when no process with id `pid` runs on this machine (one that runs
+// under another user counts as running).
+bool ProcessIsGone(long pid);

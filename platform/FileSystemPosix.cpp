@@ -591,3 +591,26 @@ std::string_view LastPathComponent(std::string_view name)
         return {};
     return name;
 }
+
+std::string ResolvedPath(const std::string& path)
+{
+    // The deepest part that exists, resolved, with the rest added back.
+    std::string head = path, tail;
+    for (;;) {
+        if (char* real = ::realpath(head.c_str(), nullptr)) {
+            std::string out = real;
+            std::free(real);
+            return tail.empty() ? out : JoinPath(out, tail);
+        }
+        const std::string::size_type slash = head.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return path;
+        tail = tail.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + tail;
+        head.erase(slash);
+    }
+}
+
+bool ProcessIsGone(long pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}

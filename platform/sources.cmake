@@ -11,6 +11,7 @@ list(APPEND QN_CORE_SOURCES
   platform/UserFoldersLinux.cpp
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
+  platform/StoreLockPosix.cpp
   platform/TextCodec.cpp
   platform/DataFilesPosix.cpp
 )

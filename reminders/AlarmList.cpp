@@ -154,6 +154,12 @@ bool CAlarmList::InsertAlarm(CAlarmRecord& listed)
     return true;
 }
 
+void CAlarmList::ScheduleFrom(int64_t moment)
+{
+    for (const auto& record : m_alarms)
+        ScheduleAlarm(*record, moment);
+}
+
 bool CAlarmList::RemoveAlarm(NoteId noteId, CNoteDatabase& notes)
 {
     CAlarmRecord* record = FindAlarm(noteId);
@@ -175,6 +181,10 @@ bool CAlarmList::SaveAlarms()
 {
     if (m_path.empty()) {
         m_lastFailure = std::string(kFileName) + ": no storage folder was loaded";
+        return false;
+    }
+    if (!m_writesRefused.empty()) {
+        m_lastFailure = m_path + ": " + m_writesRefused;
         return false;
     }
     std::string text;

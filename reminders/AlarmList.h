@@ -39,6 +39,10 @@ public:
     // Recomputes the due times of a record that is in the list (after it was
     // edited in place); false when it is not listed.
     [[nodiscard]] bool InsertAlarm(CAlarmRecord& listed);
+    // Recomputes every record's due times as of `moment` instead of the
+    // moment the list was read: a check that runs now and then (from cron)
+    // then fires what fell due since the check before, `moment`.
+    void ScheduleFrom(int64_t moment);
     // Takes the note's reminder out of the list and frees it; the notes of
     // `notes` that linked to it lose m_alarm and m_alarmActive. False when
     // the note had no reminder.
@@ -48,6 +52,9 @@ public:
     [[nodiscard]] bool SaveAlarms();
     // "<file>: <reason>" of the last SaveAlarms that failed.
     const std::string& LastFailure() const { return m_lastFailure; }
+    // While `reason` is not empty SaveAlarms writes nothing and fails with
+    // it: for a process that reads a store another one is changing.
+    void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
     void FreeAlarms();
 
     const std::vector<std::unique_ptr<CAlarmRecord>>& Records() const { return m_alarms; }
@@ -59,6 +66,7 @@ private:
     std::unordered_map<NoteId, CAlarmRecord*> m_index;   // by note id, into m_alarms
     std::string m_path;
     std::string m_lastFailure;
+    std::string m_writesRefused;
     IClock* m_clock;
     IFileSystem* m_fs;
 };

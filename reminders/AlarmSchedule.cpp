@@ -62,6 +62,20 @@ int64_t LocalMinuteFloor(int64_t moment)
     return moment - local.second;
 }
 
+namespace {
+
+// Whether two moments show the same local date, hour and minute: on the
+// night the clocks go back an hour's times come twice, and a reminder that
+// rang at the first of them must not ring at the second.
+bool SameLocalMinute(int64_t a, int64_t b)
+{
+    LocalDateTime x, y;
+    return ToLocalDateTime(a, x) && ToLocalDateTime(b, y) && x.year == y.year && x.month == y.month &&
+           x.day == y.day && x.hour == y.hour && x.minute == y.minute;
+}
+
+} // namespace
+
 void ScheduleAlarm(CAlarmRecord& r, int64_t now)
 {
     r.m_dueTimes.clear();
@@ -80,7 +94,7 @@ void ScheduleAlarm(CAlarmRecord& r, int64_t now)
             int64_t thisYear = 0, nextYear = 0;
             if (ToLocalDateTime(s, at) && ToLocalDateTime(n, today) &&
                 FromLocalDate(today.year, at.month, at.day, at.hour, at.minute, thisYear)) {
-                if (thisYear > n && thisYear > h)
+                if (thisYear > n && thisYear > h && !SameLocalMinute(thisYear, h))
                     r.m_dueTimes.push_back(thisYear);
                 else if (FromLocalDate(today.year + 1, at.month, at.day, at.hour, at.minute, nextYear))
                     r.m_dueTimes.push_back(nextYear);
@@ -97,7 +111,7 @@ void ScheduleAlarm(CAlarmRecord& r, int64_t now)
                 int64_t candidate = 0;
                 if (!FromLocalDate(today.year, today.month, today.day + ahead, r.m_hour, r.m_minute, candidate))
                     continue;
-                if (candidate <= h || candidate <= n) {
+                if (candidate <= h || candidate <= n || SameLocalMinute(candidate, h)) {
                     if (!FromLocalDate(today.year, today.month, today.day + ahead + kDaysPerWeek, r.m_hour,
                                        r.m_minute, candidate))
                         continue;

@@ -1,6 +1,7 @@
 #include "reminders/AlarmScheduler.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -31,49 +32,118 @@ CAlarmScheduler::CAlarmScheduler(CAlarmList& alarms, CNoteDatabase& notes, const
 {
 }
 
-std::vector<NoteId> CAlarmScheduler::CheckAlarms()
+std::vector<CAlarmScheduler::Firing> CAlarmScheduler::DueFirings(int64_t now) const
 {
-    std::vector<NoteId> fired;
-    m_alarmFileWritten = true;
-    const int64_t now = m_clock->Now();
-    // Firing never adds or removes records, so the walk may hold on to them.
+    std::vector<Firing> firings;
     for (const auto& record : m_alarms.Records()) {
         const int64_t handled = record->m_handledUntil;
         for (int64_t due : record->m_dueTimes) {
             if (handled < due && due <= now) {
-                Fire(*record, due, now);
-                fired.push_back(record->m_noteId);
+                firings.emplace_back(record.get(), due);
                 break;
             }
         }
     }
+    return firings;
+}
+
+void CAlarmScheduler::Record(const std::vector<Firing>& firings, int64_t now)
+{
+    for (auto [record, due] : firings) {
+        record->m_handledUntil = due;
+        ScheduleAlarm(*record, now);
+    }
+}
+
+std::vector<NoteId> CAlarmScheduler::Tell(const std::vector<Firing>& firings, const std::function<void(NoteId)>& told)
+{
+    std::vector<NoteId> fired;
+    if (firings.empty())
+        return fired;
+    // Many firings at once (a store that was closed for a long time) look
+    // their notes up in an index, not by walking every note for each.
+    std::unordered_map<NoteId, CNoteRecord*> byId;
+    if (firings.size() > 8) {
+        byId.reserve(m_notes.m_notes.size());
+        for (const auto& n : m_notes.m_notes)
+            byId.emplace(n->m_noteId, n.get()); // the first of an id, as FindNoteById
+    }
+    auto find = [&](NoteId id) -> CNoteRecord* {
+        if (byId.empty())
+            return m_notes.FindNoteById(id);
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    };
+    for (auto [record, due] : firings) {
+        CAlarmRecord& r = *record;
+        fired.push_back(r.m_noteId);
+        // A reminder whose note is gone only moves on to its next due time.
+        CNoteRecord* note = find(r.m_noteId);
+        if (note) {
+            if (m_pending.empty())
+                for (const auto& n : m_notes.m_notes)
+                    n->m_searchHit = 0;
+            m_pending.push_back(r.m_noteId);
+            note->m_alarmActive = r.IsActive();
+
+            if (r.m_notify & CAlarmRecord::NotifyPopup)
+                m_notifier->ShowPopup(std::string(CNoteDatabase::kAppName) + " Reminder\r\n\r\n" + note->m_title,
+                                      kPopupMilliseconds, r.m_noteId);
+            if (r.m_notify & CAlarmRecord::NotifySound)
+                m_notifier->PlaySound(
+                    JoinPath(JoinPath(m_notes.StorageFolder(), "wav"), LastPathComponent(r.m_sound)));
+            if (r.m_notify & CAlarmRecord::NotifyEmail)
+                m_mailer->SendReminderMail(*note, r.m_email);
+        }
+        if (told)
+            told(r.m_noteId);
+    }
     return fired;
 }
 
-void CAlarmScheduler::Fire(CAlarmRecord& r, int64_t due, int64_t now)
+std::vector<NoteId> CAlarmScheduler::CheckAlarms()
 {
-    r.m_handledUntil = due;
-    CNoteRecord* note = m_notes.FindNoteById(r.m_noteId);
-    ScheduleAlarm(r, now);
+    m_alarmFileWritten = true;
+    const int64_t now = m_clock->Now();
+    const std::vector<Firing> firings = DueFirings(now);
+    if (firings.empty())
+        return {};
+    Record(firings, now);
+    std::vector<NoteId> fired = Tell(firings, {});
+    // One rewrite for the whole check. A failure keeps the handled times in
+    // memory, so nothing fires twice while the program runs.
+    m_alarmFileWritten = m_alarms.SaveAlarms();
+    return fired;
+}
 
-    // A reminder whose note is gone only moves on to its next due time.
-    if (note) {
-        if (m_pending.empty())
-            for (const auto& n : m_notes.m_notes)
-                n->m_searchHit = 0;
-        m_pending.push_back(r.m_noteId);
-        note->m_alarmActive = r.IsActive();
-
-        if (r.m_notify & CAlarmRecord::NotifyPopup)
-            m_notifier->ShowPopup(std::string(CNoteDatabase::kAppName) + " Reminder\r\n\r\n" + note->m_title,
-                                  kPopupMilliseconds, r.m_noteId);
-        if (r.m_notify & CAlarmRecord::NotifySound)
-            m_notifier->PlaySound(JoinPath(JoinPath(m_notes.StorageFolder(), "wav"), LastPathComponent(r.m_sound)));
-        if (r.m_notify & CAlarmRecord::NotifyEmail)
-            m_mailer->SendReminderMail(*note, r.m_email);
-    }
-    if (!m_alarms.SaveAlarms())
+std::vector<NoteId> CAlarmScheduler::CheckAlarmsRecorded(const std::function<void(NoteId)>& told)
+{
+    m_alarmFileWritten = true;
+    const int64_t now = m_clock->Now();
+    const std::vector<Firing> firings = DueFirings(now);
+    if (firings.empty())
+        return {};
+    struct Before {
+        int64_t handled;
+        std::vector<int64_t> due;
+        int64_t display;
+    };
+    std::vector<Before> before;
+    before.reserve(firings.size());
+    for (auto [record, due] : firings)
+        before.push_back({record->m_handledUntil, record->m_dueTimes, record->m_displayTime});
+    Record(firings, now);
+    if (!m_alarms.SaveAlarms()) {
         m_alarmFileWritten = false;
+        for (size_t i = 0; i < firings.size(); ++i) {
+            CAlarmRecord& r = *firings[i].first;
+            r.m_handledUntil = before[i].handled;
+            r.m_dueTimes = std::move(before[i].due);
+            r.m_displayTime = before[i].display;
+        }
+        return {};
+    }
+    return Tell(firings, told);
 }
 
 uint32_t CAlarmScheduler::GetAlarmDayState(int month, int year) const

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "store/NoteRecord.h"
@@ -31,9 +33,16 @@ public:
 
     // The once-a-second check: fires, in list order, every reminder with a
     // due time that has passed and is later than its handled-until time (at
-    // most one due time per reminder), and rewrites the alarm file after
-    // each. Returns the note ids that fired, in firing order.
+    // most one due time per reminder), and rewrites the alarm file once when
+    // any fired. Returns the note ids that fired, in firing order.
     std::vector<NoteId> CheckAlarms();
+    // The check of a process that ends after it (the command line): what
+    // CheckAlarms fires is first written to the alarm file and only then
+    // told (popup, sound, mail, `told` for each note id in firing order). When
+    // the file cannot be written nothing is told and nothing changes in
+    // memory, so that a later check fires it, once; AlarmFileWritten() is
+    // then false. Returns the note ids told.
+    std::vector<NoteId> CheckAlarmsRecorded(const std::function<void(NoteId)>& told = {});
     // False when the last CheckAlarms could not rewrite the alarm file after
     // a firing (the list's LastFailure says why). The handled times stay in
     // memory, so nothing fires twice, and reach the file with its next rewrite.
@@ -56,7 +65,12 @@ public:
     bool MarkPendingInSearch();
 
 private:
-    void Fire(CAlarmRecord& record, int64_t due, int64_t now);
+    using Firing = std::pair<CAlarmRecord*, int64_t>; // a record and the due time it fires for
+    std::vector<Firing> DueFirings(int64_t now) const;
+    // Marks the firings handled and schedules what follows them.
+    void Record(const std::vector<Firing>& firings, int64_t now);
+    // Tells the user of each firing; `told` hears each note id.
+    std::vector<NoteId> Tell(const std::vector<Firing>& firings, const std::function<void(NoteId)>& told);
 
     CAlarmList& m_alarms;
     CNoteDatabase& m_notes;

@@ -1,5 +1,7 @@
 #include "reminders/SmtpSendJob.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -215,6 +217,9 @@ SmtpResult CSmtpSendJob::Send()
     lib->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
     lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
     lib->easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.replySeconds);
+    const long total = m_timeouts.totalSeconds > 0 ? m_timeouts.totalSeconds
+                                                   : std::max(m_timeouts.connectSeconds, m_timeouts.replySeconds);
+    lib->easySetopt(curl, CURLOPT_TIMEOUT, total);
     lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.replySeconds);
     lib->easySetopt(curl, CURLOPT_PREREQFUNCTION, OnConnected);

@@ -16,6 +16,10 @@ enum class SmtpResult { Sent, ConnectFailed, SendFailed };
 struct CSmtpTimeouts {
     long connectSeconds = 30; // TCP connection, greeting and EHLO together
     long replySeconds = 30;   // each later reply, and any stall while sending
+    // The whole exchange, from connecting to the last reply; 0 takes the
+    // larger of the two above, so a server that stalls at every step cannot
+    // make a mail wait for several of them.
+    long totalSeconds = 0;
 };
 
 // One e-mail and the server to send it through. The worker thread that sends

@@ -283,10 +283,18 @@ bool CNoteDatabase::RefuseUnreadDatabase()
     return false;
 }
 
+bool CNoteDatabase::RefusedWrite(const std::string& path)
+{
+    m_lastFailure = path + ": " + m_writesRefused;
+    return false;
+}
+
 bool CNoteDatabase::WriteDatabase()
 {
     if (m_databaseUnread)
         return RefuseUnreadDatabase();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_databasePath);
     // The file is made and written a piece at a time, never held whole.
     constexpr size_t kPiece = 256 * 1024;
     const bool written = m_fs->WriteFileAtomicPieces(m_databasePath, [this](const IFileSystem::PieceWriter& write) {

@@ -2,6 +2,8 @@
 #include "store/DeletedNotes.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/FileSystem.h"
@@ -86,27 +88,95 @@ bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
     return true;
 }
 
+bool StoreFoldersAreReal(CNoteDatabase& db)
+{
+    IFileSystem& fs = db.FileSystem();
+    for (const std::string& folder : {db.m_htmlFolder, db.m_binFolder}) {
+        FileInfo info;
+        if (!fs.Inspect(folder, info) || info.kind != FileKind::Folder)
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::string> CollectBinFiles(CNoteDatabase& db)
 {
     IFileSystem& fs = db.FileSystem();
     std::vector<std::string> names;
-    (void)fs.ListFolder(db.m_binFolder, names); // a folder that cannot be listed offers nothing to purge
-    std::erase_if(names, [&](const std::string& name) {
-        return name.find('_') == std::string::npos || fs.IsFolder(JoinPath(db.m_binFolder, name));
-    });
+    // A folder that is a link leads out of the store: nothing there is ours to delete.
+    if (!StoreFoldersAreReal(db))
+        return names;
+    std::vector<FolderEntry> entries;
+    (void)fs.ListFolderEntries(db.m_binFolder, entries); // a folder that cannot be listed offers nothing to purge
+    for (FolderEntry& e : entries)
+        if (e.name.find('_') != std::string::npos && e.info.kind == FileKind::File)
+            names.push_back(std::move(e.name));
     return names;
 }
+
+namespace {
+
+// The names still looked for, found in each page in one pass over its text:
+// a name holds "_", so each "_" of the text is tried as the end of the part
+// of a name before its first "_", looked up in a table.
+class CBinNameFinder {
+public:
+    explicit CBinNameFinder(const std::vector<std::string>& names)
+    {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string_view name = names[i];
+            const size_t key = name.find('_');
+            m_byKey[std::string(name.substr(0, key))].push_back(i);
+            m_longestKey = std::max(m_longestKey, key);
+        }
+        m_found.assign(names.size(), false);
+        m_left = names.size();
+        m_names = &names;
+    }
+    bool AllFound() const { return m_left == 0; }
+    bool Found(size_t i) const { return m_found[i]; }
+
+    void Scan(std::string_view text)
+    {
+        for (size_t p = text.find('_'); p != std::string_view::npos && m_left; p = text.find('_', p + 1)) {
+            for (size_t k = 0; k <= m_longestKey && k <= p; ++k) {
+                auto it = m_byKey.find(text.substr(p - k, k));
+                if (it == m_byKey.end())
+                    continue;
+                for (size_t i : it->second)
+                    if (!m_found[i] && text.substr(p - k).starts_with((*m_names)[i]))
+                        m_found[i] = true, --m_left;
+            }
+        }
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<size_t>, Hash, std::equal_to<>> m_byKey;
+    size_t m_longestKey = 0;
+    std::vector<bool> m_found;
+    size_t m_left = 0;
+    const std::vector<std::string>* m_names = nullptr;
+};
+
+} // namespace
 
 std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names)
 {
     IFileSystem& fs = db.FileSystem();
+    if (names.empty() || !StoreFoldersAreReal(db))
+        return {};
+    CBinNameFinder finder(names);
     for (const auto& note : db.m_notes) {
-        if (names.empty())
+        if (finder.AllFound())
             break;
         if (note->m_deleted)
             continue;
         std::string bytes;
-        if (!fs.ReadFile(JoinPath(db.m_htmlFolder, note->m_fileName), bytes))
+        if (!fs.ReadFile(JoinPath(db.m_htmlFolder, LastPathComponent(note->m_fileName)), bytes))
             continue; // an unreadable page names nothing
         std::string text = DecodeUtf16File(bytes);
         std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
@@ -114,15 +184,19 @@ std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::strin
         // too, and "&" as "&amp;": look for a name in each form.
         std::string blanks = text;
         ReplaceAll(blanks, "%20", " ");
-        const std::string decoded = PercentDecode(DecodeBasicEntities(text));
-        std::erase_if(names, [&](const std::string& name) {
-            return blanks.find(name) != std::string::npos || decoded.find(name) != std::string::npos;
-        });
+        finder.Scan(blanks);
+        finder.Scan(PercentDecode(DecodeBasicEntities(text)));
     }
     std::vector<std::string> removed;
-    for (const std::string& name : names)
-        if (fs.RemoveFile(JoinPath(db.m_binFolder, name)))
-            removed.push_back(name);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (finder.Found(i))
+            continue;
+        // Only a file directly in the bin folder, never what a link there leads to.
+        FileInfo info;
+        const std::string path = JoinPath(db.m_binFolder, LastPathComponent(names[i]));
+        if (fs.Inspect(path, info) && info.kind == FileKind::File && fs.RemoveFile(path))
+            removed.push_back(names[i]);
+    }
     return removed;
 }
 
@@ -163,14 +237,17 @@ bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
     if (!purged.empty())
         db.ShowCounts(db.m_tabNoteCount);
     IFileSystem& fs = db.FileSystem();
+    const bool realFolders = StoreFoldersAreReal(db); // a linked folder's files are not the store's
     for (const Purged& p : purged) {
+        if (!realFolders)
+            break;
         const CNoteRecord& note = *p.note;
         bool shared = std::any_of(db.m_notes.begin(), db.m_notes.end(),
                                   [&](const auto& n) { return n->m_fileName == note.m_fileName; });
         if (shared)
             continue;
         // The database no longer names them: a file that stays is only unused.
-        (void)fs.RemoveFile(JoinPath(db.m_htmlFolder, note.m_fileName));
+        (void)fs.RemoveFile(JoinPath(db.m_htmlFolder, LastPathComponent(note.m_fileName)));
         (void)fs.RemoveFile(db.TextPath(note));
     }
     if (!binFiles.empty())

@@ -40,10 +40,15 @@ enum class DeleteResult {
 // the database file could not be rewritten (LastFailure says why).
 [[nodiscard]] bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
+// Whether the html and bin folders are real folders, not symbolic links
+// (which would lead a purge out of the store).
+[[nodiscard]] bool StoreFoldersAreReal(CNoteDatabase& db);
+
 // The names of the files in the bin folder that belong to notes (those with
 // "_" in their name), in the order the folder lists them.
 [[nodiscard]] std::vector<std::string> CollectBinFiles(CNoteDatabase& db);
 
 // Deletes the files of `names` in the bin folder that no live note names
-// (its page read with "%20" and other escapes decoded). Returns the names deleted.
+// (its page read with "%20" and other escapes decoded), in one pass over the
+// pages. Nothing is deleted while StoreFoldersAreReal is false. Returns the names deleted.
 std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names);

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,8 @@ public:
     // the note database could not be read whole, or neither opened nor
     // created; DatabaseUnreadable() is then true and LastFailure() says why.
     [[nodiscard]] bool Load();
+    // The storage folder the next Load reads, absolute.
+    std::string FolderToLoad() const;
     void ParseNoteLine(std::string_view line);
     // Points a live note that has a reminder at its alarm record.
     void LinkAlarm(CNoteRecord& note);
@@ -109,6 +112,11 @@ public:
     [[nodiscard]] bool WriteIntSetting(std::string_view section, std::string_view key, uint32_t value);
     [[nodiscard]] bool ReadDefaultTabCurrentNote();
     [[nodiscard]] bool WriteDefaultTabCurrentNote();
+    // When the last reminder check from the command line ran (seconds since
+    // 1970), none before the first; a key of its own, which the Windows
+    // program passes over.
+    std::optional<int64_t> LastReminderCheck();
+    [[nodiscard]] bool WriteLastReminderCheck(int64_t moment);
 
     // "<file>: <reason>" of the last write of the database or the settings
     // file that failed, or of the last Load that could not read the
@@ -123,6 +131,12 @@ public:
     // keep the tags the database gives them), and nothing is written to the
     // file until a ReadSettings reads it.
     bool SettingsUnreadable() const { return m_settingsUnread; }
+    // While `reason` is not empty every write of the database and the
+    // settings file (and CreateNote) is refused, LastFailure giving the file
+    // and `reason`: for a process that reads a store another one is changing.
+    // Kept across Load; an empty reason lifts it.
+    void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
+    const std::string& WritesRefused() const { return m_writesRefused; }
 
     // --- names -----------------------------------------------------------
     std::string NoteFilePath(NoteId id) const;
@@ -187,6 +201,7 @@ private:
     bool SettingsWritten(bool ok) { return ok || Failed(m_settingsPath); }
     bool RefuseUnreadDatabase(); // sets LastFailure for a write while DatabaseUnreadable()
     bool RefuseUnreadSettings(); // sets LastFailure for a write while SettingsUnreadable()
+    bool RefusedWrite(const std::string& path); // sets LastFailure for a write while WritesRefused()
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
@@ -204,6 +219,7 @@ private:
     // writing what is in memory would replace the user's tags and tabs.
     bool m_settingsUnread = false;
     std::string m_lastFailure;
+    std::string m_writesRefused; // why no file is written, or empty
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
     std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise
     std::unique_ptr<CIniFile> m_ini;

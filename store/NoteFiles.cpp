@@ -74,6 +74,10 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
         RefuseUnreadDatabase(); // a note the database cannot list would be lost
         return nullptr;
     }
+    if (!m_writesRefused.empty()) {
+        RefusedWrite(m_databasePath);
+        return nullptr;
+    }
     const int64_t now = m_clock->Now();
     // The page starts with the byte-order mark so that every reader, the HTML
     // engine included, knows it is UTF-16.

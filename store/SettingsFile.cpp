@@ -215,6 +215,8 @@ bool CNoteDatabase::WriteSettings()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
     struct Writer {
         int rank;
         void (*write)(CNoteDatabase&, CIniFile&);
@@ -238,6 +240,8 @@ bool CNoteDatabase::WriteTags()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini);
     // Identifiers can exceed the count, so every numbered entry an earlier
@@ -265,6 +269,8 @@ bool CNoteDatabase::WriteTabs()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini);
     for (const std::string& key : ini.KeysOf(kSectionTabs))
@@ -286,6 +292,8 @@ bool CNoteDatabase::WriteIntSetting(std::string_view section, std::string_view k
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
     return SettingsWritten(SettingsFile().WriteUInt(section, key, value));
 }
 
@@ -305,6 +313,30 @@ bool CNoteDatabase::WriteDefaultTabCurrentNote()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
     return SettingsWritten(
         SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote)));
+}
+
+namespace {
+constexpr const char* kSectionReminders = "reminders";
+constexpr const char* kKeyLastCheck = "last_check";
+} // namespace
+
+std::optional<int64_t> CNoteDatabase::LastReminderCheck()
+{
+    std::optional<std::string> text = SettingsFile().GetString(kSectionReminders, kKeyLastCheck);
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos || text->size() > 18)
+        return std::nullopt;
+    return std::stoll(*text);
+}
+
+bool CNoteDatabase::WriteLastReminderCheck(int64_t moment)
+{
+    if (m_settingsUnread)
+        return RefuseUnreadSettings();
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_settingsPath);
+    return SettingsWritten(SettingsFile().WriteString(kSectionReminders, kKeyLastCheck, std::to_string(moment)));
 }

@@ -6,6 +6,8 @@
 #include "platform/TextCodec.h"
 #include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
+#include "store/RestoreJournal.h"
+#include "platform/UserMessages.h"
 
 namespace {
 
@@ -28,17 +30,23 @@ void CNoteDatabase::SetFixedStorageFolder(const std::string& folder)
     m_fixedStorageFolder = TrimWhite(folder).empty() ? std::string() : AbsolutePath(std::string(TrimWhite(folder)));
 }
 
-bool CNoteDatabase::Load()
+std::string CNoteDatabase::FolderToLoad() const
 {
-    Reset();
     std::string folder = m_fixedStorageFolder;
     if (folder.empty())
         folder = ChooseStorageFolder(m_storage ? *m_storage : DefaultStorageEnvironment());
     // Absolute, so that note URLs are whole file URLs and the folder stays the
     // same one whatever the current directory later becomes.
-    m_storageFolder = AbsolutePath(std::string(TrimWhite(folder)));
-    while (m_storageFolder.size() > 1 && m_storageFolder.back() == '/')
-        m_storageFolder.pop_back();
+    folder = AbsolutePath(std::string(TrimWhite(folder)));
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool CNoteDatabase::Load()
+{
+    Reset();
+    m_storageFolder = FolderToLoad();
 
     m_htmlFolder = JoinPath(m_storageFolder, "html");
     m_binFolder = JoinPath(m_htmlFolder, "bin");
@@ -46,7 +54,16 @@ bool CNoteDatabase::Load()
     CreateFolders(*m_fs, m_storageFolder);
     // Mostly there already; a folder that cannot be made fails the writes into it.
     (void)m_fs->CreateFolder(m_htmlFolder);
-    (void)m_fs->CreateFolder(m_binFolder);
+    // Never through a link: an html folder aimed elsewhere gets nothing made in it.
+    FileInfo html;
+    if (m_fs->Inspect(m_htmlFolder, html) && html.kind == FileKind::Folder)
+        (void)m_fs->CreateFolder(m_binFolder);
+    // A restore killed while it moved files is finished first: its staging
+    // folder is one of the temporaries removed next.
+    if (const int moved = FinishInterruptedRestore(*m_fs, m_storageFolder); moved >= 0)
+        m_messages->ShowMessage("A restore from a backup was interrupted while it put the files in place; it has "
+                                "now been finished (" + std::to_string(moved) + " more files put in place).",
+                                "Message", MsgButtons::Ok, MsgIcon::Information);
     // Writers killed half-way leave temporary files that nothing else removes.
     m_fs->RemoveStaleTemporaries(m_storageFolder);
 

@@ -4,6 +4,7 @@ list(APPEND QN_CORE_SOURCES
   store/NoteDatabase.cpp
   store/NoteFiles.cpp
   store/Recovery.cpp
+  store/RestoreJournal.cpp
   store/SettingsFile.cpp
   store/StoreLoad.cpp
   store/StoreUrl.cpp

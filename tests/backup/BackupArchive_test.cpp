@@ -65,15 +65,18 @@ TEST(BackupArchive, OutsideReadersSeeExactlyTheStoreFilesInFolderOrder)
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
-    // Neither other folders, nor folders below those of the store, nor links go in.
+    // Neither other folders, nor folders below those of the store, nor links
+    // (named as left out), nor the lock file of whoever changes the store go in.
     WriteFile(store + "/other/notes.txt", "not backed up");
     WriteFile(store + "/html/old/1.htm", "not backed up");
     WriteFile(store + "/html/bin/deeper/2_x.jpg", "not backed up");
+    WriteFile(store + "/Quillnote.lock", "123 quillnote-cli\n");
     fs::create_symlink("/etc/hostname", store + "/html/bin/9_link.jpg");
 
     CRecordingProgress progress;
     CBackupResult r = BackupStorageFolder(store, tmp / "backup.zip", progress);
-    ASSERT_EQ(r.status, BackupStatus::Succeeded);
+    ASSERT_EQ(r.status, BackupStatus::Incomplete);
+    EXPECT_EQ(r.notAdded, std::vector<std::string>{"html/bin/9_link.jpg"});
     EXPECT_EQ(r.archivePath, tmp / "backup.zip");
     EXPECT_EQ(fs::current_path(), elsewhere.Path()) << "a backup leaves the current folder where it is";
 
@@ -221,24 +224,25 @@ TEST(BackupArchive, AFailedBackupLeavesTheOlderArchiveWholeAndNoTemporaryFile)
 
 // An archive written into the storage folder itself was listed while it was
 // being written, and went into itself half-written.
-TEST(BackupArchive, AnArchiveInsideTheStorageFolderLeavesItselfOut)
+TEST(BackupArchive, AnArchiveInsideTheStorageFolderIsRefused)
 {
     CWorkingElsewhere elsewhere;
     CTempDir tmp;
     const std::string store = tmp / "store";
     WriteSampleStore(store);
     CSilentBackupProgress silent;
-    ASSERT_EQ(Snapshot(store).size(), 13u);
-    for (int round = 0; round < 2; ++round) { // the second round replaces the first archive
-        CBackupResult r = BackupStorageFolder(store, store + "/Quillnote_1.zip", silent);
-        ASSERT_EQ(r.status, BackupStatus::Succeeded);
-        EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(r.archivePath)).status, 0);
-        CommandResult listed = RunCommand("unzip -Z1 " + ShellQuote(r.archivePath));
-        EXPECT_EQ(listed.out.find(".zip"), std::string::npos) << listed.out;
+    const auto before = Snapshot(store);
+    ASSERT_EQ(before.size(), 13u);
+    // A new name, a store file it would replace, one below a folder, and the
+    // store reached through a link of its own.
+    fs::create_directory_symlink(store, tmp / "link");
+    for (const std::string& target : {store + "/Quillnote_1.zip", store + "/Quillnote.db", store + "/html/x.zip",
+                                      tmp / "link/alarms.db"}) {
+        CBackupResult r = BackupStorageFolder(store, target, silent);
+        EXPECT_EQ(r.status, BackupStatus::CannotOpenArchive) << target;
+        EXPECT_NE(r.reason.find("inside the storage folder"), std::string::npos) << r.reason;
     }
-    const auto files = Snapshot(store);
-    EXPECT_TRUE(files.count("Quillnote_1.zip"));
-    EXPECT_EQ(files.size(), 14u); // the 13 files of the store and the archive, no temporary file
+    EXPECT_EQ(Snapshot(store), before) << "nothing written, nothing replaced";
 }
 
 // A file name that is not UTF-8 once went in marked as UTF-8, and Python's

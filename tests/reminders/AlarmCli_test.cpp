@@ -85,12 +85,12 @@ TEST(AlarmCli, CheckFiresMailsAndRewritesTheFile)
 
     CommandResult r = RunCommand(Cli(dir, kNow + 3600, "alarms check"));
     ASSERT_EQ(r.status, 0) << r.err;
-    // Each run is a new start: the daily reminder's 09:00 is no longer ahead
-    // of it, so only the missed one-time reminder fires.
-    EXPECT_EQ(r.out, "100\n");
+    // The daily reminder's 09:00 fell due since the check before (kept in
+    // the settings), so it fires beside the missed one-time reminder.
+    EXPECT_EQ(r.out, "200\n100\n");
     EXPECT_EQ(r.err, "");
     std::string file = DecodeUtf16File(ReadBytes(dir / "alarms.db"));
-    EXPECT_NE(file.find("200,2 ,1 ,0,0 ,9 ,0 ,10,1700380800,,alarm.wav\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("200,2 ,1 ,0,0 ,9 ,0 ,10,1700470800,,alarm.wav\r\n"), std::string::npos) << file;
     EXPECT_NE(file.find("100,1 ,5 ,1700467260,0 ,0 ,0 ,0 ,1700467260,Ann <ann@example.org>,alarm.wav\r\n"),
               std::string::npos)
         << file;
