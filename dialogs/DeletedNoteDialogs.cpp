@@ -16,6 +16,8 @@
 #include "platform/UserMessages.h"
 #include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
+#include "tools/HelpBook.h"
+#include "tools/HelpMap.h"
 
 
 // --- Recover Note Database -------------------------------------------------
@@ -161,7 +163,10 @@ CDlgPurgeNotes::CDlgPurgeNotes(wxWindow* parent, CAppContext& ctx)
     buttons->Add(close, 0, wxEXPAND | wxBOTTOM, gap * 3);
     buttons->Add(m_selectAll, 0, wxEXPAND | wxBOTTOM, gap);
     buttons->Add(m_purge, 0, wxEXPAND | wxBOTTOM, gap);
-    buttons->Add(files, 0, wxEXPAND);
+    buttons->Add(files, 0, wxEXPAND | wxBOTTOM, gap * 3);
+    auto* help = new wxButton(this, 1116, "&Help");
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(DialogHelp(188)); });
+    buttons->Add(help, 0, wxEXPAND);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(GroupAround(*this, m_notes.List()), 1, wxEXPAND | wxALL, FromDIP(12));
     row->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, FromDIP(12));

@@ -35,6 +35,8 @@
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
 #include "tools/SideBarHeader.h"
+#include "tools/HelpBook.h"
+#include "tools/HelpMap.h"
 
 namespace {
 
@@ -271,7 +273,10 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     auto* save = new wxButton(this, wxID_OK, "&Save");
     save->SetDefault();
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    auto* help = new wxButton(this, 1116, "&Help");
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(DialogHelp(158)); });
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(help);
     buttons->AddStretchSpacer();
     buttons->Add(save, 0, wxRIGHT, FromDIP(8));
     buttons->Add(cancel);

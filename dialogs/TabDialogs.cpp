@@ -16,6 +16,8 @@
 #include "notes/QuillnoteView.h"
 #include "platform/UserMessages.h"
 #include "store/NoteDatabase.h"
+#include "tools/HelpBook.h"
+#include "tools/HelpMap.h"
 
 namespace {
 
@@ -70,7 +72,10 @@ CDlgTabConfig::CDlgTabConfig(wxWindow* parent, CAppContext& ctx)
     buttons->Add(new wxButton(this, IDC_RENAME, "&Rename"), 0, wxEXPAND | wxBOTTOM, gap);
     buttons->Add(new wxButton(this, IDC_DELETE, "&Delete"), 0, wxEXPAND | wxBOTTOM, gap * 3);
     buttons->Add(new wxButton(this, IDC_UP, "&Up"), 0, wxEXPAND | wxBOTTOM, gap);
-    buttons->Add(new wxButton(this, IDC_DOWN, "D&own"), 0, wxEXPAND);
+    buttons->Add(new wxButton(this, IDC_DOWN, "D&own"), 0, wxEXPAND | wxBOTTOM, gap * 3);
+    auto* help = new wxButton(this, 1116, "&Help");
+    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(DialogHelp(166)); });
+    buttons->Add(help, 0, wxEXPAND);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(this, wxID_ANY, "&Tabs:"), 0, wxBOTTOM, gap);

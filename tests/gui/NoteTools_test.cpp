@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -18,7 +19,11 @@
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "dialogs/DeletedNoteDialogs.h"
+#include "dialogs/DialogOptions.h"
+#include "dialogs/DlgAlarm.h"
 #include "dialogs/DlgHTMLTip.h"
+#include "dialogs/TabDialogs.h"
 #include "notes/HTMLNoteView.h"
 #include "notes/NotePane.h"
 #include "platform/FileSystem.h"
@@ -196,6 +201,40 @@ TEST(NoteTools, F1AndTheHelpMenuOpenTheirTopics)
     for (const Case& c : cases) {
         ASSERT_TRUE(Ctx().commands->Run(c.command));
         EXPECT_TRUE(PumpUntil([&] { return ShownHelpPage() == c.page; }, 30000)) << c.page << " " << ShownHelpPage();
+    }
+    CloseHelp();
+    SetHelpBookFolder({});
+}
+
+TEST(NoteTools, EachDialogsHelpButtonOpensItsPage)
+{
+    SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
+    CWindowFixture window;
+    window.AddStoreNote("Groceries", "<p>milk</p>");
+    window.Open();
+    CAppContext& ctx = Ctx();
+    struct Case {
+        const char* page;
+        std::function<wxDialog*()> make;
+    } cases[] = {
+        {"options.html", [&ctx] { return new CDialogOptions(ctx.mainFrame, ctx); }},
+        {"tabs.html", [&ctx] { return new CDlgTabConfig(ctx.mainFrame, ctx); }},
+        {"deleted_notes.html", [&ctx] { return new CDlgPurgeNotes(ctx.mainFrame, ctx); }},
+        {"alarm.html", [&ctx] { return new CDlgAlarm(ctx.mainFrame, ctx, *ShownPane()->Record()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        CloseHelp();
+        SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
+        wxDialog* dialog = c.make();
+        auto* help = dynamic_cast<wxButton*>(dialog->FindWindow(1116));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->GetLabel(), "&Help");
+        wxCommandEvent click(wxEVT_BUTTON, help->GetId());
+        click.SetEventObject(help);
+        help->ProcessWindowEvent(click);
+        EXPECT_TRUE(PumpUntil([&c] { return ShownHelpPage() == c.page; }, 30000)) << ShownHelpPage();
+        dialog->Destroy();
     }
     CloseHelp();
     SetHelpBookFolder({});
