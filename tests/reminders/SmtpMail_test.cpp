@@ -151,6 +151,40 @@ TEST(SmtpMail, FailuresReachTheUserAndTheWorkerEnds)
     EXPECT_TRUE(rejecting.Mails().empty());
 }
 
+// A server that answers every command a little later than the reply timeout
+// allows for one is still bounded by the timeout as a whole: without the
+// bound, three such replies took three times as long and the mail went.
+TEST(SmtpMail, TheTimeoutBoundsTheWholeExchange)
+{
+    CSmtpTestServer slow("slow");
+    CSmtpMessage message;
+    message.m_from = {"Quillnote Sender", "sender@example.org"};
+    message.m_to = {"", "zoe@example.org"};
+    message.m_subject = "Quillnote - Slow";
+    struct Case {
+        long totalSeconds;
+        bool sent;
+    } cases[] = {{30, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.totalSeconds);
+        CRecordingMessages messages;
+        CSmtpSendJob job(SmtpJobKind::Reminder, slow.Address(), message, 1765800000, messages);
+        job.m_timeouts.connectSeconds = 2;
+        job.m_timeouts.replySeconds = 2;
+        job.m_timeouts.totalSeconds = c.totalSeconds;
+        const auto started = std::chrono::steady_clock::now();
+        const SmtpResult result = job.Send();
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(result == SmtpResult::Sent, c.sent) << job.Error();
+        if (!c.sent) {
+            EXPECT_LT(took, std::chrono::milliseconds(3500)) << "the two-second bound, with room for a loaded machine";
+        }
+    }
+    // Only the mail of the first case arrived: the second was given up on
+    // before its text was sent.
+    EXPECT_EQ(slow.Mails().size(), 1u);
+}
+
 TEST(SmtpMail, TheOptionsTestMail)
 {
     CSmtpTestServer server("capture");

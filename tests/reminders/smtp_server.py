@@ -4,6 +4,7 @@
 Usage: smtp_server.py FOLDER MODE
   MODE capture      accept every message
        reject-rcpt  answer 550 to every recipient
+       slow         accept every message, answering MAIL, RCPT and DATA 1.5 s late each
 
 Writes the chosen port to FOLDER/port once it listens. Each accepted message
 is saved as FOLDER/mailNNN.eml (the bytes received) with FOLDER/mailNNN.json
@@ -20,18 +21,27 @@ from aiosmtpd.smtp import SMTP
 
 
 class Handler:
-    def __init__(self, folder, reject_rcpt):
+    def __init__(self, folder, reject_rcpt, delay=0.0):
         self.folder = folder
         self.reject_rcpt = reject_rcpt
+        self.delay = delay
         self.count = 0
 
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        await asyncio.sleep(self.delay)
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return '250 OK'
+
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        await asyncio.sleep(self.delay)
         if self.reject_rcpt:
             return '550 5.1.1 No such user here'
         envelope.rcpt_tos.append(address)
         return '250 OK'
 
     async def handle_DATA(self, server, session, envelope):
+        await asyncio.sleep(self.delay)
         self.count += 1
         base = os.path.join(self.folder, 'mail%03d' % self.count)
         with open(base + '.json', 'w') as f:
@@ -45,7 +55,7 @@ class Handler:
 
 async def main(folder, mode):
     loop = asyncio.get_running_loop()
-    handler = Handler(folder, mode == 'reject-rcpt')
+    handler = Handler(folder, mode == 'reject-rcpt', 1.5 if mode == 'slow' else 0.0)
     server = await loop.create_server(lambda: SMTP(handler, hostname='capture.test'), '127.0.0.1', 0)
     port = server.sockets[0].getsockname()[1]
     with open(os.path.join(folder, 'port.tmp'), 'w') as f:
