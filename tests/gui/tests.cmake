@@ -11,6 +11,9 @@ target_link_libraries(gui_tests PRIVATE quillnote_gui quillnote_test_support GTe
 add_dependencies(gui_tests quillnote)
 
 # One CTest test per suite, each in a process and on a display of its own.
+# The suites run one after another (the core tests run beside them): several
+# WebKit engines starting at once on two loaded cores made a load now and
+# then miss its end.
 # The Desktop suite has a window manager on its display, as a desktop has.
 foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop Organising NoteTools Reminders)
   set(filter "${suite}.*")
@@ -19,7 +22,7 @@ foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desk
   endif()
   add_test(NAME gui.${suite}
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests> --gtest_filter=${filter})
-  set_tests_properties(gui.${suite} PROPERTIES LABELS gui TIMEOUT 600)
+  set_tests_properties(gui.${suite} PROPERTIES LABELS gui TIMEOUT 600 RESOURCE_LOCK quillnote_gui)
 endforeach()
 set_tests_properties(gui.Desktop PROPERTIES ENVIRONMENT QN_XVFB_WM=1)
 # After the locked-title test in the same process, the undo test's click
@@ -28,4 +31,4 @@ set_tests_properties(gui.Desktop PROPERTIES ENVIRONMENT QN_XVFB_WM=1)
 add_test(NAME gui.KeyboardUndo
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:gui_tests>
           --gtest_filter=Keyboard.UndoAndRedoStepThroughTypingAndFormatting)
-set_tests_properties(gui.KeyboardUndo PROPERTIES LABELS gui TIMEOUT 600)
+set_tests_properties(gui.KeyboardUndo PROPERTIES LABELS gui TIMEOUT 600 RESOURCE_LOCK quillnote_gui)
