@@ -14,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/prntbase.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
@@ -234,7 +235,11 @@ TEST(NoteTools, EachDialogsHelpButtonOpensItsPage)
         click.SetEventObject(help);
         help->ProcessWindowEvent(click);
         EXPECT_TRUE(PumpUntil([&c] { return ShownHelpPage() == c.page; }, 30000)) << ShownHelpPage();
+        // Gone for good before the window it works on: a dialog deleted
+        // later, at some idle time, would reach a context already freed.
+        wxWeakRef<wxDialog> alive(dialog);
         dialog->Destroy();
+        ASSERT_TRUE(PumpUntil([&alive] { return !alive; }, 5000));
     }
     CloseHelp();
     SetHelpBookFolder({});
