@@ -36,39 +36,10 @@
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "store/StoreUrl.h"
+#include "tests/gui/DialogDriving.h"
 #include "tests/gui/GuiTestUtil.h"
 
 namespace {
-
-// Fills a dialog of type `Dialog` through its controls when it is shown, and
-// answers what its buttons left as the dialog's result.
-template <class Dialog>
-class CFillDialog : public wxExpectModalBase<Dialog, CFillDialog<Dialog>> {
-public:
-    explicit CFillDialog(std::function<void(Dialog&)> fill) : m_fill(std::move(fill)) {}
-
-protected:
-    int OnInvoked(Dialog* dialog) const override
-    {
-        dialog->SetReturnCode(0);
-        m_fill(*dialog);
-        return dialog->GetReturnCode();
-    }
-
-private:
-    std::function<void(Dialog&)> m_fill;
-};
-
-// What a click on the button `id` of `dialog` does.
-void ClickButton(wxWindow& dialog, int id)
-{
-    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
-    ASSERT_NE(button, nullptr) << "no button " << id;
-    ASSERT_TRUE(button->IsEnabled()) << "button " << id << " is disabled";
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
 
 void Choose(wxChoice& choice, int index)
 {

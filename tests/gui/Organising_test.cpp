@@ -33,6 +33,7 @@
 #include "reminders/AlarmList.h"
 #include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
+#include "tests/gui/DialogDriving.h"
 #include "tests/gui/GuiTestUtil.h"
 #include "tests/reminders/SmtpTestServer.h"
 #include "tools/NoteTitle.h"
@@ -41,35 +42,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Fills a dialog of type `Dialog` through its controls when it is shown, and
-// answers what its buttons left as the dialog's result.
-template <class Dialog>
-class CDrive : public wxExpectModalBase<Dialog, CDrive<Dialog>> {
-public:
-    explicit CDrive(std::function<void(Dialog&)> fill) : m_fill(std::move(fill)) {}
-
-protected:
-    int OnInvoked(Dialog* dialog) const override
-    {
-        dialog->SetReturnCode(0);
-        m_fill(*dialog);
-        return dialog->GetReturnCode();
-    }
-
-private:
-    std::function<void(Dialog&)> m_fill;
-};
-
-void Click(wxWindow& dialog, int id)
-{
-    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
-    ASSERT_NE(button, nullptr) << "no button " << id;
-    ASSERT_TRUE(button->IsEnabled()) << "button " << id << " is disabled";
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
 
 bool Enabled(wxWindow& dialog, int id)
 {
@@ -186,19 +158,19 @@ TEST(Organising, NewTabTakesTheTagOfItsNameAndShowsAFirstNoteCarryingIt)
     window.Open();
     const int notesBefore = Ctx().database.TotalCount();
 
-    CDrive<CDlgTabConfig> config([](CDlgTabConfig& dialog) {
+    CFillDialog<CDlgTabConfig> config([](CDlgTabConfig& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Tab Management");
         EXPECT_EQ(dialog.TabList()->GetCount(), 0u);
-        Click(dialog, CDlgTabConfig::IDC_ADD);
+        ClickButton(dialog, CDlgTabConfig::IDC_ADD);
         EXPECT_EQ(dialog.Names(), std::vector<std::string>{"Work"});
-        Click(dialog, wxID_CANCEL);
+        ClickButton(dialog, wxID_CANCEL);
     });
-    CDrive<CDlgAddTab> add([](CDlgAddTab& dialog) {
+    CFillDialog<CDlgAddTab> add([](CDlgAddTab& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "New Tab");
-        Click(dialog, wxID_OK); // no name yet: refused, the dialog stays
+        ClickButton(dialog, wxID_OK); // no name yet: refused, the dialog stays
         EXPECT_EQ(dialog.GetReturnCode(), 0);
         dialog.NameEdit()->SetValue("Work");
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
         EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
     });
     CExpectMessageHolding empty("Message", {"Error, empty tab name is invalid"});
@@ -228,36 +200,36 @@ TEST(Organising, TabsAreRenamedMovedAndDeletedWithTheirTags)
         AddTab(db, name, AddTag(db, name));
     window.Open();
 
-    CDrive<CDlgTabConfig> config([](CDlgTabConfig& dialog) {
+    CFillDialog<CDlgTabConfig> config([](CDlgTabConfig& dialog) {
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
         // A name that only differs in letter case from another tab's is refused.
         Select(*dialog.TabList(), 1);
-        Click(dialog, CDlgTabConfig::IDC_RENAME);
+        ClickButton(dialog, CDlgTabConfig::IDC_RENAME);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
-        Click(dialog, CDlgTabConfig::IDC_RENAME);
+        ClickButton(dialog, CDlgTabConfig::IDC_RENAME);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Bee", "Gamma"}));
         // Up moves it before Alpha; Up on the first changes nothing.
-        Click(dialog, CDlgTabConfig::IDC_UP);
-        Click(dialog, CDlgTabConfig::IDC_UP);
+        ClickButton(dialog, CDlgTabConfig::IDC_UP);
+        ClickButton(dialog, CDlgTabConfig::IDC_UP);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Bee", "Alpha", "Gamma"}));
         EXPECT_EQ(dialog.TabList()->GetSelection(), 0);
         Select(*dialog.TabList(), 2);
-        Click(dialog, CDlgTabConfig::IDC_DOWN); // the last: nothing
-        Click(dialog, CDlgTabConfig::IDC_DELETE);
+        ClickButton(dialog, CDlgTabConfig::IDC_DOWN); // the last: nothing
+        ClickButton(dialog, CDlgTabConfig::IDC_DELETE);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Bee", "Alpha"}));
-        Click(dialog, wxID_CANCEL);
+        ClickButton(dialog, wxID_CANCEL);
     });
-    CDrive<CDlgAddTab> caseOnly([](CDlgAddTab& dialog) {
+    CFillDialog<CDlgAddTab> caseOnly([](CDlgAddTab& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Rename Tab");
         EXPECT_EQ(dialog.NameEdit()->GetValue(), "Beta");
         dialog.NameEdit()->SetValue("alpha");
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
         EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL) << "closes without a change";
     });
     CExpectMessageHolding exists("Message", {"Error, tab already exists"});
-    CDrive<CDlgAddTab> rename([](CDlgAddTab& dialog) {
+    CFillDialog<CDlgAddTab> rename([](CDlgAddTab& dialog) {
         dialog.NameEdit()->SetValue("Bee");
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     CExpectMessageHolding ask("Message", {"Delete tab [Gamma]?"}, wxID_YES);
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_TABS)), config, caseOnly, exists, rename, ask);
@@ -285,39 +257,39 @@ TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
     const int32_t next = db.m_nextTagId;
     window.Open();
 
-    CDrive<CDialogTagConfig> config([](CDialogTagConfig& dialog) {
+    CFillDialog<CDialogTagConfig> config([](CDialogTagConfig& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Tag Configuration");
         EXPECT_FALSE(Enabled(dialog, CDialogTagConfig::IDC_RENAME));
         EXPECT_FALSE(Enabled(dialog, CDialogTagConfig::IDC_DELETE));
-        Click(dialog, CDialogTagConfig::IDC_ADD);
+        ClickButton(dialog, CDialogTagConfig::IDC_ADD);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "home"}));
         Select(*dialog.TagList(), 1);
         EXPECT_TRUE(Enabled(dialog, CDialogTagConfig::IDC_RENAME));
-        Click(dialog, CDialogTagConfig::IDC_RENAME);
+        ClickButton(dialog, CDialogTagConfig::IDC_RENAME);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Delta", "Gamma", "home"}));
         Select(*dialog.TagList(), IndexOf(*dialog.TagList(), "home"));
-        Click(dialog, CDialogTagConfig::IDC_DELETE);
+        ClickButton(dialog, CDialogTagConfig::IDC_DELETE);
         EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"Alpha", "Delta", "Gamma"}));
         EXPECT_FALSE(Enabled(dialog, CDialogTagConfig::IDC_DELETE)) << "nothing is selected";
-        Click(dialog, wxID_CANCEL);
+        ClickButton(dialog, wxID_CANCEL);
     });
-    CDrive<CDlgAddTag> add([](CDlgAddTag& dialog) {
+    CFillDialog<CDlgAddTag> add([](CDlgAddTag& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Add Tag(s)");
         for (const char* name : {"Home", "Beta", "Alpha", "Gamma"}) {
             dialog.NameEdit()->SetValue(name);
-            Click(dialog, wxID_OK);
+            ClickButton(dialog, wxID_OK);
         }
-        Click(dialog, wxID_CANCEL);
+        ClickButton(dialog, wxID_CANCEL);
     });
     CExpectMessageHolding homeExists("Message", {"Error, tag already exists"});
-    CDrive<CDlgAddTag> rename([](CDlgAddTag& dialog) {
+    CFillDialog<CDlgAddTag> rename([](CDlgAddTag& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Rename Tag");
         EXPECT_EQ(dialog.NameEdit()->GetValue(), "Beta");
         dialog.NameEdit()->SetValue("beta"); // its own name in other letters: refused, stays open
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
         EXPECT_EQ(dialog.GetReturnCode(), 0);
         dialog.NameEdit()->SetValue("Delta");
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     CExpectMessageHolding betaExists("Message", {"Error, tag already exists"});
     CExpectMessageHolding ask("Message", {"Delete tag [home]?"}, wxID_YES);
@@ -351,7 +323,7 @@ TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)
     Ctx().noteTab->ClickTab(2);
     ASSERT_TRUE(PumpUntil([] { return ShownTitle() == "Report" && ShownNoteLoaded(); }));
 
-    CDrive<CDialogNoteTag> assign([](CDialogNoteTag& dialog) {
+    CFillDialog<CDialogNoteTag> assign([](CDialogNoteTag& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Assign Note to Tab(s)");
         wxCheckListBox& list = *dialog.TagList();
         ASSERT_EQ(list.GetCount(), 2u);
@@ -360,7 +332,7 @@ TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)
         EXPECT_TRUE(list.IsChecked(1));
         Toggle(list, 0);
         Toggle(list, 1);
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     wxWindow* button = ShownTitleBar()->FindWindow(CNoteTitle::IdTabs);
     ASSERT_NE(button, nullptr);
@@ -391,7 +363,7 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     window.Open();
     EXPECT_EQ(SidebarTitles(), "Keep");
 
-    CDrive<CRestoreDeletedNotes> restore([](CRestoreDeletedNotes& dialog) {
+    CFillDialog<CRestoreDeletedNotes> restore([](CRestoreDeletedNotes& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Restore Deleted Notes");
         wxCheckListBox& list = *dialog.NoteList();
         ASSERT_EQ(list.GetCount(), 3u);
@@ -402,19 +374,19 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
         Toggle(list, 0);
         EXPECT_FALSE(Enabled(dialog, wxID_OK)) << "unchecking the last disables Restore";
         Toggle(list, 0);
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_UNDELETE)), restore);
     EXPECT_EQ(Ctx().noteTab->SelectedIndex(), CNoteTab::kSearch);
     EXPECT_EQ(SidebarTitles(), "Back");
     EXPECT_EQ(Ctx().database.DeletedCount(), 2);
 
-    CDrive<CDlgPurgeNotes> purge([](CDlgPurgeNotes& dialog) {
+    CFillDialog<CDlgPurgeNotes> purge([](CDlgPurgeNotes& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Purge Deleted Notes and Files");
         EXPECT_FALSE(Enabled(dialog, wxID_OK));
-        Click(dialog, CDlgPurgeNotes::IDC_SELECT_ALL);
+        ClickButton(dialog, CDlgPurgeNotes::IDC_SELECT_ALL);
         EXPECT_TRUE(dialog.NoteList()->IsChecked(0) && dialog.NoteList()->IsChecked(1));
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     CExpectMessageHolding ask("Message", {"Permanently delete notes, and all embedded files?"}, wxID_YES);
     CExpectMessageHolding done("Message", {"Note and file purging completed"});
@@ -446,12 +418,12 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     window.Open();
     EXPECT_EQ(Ctx().database.TotalCount(), 0);
 
-    CDrive<CDialogRecoverNote> recover([](CDialogRecoverNote& dialog) {
+    CFillDialog<CDialogRecoverNote> recover([](CDialogRecoverNote& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Recover Note Database");
         auto* cancel = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL));
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(dialog.GetDefaultItem(), cancel) << "Enter cancels";
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RECOVER_DATABASE)), recover);
 
@@ -522,15 +494,15 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     std::chrono::milliseconds gap{};
 
     SetFolderChooser([&](const std::string&) { return std::optional<std::string>(target.Path()); });
-    CDrive<CDlgBackup> backup([&](CDlgBackup& dialog) {
+    CFillDialog<CDlgBackup> backup([&](CDlgBackup& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Backup Notes");
         const std::string proposed(dialog.PathEdit()->GetValue().utf8_str());
         EXPECT_NE(proposed.find("/Quillnote_"), std::string::npos) << proposed;
-        Click(dialog, CDlgBackup::IDC_BROWSE);
+        ClickButton(dialog, CDlgBackup::IDC_BROWSE);
         archive = std::string(dialog.PathEdit()->GetValue().utf8_str());
         EXPECT_EQ(archive.rfind(target.Path() + "/Quillnote_", 0), 0u) << archive;
         dialog.Show();
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
         EXPECT_FALSE(Enabled(dialog, wxID_CANCEL)) << "nothing to cancel half-way";
         EXPECT_TRUE(dialog.Running());
         EXPECT_GT(RunUntilClosed(dialog, gap), 1) << "the window answered while the archive was written";
@@ -564,7 +536,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     CExpectMessageHolding warning("Warning Message", {"This operation will restore a previous backup.",
                                                        "Continue with the restore?"}, wxID_YES);
     int restoredShown = 0;
-    CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) {
+    CFillDialog<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Restore Notes");
         EXPECT_GT(RunUntilClosed(dialog, gap), 1) << "the window answered while the files were unpacked";
         restoredShown = dialog.ShownProgress();
@@ -595,7 +567,7 @@ TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
     SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{bad}; });
     std::chrono::milliseconds gap{};
     CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
-    CDrive<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) { (void)RunUntilClosed(dialog, gap); });
+    CFillDialog<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) { (void)RunUntilClosed(dialog, gap); });
     CExpectMessageHolding corrupt("Message", {"Unable to open backup file", "Zip file may be corrupt"});
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore, corrupt);
     SetFileChooser({});
@@ -620,7 +592,7 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
     window.Open();
     ASSERT_FALSE(StartupLinkExists());
 
-    CDrive<CDialogOptions> options([](CDialogOptions& dialog) {
+    CFillDialog<CDialogOptions> options([](CDialogOptions& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Quillnote Options");
         auto text = [&dialog](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
         auto box = [&dialog](int id) { return dynamic_cast<wxCheckBox*>(dialog.FindWindow(id)); };
@@ -638,7 +610,7 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
         // Out of range: told, and Save stores nothing while it stays so.
         text(CDialogOptions::IDC_NOTE_HEIGHT)->SetValue("30");
         EXPECT_FALSE(dialog.CheckRange(CDialogOptions::IDC_NOTE_HEIGHT));
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
         EXPECT_EQ(dialog.GetReturnCode(), 0);
         text(CDialogOptions::IDC_NOTE_HEIGHT)->SetValue("200");
         text(CDialogOptions::IDC_THUMBNAIL_WIDTH)->SetValue("");
@@ -653,7 +625,7 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
         SetCheck(*box(CDialogOptions::IDC_START_MINIMIZED), true);
         SetCheck(*box(CDialogOptions::IDC_MINIMIZE_ON_CLOSE), false);
         SetCheck(*box(CDialogOptions::IDC_STARTUP), true);
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     CExpectMessageHolding height("Message", {"Please specify a numeric value between 70 and 400."});
     CExpectMessageHolding heightOnSave("Message", {"Please specify a numeric value between 70 and 400."});
@@ -685,7 +657,7 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
     }
     // After a restart the dialog shows what was saved; unchecking removes the entry.
     window.Open();
-    CDrive<CDialogOptions> again([](CDialogOptions& dialog) {
+    CFillDialog<CDialogOptions> again([](CDialogOptions& dialog) {
         auto box = [&dialog](int id) { return dynamic_cast<wxCheckBox*>(dialog.FindWindow(id)); };
         EXPECT_EQ(dynamic_cast<wxChoice*>(dialog.FindWindow(CDialogOptions::IDC_SCHEME))->GetStringSelection(),
                   "Winter");
@@ -693,7 +665,7 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
         EXPECT_TRUE(box(CDialogOptions::IDC_START_MINIMIZED)->GetValue());
         SetCheck(*box(CDialogOptions::IDC_STARTUP), false);
         SetCheck(*box(CDialogOptions::IDC_START_MINIMIZED), false);
-        Click(dialog, wxID_OK);
+        ClickButton(dialog, wxID_OK);
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), again);
     EXPECT_FALSE(StartupLinkExists());
@@ -714,9 +686,9 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
         EXPECT_EQ(start, window.Store());
         return std::optional<std::string>(otherStore);
     });
-    CDrive<CDialogOptions> options([](CDialogOptions& dialog) {
-        Click(dialog, CDialogOptions::IDC_BROWSE_PATH);
-        Click(dialog, wxID_OK);
+    CFillDialog<CDialogOptions> options([](CDialogOptions& dialog) {
+        ClickButton(dialog, CDialogOptions::IDC_BROWSE_PATH);
+        ClickButton(dialog, wxID_OK);
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
     SetFolderChooser({});
@@ -738,17 +710,17 @@ TEST(Organising, SmtpTestRunsOffTheWindowsThreadAndReportsItsOutcome)
     CWindowFixture window;
     window.Open();
     std::chrono::milliseconds gap{};
-    CDrive<CDialogOptions> options([&](CDialogOptions& dialog) {
+    CFillDialog<CDialogOptions> options([&](CDialogOptions& dialog) {
         auto text = [&dialog](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
         text(CDialogOptions::IDC_SMTP_SERVER)->SetValue(server.Address());
         text(CDialogOptions::IDC_SMTP_USER)->SetValue("ab");
-        Click(dialog, CDialogOptions::IDC_TEST_SMTP);
+        ClickButton(dialog, CDialogOptions::IDC_TEST_SMTP);
         EXPECT_TRUE(server.Mails().empty());
         text(CDialogOptions::IDC_SMTP_USER)->SetValue("tester@example.org");
-        Click(dialog, CDialogOptions::IDC_TEST_SMTP);
+        ClickButton(dialog, CDialogOptions::IDC_TEST_SMTP);
         EXPECT_TRUE(PumpWatchingGaps([&] { return server.Mails().size() == 1; }, gap));
         PumpFor(500); // the outcome's message arrives through the event loop
-        Click(dialog, wxID_CANCEL);
+        ClickButton(dialog, wxID_CANCEL);
     });
     CExpectMessageHolding shortName("Error", {"Please provide SMTP user name"});
     CExpectMessageHolding sent("Message", {"Test message sent"});

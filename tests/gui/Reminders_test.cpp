@@ -37,29 +37,12 @@
 #include "reminders/ReminderWindow.h"
 #include "reminders/TBalloon.h"
 #include "store/NoteDatabase.h"
+#include "tests/gui/DialogDriving.h"
 #include "tests/gui/GuiTestUtil.h"
 #include "tests/reminders/SmtpTestServer.h"
 #include "tools/NoteTitle.h"
 
 namespace {
-
-// Fills a dialog of type `Dialog` through its controls when it is shown.
-template <class Dialog>
-class CFillDialog : public wxExpectModalBase<Dialog, CFillDialog<Dialog>> {
-public:
-    explicit CFillDialog(std::function<void(Dialog&)> fill) : m_fill(std::move(fill)) {}
-
-protected:
-    int OnInvoked(Dialog* dialog) const override
-    {
-        dialog->SetReturnCode(0);
-        m_fill(*dialog);
-        return dialog->GetReturnCode();
-    }
-
-private:
-    std::function<void(Dialog&)> m_fill;
-};
 
 // What a click on the button or flat button `id` inside `parent` does.
 void Click(wxWindow& parent, int id)

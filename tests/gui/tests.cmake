@@ -1,6 +1,5 @@
 # The GUI tests: the real windows and the real WebKit engine on a private
-# Xvfb display each (scripts/with-xvfb.sh picks a free display itself, so
-# ctest -j runs them side by side).
+# Xvfb display each (scripts/with-xvfb.sh picks a free display itself).
 if(NOT TARGET quillnote_gui)
   return()
 endif()
