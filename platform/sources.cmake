@@ -12,6 +12,8 @@ list(APPEND QN_CORE_SOURCES
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
   platform/StoreLockPosix.cpp
+  platform/FolderWatchLinux.cpp
+  platform/StampingFileSystem.cpp
   platform/TextCodec.cpp
   platform/DataFilesPosix.cpp
 )

@@ -8,4 +8,5 @@ list(APPEND QN_CORE_SOURCES
   store/SettingsFile.cpp
   store/StoreLoad.cpp
   store/StoreUrl.cpp
+  store/StoreWatcher.cpp
 )
