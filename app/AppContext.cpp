@@ -2,16 +2,20 @@
 
 #include <cstdio>
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/UserMessages.h"
+#include "app/StoreWatch.h"
 #include "reminders/ReminderWindow.h"
 
 namespace {
 
-CStoreServices ContextServices(IUserMessages& messages, IScreenMetrics& screen, CAlarmList& alarms)
+CStoreServices ContextServices(IUserMessages& messages, IScreenMetrics& screen, CAlarmList& alarms,
+                               IFileSystem& fileSystem)
 {
     CStoreServices services;
+    services.fileSystem = &fileSystem;
     services.messages = &messages;
     services.screen = &screen;
     services.alarms = &alarms;
@@ -29,7 +33,8 @@ std::string ReasonFor(std::string failure, const std::string& path)
 } // namespace
 
 CAppContext::CAppContext(IUserMessages& messages_, IScreenMetrics& screen)
-    : database(ContextServices(messages_, screen, alarms)), messages(messages_)
+    : fileSystem(DefaultFileSystem()), storeWatcher(fileSystem), alarms(DefaultClock(), fileSystem),
+      database(ContextServices(messages_, screen, alarms, fileSystem)), messages(messages_)
 {
 }
 
@@ -55,7 +60,11 @@ bool CAppContext::LoadStore(const std::string& storeDir)
                                  "program and open the notes again to edit them.",
                              "Warning", MsgButtons::Ok, MsgIcon::Warning);
     }
+    storeWatcher.Prepare(folder, CAlarmList::kFileName);
     const bool loaded = database.Load();
+    if (!storeWatcher.Start())
+        std::fprintf(stderr, "quillnote: changes made to the notes by other programs are not seen: %s\n",
+                     storeWatcher.LastFailure().c_str());
     if (database.SettingsUnreadable()) {
         // Told now, rather than as a failed write when the window closes.
         std::fprintf(stderr, "quillnote: %s could not be read; it is left as it is\n",

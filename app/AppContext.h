@@ -4,9 +4,11 @@
 #include <string>
 
 #include "notes/NoteSearch.h"
+#include "platform/StampingFileSystem.h"
 #include "platform/StoreLock.h"
 #include "reminders/AlarmList.h"
 #include "store/NoteDatabase.h"
+#include "store/StoreWatcher.h"
 
 class CAppCommands;
 class CHTMLListBox;
@@ -18,6 +20,7 @@ class CODrawLBox;
 class CQuillnoteView;
 class CReminderWindow;
 class CSideBarheader;
+class CStoreChangeHandler;
 class CToolbarSearch;
 class IScreenMetrics;
 class IUserMessages;
@@ -64,6 +67,12 @@ public:
     // Held while the store is loaded; declared first, so given up only after
     // the store's last write as the window closes.
     CStoreLock storeLock;
+    // The store's files are read and written through it: it remembers each
+    // one as this process left it, so that the watcher below tells other
+    // programs' changes from the window's own.
+    CStampingFileSystem fileSystem;
+    // What other programs change in the storage folder while it is loaded.
+    CStoreWatcher storeWatcher;
     // The store. Alarms come first: the notes link into them.
     CAlarmList alarms;
     CNoteDatabase database;
@@ -81,6 +90,8 @@ public:
     CToolbarSearch* toolbar = nullptr;
     // The reminders' check, notifications and blinking; none until the window has them.
     std::unique_ptr<CReminderWindow> reminders;
+    // Shows what other programs change in the store; none until the window has it.
+    std::unique_ptr<CStoreChangeHandler> storeChanges;
 
     // The words of the last search; the notes it found carry m_searchHit.
     CSearchWords search;

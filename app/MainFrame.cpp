@@ -12,6 +12,7 @@
 #include "app/InsertCommands.h"
 #include "app/MainMenu.h"
 #include "app/OrganiseCommands.h"
+#include "app/StoreWatch.h"
 #include "app/ToolCommands.h"
 #include "app/ReminderCommands.h"
 #include "app/TrayIcon.h"
@@ -72,6 +73,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     RegisterOrganiseCommands(*frame->m_commands, ctx);
     RegisterToolCommands(*frame->m_commands, ctx);
     RegisterReminderCommands(*frame->m_commands, ctx);
+    WatchStoreChanges(ctx);
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;

@@ -13,14 +13,21 @@
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
+#include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
 
-void ReleaseNoteViews(CAppContext& ctx)
+void ReleaseNoteViews(CAppContext& ctx, bool saveChanges)
 {
     if (ctx.noteList) {
-        if (ctx.noteList->m_currentPane)
+        if (!saveChanges) {
+            // Taking a pane off the screen saves what changed in it.
+            for (NoteListEntry* entry : ctx.noteList->VisibleEntries())
+                if (entry->pane && entry->pane->Engine())
+                    entry->pane->Engine()->ClearDirty();
+        } else if (ctx.noteList->m_currentPane) {
             ctx.noteList->m_currentPane->Save(false);
+        }
         ctx.noteList->m_currentPane = nullptr;
         ctx.noteList->m_dragFrame = nullptr;
         ctx.noteList->ClearAll();
@@ -32,11 +39,14 @@ void ReleaseNoteViews(CAppContext& ctx)
     ctx.focusedDocWindow = nullptr;
 }
 
-void ReloadStore(CAppContext& ctx, const std::string& folder)
+void ReloadStore(CAppContext& ctx, const std::string& folder, const std::function<void()>& afterLoad,
+                 bool saveChanges)
 {
-    ReleaseNoteViews(ctx);
+    ReleaseNoteViews(ctx, saveChanges);
     ctx.search = {};
     ctx.LoadStore(folder);
+    if (afterLoad)
+        afterLoad();
     if (!ctx.noteTab)
         return;
     ctx.noteTab->Rebuild();

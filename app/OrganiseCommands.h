@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 class CAppCommands;
@@ -8,9 +9,12 @@ class CAppContext;
 // that open their dialogs.
 void RegisterOrganiseCommands(CAppCommands& commands, CAppContext& ctx);
 
-// Takes every note off the screen (a changed one is saved first): the views
-// hold pointers into the store, which is about to change under them.
-void ReleaseNoteViews(CAppContext& ctx);
+// Takes every note off the screen (a changed one is saved first, unless
+// `saveChanges` is false): the views hold pointers into the store, which is
+// about to change under them.
+void ReleaseNoteViews(CAppContext& ctx, bool saveChanges = true);
 // Loads the store at `folder` afresh and rebuilds the views on it; nothing
-// of the store shown before stays on screen.
-void ReloadStore(CAppContext& ctx, const std::string& folder);
+// of the store shown before stays on screen. `afterLoad` runs once the store
+// is read, before the views are rebuilt; `saveChanges` as for ReleaseNoteViews.
+void ReloadStore(CAppContext& ctx, const std::string& folder, const std::function<void()>& afterLoad = {},
+                 bool saveChanges = true);

@@ -8,6 +8,7 @@ list(APPEND QN_GUI_SOURCES
   app/MainMenu.cpp
   app/OrganiseCommands.cpp
   app/ReminderCommands.cpp
+  app/StoreWatch.cpp
   app/QuillnoteApp.cpp
   app/ToolCommands.cpp
   app/TrayIcon.cpp

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppContext.h"
+#include "app/StoreWatch.h"
 #include "notes/HTMLListBox.h"
 #include "notes/HTMLNoteView.h"
 #include "notes/NoteContainer.h"
@@ -52,6 +53,9 @@ void CNotePane::Load()
         return;
     m_hasDocument = false;
     m_view->m_loading = true;
+    // The engine reads the page itself: the page as shown is the one whose
+    // outside changes are looked for from now on.
+    (void)m_list.Context().fileSystem.Remember(m_filePath);
     m_view->Navigate(m_entry->url);
 }
 
@@ -79,26 +83,42 @@ void CNotePane::Save(bool force)
         m_saving = false;
         return;
     }
+    if (PageChangedOutside(ctx, m_filePath)) {
+        // Another program wrote the page since it was shown here: its page
+        // stays, and what was typed here becomes a note of its own. The
+        // watcher shows the other program's page.
+        engine->ClearDirty();
+        (void)KeepTypedTextAsNewNote(ctx, *note, html, text);
+        m_saving = false;
+        return;
+    }
     // Changes made while the files are written count for the next save.
     engine->ClearDirty();
     note->m_modified = db.Clock().Now();
     if (m_titleBar)
         m_titleBar->SetModifiedTime(note->m_modified);
     ctx.SaveDatabase();
+    const bool saved = WriteNoteFiles(ctx, *note, m_filePath, html, text, m_pageColour);
+    if (saved)
+        m_pageColour.reset();
+    // What could not be written stays in the window and is tried again.
+    if (!saved)
+        engine->MarkDirty();
+    m_saving = false;
+}
+
+bool WriteNoteFiles(CAppContext& ctx, const CNoteRecord& note, const std::string& pagePath, const std::string& html,
+                    const std::string& text, const std::optional<CPageColour>& pageColour)
+{
+    CNoteDatabase& db = ctx.database;
     IFileSystem& fs = db.FileSystem();
     auto write = [&ctx, &fs](const std::string& path, const std::string& bytes) {
         const bool ok = fs.WriteFileAtomic(path, bytes);
         return ctx.CheckFileWrite(ok, path, ok ? std::string() : fs.LastError());
     };
-    const bool pageSaved =
-        write(m_filePath, EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), m_pageColour)));
-    if (pageSaved)
-        m_pageColour.reset();
-    const bool textSaved = write(db.TextPath(*note), EncodeUtf16File(text));
-    // What could not be written stays in the window and is tried again.
-    if (!pageSaved || !textSaved)
-        engine->MarkDirty();
-    m_saving = false;
+    const bool pageSaved = write(pagePath, EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), pageColour)));
+    const bool textSaved = write(db.TextPath(note), EncodeUtf16File(text));
+    return pageSaved && textSaved;
 }
 
 std::string CNotePane::GetBodyText()

@@ -5,6 +5,7 @@
 
 #include "notes/NoteSaveText.h"
 
+class CAppContext;
 class CHTMLListBox;
 class CHTMLNoteView;
 class CHtmlEngine;
@@ -53,3 +54,9 @@ private:
     bool m_hasDocument = false;
     bool m_saving = false;
 };
+
+// Writes a note's page (`html` as the engine gives it, made ready for the
+// file, with `pageColour` when one is waiting) and its plain-text companion;
+// a failure is told to the user. True when both were written.
+bool WriteNoteFiles(CAppContext& ctx, const CNoteRecord& note, const std::string& pagePath, const std::string& html,
+                    const std::string& text, const std::optional<CPageColour>& pageColour = std::nullopt);

@@ -6,7 +6,6 @@ void CStampingFileSystem::Follow(std::function<bool(const std::string&)> followW
     std::lock_guard lock(m_mutex);
     m_followWrites = std::move(followWrites);
     m_followReads = std::move(followReads);
-    m_stamps.clear();
 }
 
 bool CStampingFileSystem::Followed(const std::string& path, bool reading) const

@@ -16,7 +16,7 @@ class CStampingFileSystem : public IFileSystem {
 public:
     explicit CStampingFileSystem(IFileSystem& inner) : m_inner(inner) {}
 
-    // Which paths to follow; none until it is set. Reads are followed only
+    // Which paths to follow; none until it is set. The stamps known stay. Reads are followed only
     // for paths `followReads` accepts too (a search reads every page; only
     // the store's own files need their reads remembered).
     void Follow(std::function<bool(const std::string&)> followWrites,

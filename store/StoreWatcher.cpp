@@ -24,6 +24,8 @@ CStoreWatcher::Files::Files(const std::string& storageFolder, const std::string&
 void CStoreWatcher::Prepare(const std::string& storageFolder, const std::string& alarmFileName)
 {
     Stop();
+    if (storageFolder != m_storageFolder)
+        m_fs.ForgetAll();
     m_storageFolder = storageFolder;
     m_files = Files(storageFolder, alarmFileName);
     m_fs.Follow([this](const std::string& path) { return IsStoreFile(path) || IsPage(path); },

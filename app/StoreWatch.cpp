@@ -1,0 +1,271 @@
+#include "app/StoreWatch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/weakref.h>
+
+#include "app/AppContext.h"
+#include "app/MainFrame.h"
+#include "app/OrganiseCommands.h"
+#include "notes/HTMLListBox.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+#include "platform/UserMessages.h"
+#include "platform/wx/HtmlEngine.h"
+#include "reminders/ReminderWindow.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+std::string ConflictTitle(const std::string& title, int64_t now)
+{
+    const std::time_t moment = static_cast<std::time_t>(now);
+    std::tm local{};
+    char when[32] = "";
+    if (::localtime_r(&moment, &local))
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    return title + " (conflicting copy " + when + ")";
+}
+
+// Told once the current event is over: a conflict is found in the middle of
+// a save, which may be in the middle of anything.
+void TellLater(CAppContext& ctx, std::string text)
+{
+    std::fprintf(stderr, "quillnote: %s\n", text.c_str());
+    if (!ctx.mainFrame)
+        return;
+    ctx.mainFrame->CallAfter([&ctx, text = std::move(text)] {
+        ctx.messages.ShowMessage(text, "Warning", MsgButtons::Ok, MsgIcon::Warning);
+    });
+}
+
+// The fields of a note that a copy of it takes.
+struct CNoteOrigin {
+    NoteId id = 0;
+    std::string title;
+    TagSlots tags{};
+    uint32_t height = 100;
+    uint8_t priority = 3;
+
+    explicit CNoteOrigin(const CNoteRecord& note)
+        : id(note.m_noteId), title(note.m_title), tags(note.m_tagIds), height(note.m_height),
+          priority(note.m_priority)
+    {
+    }
+};
+
+bool KeepAsNewNote(CAppContext& ctx, const CNoteOrigin& origin, const std::string& html, const std::string& text)
+{
+    CNoteDatabase& db = ctx.database;
+    const std::string title = ConflictTitle(origin.title, db.Clock().Now());
+    CNoteRecord tmpl;
+    tmpl.m_title = title;
+    tmpl.m_tagIds = origin.tags;
+    tmpl.m_height = origin.height;
+    const std::string changed = "Another program changed the note \"" + origin.title +
+                                "\" while you were typing in it.\n\nQuillnote shows the note as the other program "
+                                "left it, and keeps what you typed ";
+    if (CNoteRecord* copy = db.CreateNote(tmpl)) {
+        copy->m_priority = origin.priority;
+        const bool written = WriteNoteFiles(ctx, *copy, db.NoteFilePath(copy->m_noteId), html, text);
+        (void)ctx.SaveDatabase();
+        if (written) {
+            TellLater(ctx, changed + "in the new note \"" + title + "\".");
+            return true;
+        }
+    }
+    // No note could be made (the database cannot be written): the text goes
+    // to a page of its own, which recovering the database lists.
+    const std::string bytes = EncodeUtf16File(PrepareNoteHtmlForSave(html, db.BinFolderUrl(), std::nullopt));
+    const int64_t now = db.Clock().Now();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string path = db.NoteFilePath(now + i);
+        if (db.FindNoteById(now + i) || !db.FileSystem().CreateNewFile(path, bytes))
+            continue;
+        TellLater(ctx, changed + "in the file\n" + path + "\n\nRecover Note Database lists it as a note.");
+        return false;
+    }
+    TellLater(ctx, changed + "nowhere: it could not be written. It is copied here:\n\n" + text);
+    return false;
+}
+
+} // namespace
+
+// The dialogs open now: while one is, the views may be in use by it, and the
+// store is not read again under it.
+class CStoreChangeHandler::CModalDialogs : public wxModalDialogHook {
+public:
+    CModalDialogs() { Register(); }
+    bool AnyOpen()
+    {
+        // A dialog answered by another hook is never shown nor exited.
+        std::erase_if(m_open, [](const wxWeakRef<wxDialog>& dialog) { return !dialog; });
+        return !m_open.empty();
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_open.emplace_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        std::erase_if(m_open, [dialog](const wxWeakRef<wxDialog>& open) { return !open || open.get() == dialog; });
+    }
+
+private:
+    std::vector<wxWeakRef<wxDialog>> m_open;
+};
+
+CStoreChangeHandler::CStoreChangeHandler(CAppContext& ctx)
+    : m_ctx(ctx), m_dialogs(std::make_unique<CModalDialogs>())
+{
+}
+
+CStoreChangeHandler::~CStoreChangeHandler() = default;
+
+bool CStoreChangeHandler::Check()
+{
+    CAppContext& ctx = m_ctx;
+    if (!ctx.mainFrame || !ctx.noteList || !ctx.noteTab)
+        return false;
+    if (m_dialogs->AnyOpen() || !ctx.mainFrame->IsEnabled() || wxWindow::GetCapture())
+        return false;
+    const StoreChanges changes = ctx.storeWatcher.Poll();
+    if (!changes.Any())
+        return false;
+    if (changes.StoreFiles())
+        ReloadStore(changes);
+    else
+        ShowChangedPages(changes.pages);
+    return true;
+}
+
+void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
+{
+    CAppContext& ctx = m_ctx;
+    CNoteDatabase& db = ctx.database;
+    // What was typed into the notes on screen and not saved yet; written
+    // after the store is read again.
+    struct CTyped {
+        CNoteOrigin origin;
+        std::string path, html, text;
+        bool pageChanged;
+    };
+    std::vector<CTyped> typed;
+    for (NoteListEntry* entry : ctx.noteList->VisibleEntries()) {
+        CNotePane* pane = entry->pane;
+        CHtmlEngine* engine = pane ? pane->Engine() : nullptr;
+        if (!engine || !pane->HasDocument() || !pane->Record() || ctx.ReadOnly() || !engine->IsDirty())
+            continue;
+        std::string html = engine->OuterHtml();
+        if (html.empty())
+            continue;
+        const bool pageChanged = std::find(changes.pages.begin(), changes.pages.end(), pane->m_filePath) !=
+                                     changes.pages.end() ||
+                                 PageChangedOutside(ctx, pane->m_filePath);
+        typed.push_back({CNoteOrigin(*pane->Record()), pane->m_filePath, std::move(html), engine->BodyText(),
+                         pageChanged});
+    }
+    // The tab and the note on screen stay on screen.
+    const CTabRecord* userTab = ctx.noteTab->CurrentUserTab();
+    const std::string tabName = userTab ? userTab->m_name : std::string();
+    const NoteListEntry* visible = ctx.noteList->FirstVisibleEntry();
+    const NoteId shownNote = visible && visible->record ? visible->record->m_noteId : 0;
+    const bool hadFocus = ctx.focusedDocWindow != nullptr;
+
+    auto afterLoad = [&] {
+        for (const CTyped& t : typed) {
+            CNoteRecord* note = db.FindNoteById(t.origin.id);
+            if (note && !note->m_deleted && !t.pageChanged && !ctx.ReadOnly()) {
+                note->m_modified = db.Clock().Now();
+                (void)ctx.SaveDatabase();
+                (void)WriteNoteFiles(ctx, *note, t.path, t.html, t.text);
+            } else {
+                (void)KeepAsNewNote(ctx, t.origin, t.html, t.text);
+            }
+        }
+        const auto tab = std::find_if(db.m_tabs.begin(), db.m_tabs.end(),
+                                      [&tabName](const auto& tab) { return tab->m_name == tabName; });
+        if (!tabName.empty() && tab != db.m_tabs.end()) {
+            db.SetTabCurrent(CNoteTab::kSearch + 1 + static_cast<int32_t>(tab - db.m_tabs.begin()));
+            (*tab)->m_currentNoteId = shownNote;
+        } else {
+            db.SetTabCurrent(CNoteTab::kAllNotes);
+            db.m_defaultTabCurrentNote = shownNote;
+        }
+    };
+    std::fprintf(stderr, "quillnote: the notes were changed by another program; reading them again\n");
+    ::ReloadStore(ctx, db.StorageFolder(), afterLoad, false);
+    ctx.focusAfterLoad = hadFocus;
+    if (ctx.reminders)
+        ctx.reminders->RemindersChanged();
+    ++m_reloads;
+}
+
+void CStoreChangeHandler::ShowChangedPages(const std::vector<std::string>& pages)
+{
+    CAppContext& ctx = m_ctx;
+    std::vector<CNotePane*> shownAgain;
+    bool keptTyped = false;
+    for (NoteListEntry* entry : ctx.noteList->VisibleEntries()) {
+        CNotePane* pane = entry->pane;
+        if (!pane || !pane->HasDocument() || !pane->Record() ||
+            std::find(pages.begin(), pages.end(), pane->m_filePath) == pages.end())
+            continue;
+        CHtmlEngine* engine = pane->Engine();
+        if (engine && !ctx.ReadOnly() && engine->IsDirty()) {
+            const std::string html = engine->OuterHtml();
+            if (!html.empty()) {
+                (void)KeepAsNewNote(ctx, CNoteOrigin(*pane->Record()), html, engine->BodyText());
+                keptTyped = true;
+            }
+            engine->ClearDirty(); // the page on disk is the other program's now
+        }
+        shownAgain.push_back(pane);
+    }
+    if (keptTyped) {
+        // The list takes the new note; every pane is shown from its file.
+        ctx.noteTab->ReloadKeepingNote();
+    } else {
+        for (CNotePane* pane : shownAgain)
+            pane->Load();
+    }
+    m_pagesShownAgain += static_cast<int>(shownAgain.size());
+}
+
+void WatchStoreChanges(CAppContext& ctx)
+{
+    ctx.storeChanges = std::make_unique<CStoreChangeHandler>(ctx);
+    if (ctx.noteList) {
+        CStoreChangeHandler* handler = ctx.storeChanges.get();
+        ctx.noteList->AddTickHandler([handler](int) { (void)handler->Check(); });
+    }
+}
+
+bool PageChangedOutside(CAppContext& ctx, const std::string& path)
+{
+    const std::optional<FileStamp> known = ctx.fileSystem.KnownStamp(path);
+    FileStamp now;
+    // A page never seen, or gone, is not someone else's to keep.
+    return known && ctx.fileSystem.Stat(path, now) && !(now == *known);
+}
+
+bool KeepTypedTextAsNewNote(CAppContext& ctx, const CNoteRecord& original, const std::string& html,
+                            const std::string& text)
+{
+    const bool kept = KeepAsNewNote(ctx, CNoteOrigin(original), html, text);
+    if (ctx.mainFrame)
+        ctx.mainFrame->CallAfter([&ctx] {
+            if (ctx.noteTab)
+                ctx.noteTab->ReloadKeepingNote();
+        });
+    return kept;
+}

@@ -1,0 +1,222 @@
+// The storage folder changed by another program while the window shows it,
+// as a synchronising tool or a second machine on a shared stick does: the
+// window shows the change, keeps what was typed, and never takes its own
+// saves for someone else's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <wx/testing.h>
+
+#include "app/AppCommands.h"
+#include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/StoreWatch.h"
+#include "notes/HTMLListBox.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
+#include "notes/NoteTab.h"
+#include "platform/TextCodec.h"
+#include "platform/UserMessages.h"
+#include "platform/wx/HtmlEngine.h"
+#include "store/NoteDatabase.h"
+#include "tests/gui/GuiTestUtil.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Page(const std::string& body)
+{
+    return EncodeUtf16File("<html><head></head><body>" + body + "</body></html>");
+}
+
+// Another process puts `files` (names relative to the storage folder) from
+// `copy` into the store, each replaced whole as synchronising tools do, in
+// the order given.
+void SyncIn(const std::string& copy, const std::string& store, const std::vector<std::string>& files)
+{
+    std::string command = "set -e";
+    for (const std::string& name : files) {
+        const std::string temporary = ShellQuote(store + "/.sync-" + fs::path(name).filename().string());
+        command += "; cp " + ShellQuote(copy + "/" + name) + " " + temporary + "; mv " + temporary + " " +
+                   ShellQuote(store + "/" + name);
+    }
+    const CommandResult result = RunCommand(command);
+    ASSERT_EQ(result.status, 0) << result.err;
+}
+
+// A second machine's copy of the store, changed by the store code there.
+struct COtherMachine {
+    CTempDir dir;
+    CSilentMessages messages;
+    CAlarmList alarms;
+    std::unique_ptr<CNoteDatabase> db;
+
+    explicit COtherMachine(const std::string& store)
+    {
+        fs::copy(store, dir.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CStoreServices services;
+        services.messages = &messages;
+        services.alarms = &alarms;
+        db = std::make_unique<CNoteDatabase>(services);
+        db->SetFixedStorageFolder(dir.Path());
+        EXPECT_TRUE(db->Load());
+    }
+    std::string PagePath(long long id) const { return dir / ("html/" + std::to_string(id) + ".htm"); }
+};
+
+CStoreChangeHandler& Handler()
+{
+    return *Ctx().storeChanges;
+}
+
+// Asks the engine, which runs the event loop: not for PumpUntil's condition,
+// where it would keep the note list's tick from running.
+bool ShownBodyHolds(const std::string& text)
+{
+    return ShownNoteLoaded() && ShownEngine()->BodyText().find(text) != std::string::npos;
+}
+
+bool Shows(const std::string& title)
+{
+    return ShownNoteLoaded() && ShownTitle() == title;
+}
+
+// Types `text` at the end of the note on screen, as the keyboard would.
+void TypeAtEnd(const std::string& text)
+{
+    CHtmlEngine* engine = ShownEngine();
+    ASSERT_TRUE(engine);
+    ShownPane()->m_view->Focus();
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    ASSERT_TRUE(engine->ExecCommand("insertText", text));
+    ASSERT_TRUE(engine->IsDirty());
+}
+
+const CNoteRecord* NoteTitled(const std::string& start)
+{
+    for (const auto& note : Ctx().database.m_notes)
+        if (note->m_title.rfind(start, 0) == 0)
+            return note.get();
+    return nullptr;
+}
+
+TEST(Watching, AnUnchangedNoteShowsItsNewPageAndOwnSavesAreNotTakenForChanges)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.AddStoreNote("Other");
+    window.Open();
+    ASSERT_TRUE(ShownBodyHolds("Start"));
+
+    // The window's own writes: a typed change saved by the tick, a new note,
+    // a new sort order in the settings.
+    TypeAtEnd(" typed here");
+    const std::string before = window.NoteFileBytes(id, ".htm");
+    ASSERT_TRUE(PumpUntil([&] { return window.NoteFileBytes(id, ".htm") != before; }, 9000));
+    ASSERT_TRUE(window.frame->Commands().Run(ID_NEW));
+    ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "New Note"; }));
+    Ctx().noteTab->ChangeSortOrder(SortCreatedOldest);
+    Ctx().sidebar->SelectIndex(0); // "Diary", the oldest
+    ASSERT_TRUE(PumpUntil([] { return Shows("Diary"); }));
+    ASSERT_TRUE(ShownBodyHolds("typed here"));
+
+    // Then another program's change of the page; it is seen after the window's
+    // own writes, so those would have been acted on first.
+    COtherMachine other(window.Store());
+    WriteBytes(other.PagePath(id), Page("<p>Changed elsewhere</p>"));
+    SyncIn(other.dir.Path(), window.Store(), {"html/" + std::to_string(id) + ".htm"});
+    ASSERT_TRUE(PumpUntil([] { return Handler().PagesShownAgain() > 0 && ShownNoteLoaded(); }));
+    EXPECT_TRUE(ShownBodyHolds("Changed elsewhere"));
+    EXPECT_EQ(Handler().PagesShownAgain(), 1);
+    EXPECT_EQ(Handler().Reloads(), 0);
+    EXPECT_FALSE(ShownEngine()->IsDirty());
+    EXPECT_EQ(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find("typed here"), std::string::npos)
+        << "the other program's page stays";
+}
+
+TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
+{
+    CWindowFixture window;
+    const long long diary = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.AddStoreNote("Other");
+    window.Open();
+    ASSERT_TRUE(ShownBodyHolds("Start"));
+
+    // The second machine adds a note and a tab listing it.
+    COtherMachine other(window.Store());
+    auto tag = std::make_unique<CTagRecord>();
+    tag->m_name = "Trip";
+    tag->m_id = other.db->m_nextTagId++;
+    auto tab = std::make_unique<CTabRecord>();
+    tab->m_name = "Trip";
+    tab->m_tagIds[0] = tag->m_id;
+    CNoteRecord tmpl;
+    tmpl.m_title = "From elsewhere";
+    tmpl.m_tagIds[0] = tag->m_id;
+    other.db->m_tags.push_back(std::move(tag));
+    other.db->m_tabs.push_back(std::move(tab));
+    CNoteRecord* added = other.db->CreateNote(tmpl);
+    ASSERT_NE(added, nullptr);
+    const long long addedId = added->m_noteId;
+    ASSERT_TRUE(other.db->WriteTags());
+    ASSERT_TRUE(other.db->WriteTabs());
+
+    // Typed here meanwhile, not saved yet.
+    TypeAtEnd(" typed meanwhile");
+    SyncIn(other.dir.Path(), window.Store(),
+           {"html/" + std::to_string(addedId) + ".htm", "Quillnote.db", "Quillnote.ini"});
+    ASSERT_TRUE(PumpUntil([] { return Handler().Reloads() == 1 && ShownNoteLoaded(); }));
+
+    EXPECT_NE(Ctx().database.FindNoteById(addedId), nullptr);
+    EXPECT_NE(SidebarTitles().find("From elsewhere"), std::string::npos) << SidebarTitles();
+    std::vector<std::string> strip;
+    for (int i = 0; i < Ctx().noteTab->ItemCount(); ++i)
+        strip.push_back(Ctx().noteTab->ItemText(i));
+    EXPECT_EQ(strip, (std::vector<std::string>{"All Notes", "Search", "Trip"}));
+    // The same note stays on screen, with what was typed, now in its file.
+    EXPECT_EQ(ShownTitle(), "Diary");
+    EXPECT_TRUE(ShownBodyHolds("typed meanwhile"));
+    EXPECT_NE(DecodeUtf16File(window.NoteFileBytes(diary, ".htm")).find("typed meanwhile"), std::string::npos);
+    EXPECT_EQ(NoteTitled("Diary ("), nullptr) << "no conflict: only the database changed";
+    // Read once: the reload's own reads and writes start no second one.
+    PumpUntil([] { return Handler().Reloads() > 1; }, 1500);
+    EXPECT_EQ(Handler().Reloads(), 1);
+}
+
+TEST(Watching, TextTypedIntoANoteChangedOutsideIsKeptAsANewNote)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.Open();
+    ASSERT_TRUE(ShownBodyHolds("Start"));
+    TypeAtEnd(" typed here");
+
+    COtherMachine other(window.Store());
+    WriteBytes(other.PagePath(id), Page("<p>Changed elsewhere</p>"));
+    CExpectMessageHolding told("Warning", {"\"Diary\"", "typing", "conflicting copy"});
+    wxTEST_DIALOG(
+        {
+            SyncIn(other.dir.Path(), window.Store(), {"html/" + std::to_string(id) + ".htm"});
+            ASSERT_TRUE(PumpUntil([] { return NoteTitled("Diary (conflicting copy") != nullptr; }));
+            ASSERT_TRUE(PumpUntil([] { return Shows("Diary"); }));
+            PumpFor(200); // the message comes after the event that found the conflict
+        },
+        told);
+
+    // Both kept: the other program's page, and the typed text in a new note
+    // that the database lists.
+    const CNoteRecord* copy = NoteTitled("Diary (conflicting copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(ShownBodyHolds("Changed elsewhere"));
+    EXPECT_EQ(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find("typed here"), std::string::npos);
+    EXPECT_NE(DecodeUtf16File(window.NoteFileBytes(copy->m_noteId, ".htm")).find("Start typed here"),
+              std::string::npos);
+    EXPECT_NE(window.DatabaseText().find("Diary (conflicting copy"), std::string::npos);
+    EXPECT_NE(SidebarTitles().find("Diary (conflicting copy"), std::string::npos) << SidebarTitles();
+    EXPECT_EQ(Handler().Reloads(), 0);
+}
+
+} // namespace
