@@ -103,9 +103,23 @@ public:
     bool mailAfterLoad = false;              // the next loaded note is mailed
     bool deletingByKey = false;              // Ctrl+D is deleting a note: editors taking the focus meanwhile change nothing
     CHTMLNoteView* focusedDocWindow = nullptr; // the editor formatting commands go to
+    int menusOpen = 0;                       // pop-up menus on screen (each runs the event loop)
 
 private:
     // Files whose last write failed and whose failure the user has seen; a
     // file leaves the set when a write of it succeeds again.
     std::set<std::string> m_failingFiles;
+};
+
+// Counts a pop-up menu as open while it is on screen: its choice may act on
+// the view it was opened from, which must stay as it is meanwhile.
+class CMenuOpenScope {
+public:
+    explicit CMenuOpenScope(CAppContext& ctx) : m_ctx(ctx) { ++m_ctx.menusOpen; }
+    ~CMenuOpenScope() { --m_ctx.menusOpen; }
+    CMenuOpenScope(const CMenuOpenScope&) = delete;
+    CMenuOpenScope& operator=(const CMenuOpenScope&) = delete;
+
+private:
+    CAppContext& m_ctx;
 };

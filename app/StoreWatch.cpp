@@ -136,7 +136,7 @@ bool CStoreChangeHandler::Check()
     CAppContext& ctx = m_ctx;
     if (!ctx.mainFrame || !ctx.noteList || !ctx.noteTab)
         return false;
-    if (m_dialogs->AnyOpen() || !ctx.mainFrame->IsEnabled() || wxWindow::GetCapture())
+    if (m_dialogs->AnyOpen() || ctx.menusOpen > 0 || !ctx.mainFrame->IsEnabled() || wxWindow::GetCapture())
         return false;
     const StoreChanges changes = ctx.storeWatcher.Poll();
     if (!changes.Any())

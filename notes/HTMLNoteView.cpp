@@ -274,6 +274,7 @@ bool CHTMLNoteView::OnShowContextMenu(int x, int y)
         menu.Enable(IdMenuPaste, paste);
         menu.Enable(IdMenuPastePlain, paste);
         menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnMenuCommand(event.GetId()); });
+        CMenuOpenScope open(ctx);
         m_engine->Window()->PopupMenu(&menu, x, y);
     });
     return true;

@@ -157,6 +157,7 @@ void CNoteTab::OnRightDown(wxMouseEvent& event)
         SelectTab(true);
     }
     std::unique_ptr<wxMenu> menu(BuildTabStripMenu());
+    CMenuOpenScope open(m_ctx);
     PopupMenu(menu.get(), event.GetPosition());
 }
 

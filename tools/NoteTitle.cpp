@@ -531,5 +531,6 @@ void CNoteTitle::OnPriorityButton()
     m_ctx.menuTitleBar = this;
     std::unique_ptr<wxMenu> menu(BuildPriorityMenu());
     const wxRect r = m_priorityButton->GetRect();
+    CMenuOpenScope open(m_ctx);
     PopupMenu(menu.get(), r.GetLeft(), r.GetBottom() + 1);
 }

@@ -43,6 +43,7 @@ void PopupBelow(CNoteTitle& bar, int buttonId, wxMenu* menu)
     std::unique_ptr<wxMenu> owned(menu);
     wxWindow* button = bar.FindWindow(buttonId);
     const wxRect r = button ? button->GetRect() : wxRect();
+    CMenuOpenScope open(bar.Context());
     bar.PopupMenu(owned.get(), r.GetLeft(), r.GetBottom() + 1);
 }
 

@@ -188,35 +188,48 @@ TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
 
 TEST(Watching, TextTypedIntoANoteChangedOutsideIsKeptAsANewNote)
 {
-    CWindowFixture window;
-    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
-    window.Open();
-    ASSERT_TRUE(ShownBodyHolds("Start"));
-    TypeAtEnd(" typed here");
+    // The watcher finds the change first, or a save does, before the watcher
+    // has looked: it must not write over the other program's page.
+    for (bool saveFirst : {false, true}) {
+        SCOPED_TRACE(saveFirst ? "a save comes first" : "the watcher comes first");
+        CWindowFixture window;
+        const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+        window.Open();
+        ASSERT_TRUE(ShownBodyHolds("Start"));
+        TypeAtEnd(" typed here");
 
-    COtherMachine other(window.Store());
-    WriteBytes(other.PagePath(id), Page("<p>Changed elsewhere</p>"));
-    CExpectMessageHolding told("Warning", {"\"Diary\"", "typing", "conflicting copy"});
-    wxTEST_DIALOG(
-        {
-            SyncIn(other.dir.Path(), window.Store(), {"html/" + std::to_string(id) + ".htm"});
-            ASSERT_TRUE(PumpUntil([] { return NoteTitled("Diary (conflicting copy") != nullptr; }));
-            ASSERT_TRUE(PumpUntil([] { return Shows("Diary"); }));
-            PumpFor(200); // the message comes after the event that found the conflict
-        },
-        told);
+        COtherMachine other(window.Store());
+        WriteBytes(other.PagePath(id), Page("<p>Changed elsewhere</p>"));
+        CExpectMessageHolding told("Warning", {"\"Diary\"", "typing", "conflicting copy"});
+        wxTEST_DIALOG(
+            {
+                SyncIn(other.dir.Path(), window.Store(), {"html/" + std::to_string(id) + ".htm"});
+                if (saveFirst) {
+                    ShownPane()->Save(false);
+                    EXPECT_NE(NoteTitled("Diary (conflicting copy"), nullptr);
+                    EXPECT_EQ(Handler().PagesShownAgain(), 0);
+                }
+                ASSERT_TRUE(PumpUntil([] { return NoteTitled("Diary (conflicting copy") != nullptr; }));
+                // The list takes the copy, and shows the note from its file again.
+                ASSERT_TRUE(PumpUntil([] {
+                    return SidebarTitles().find("Diary (conflicting copy") != std::string::npos && Shows("Diary");
+                }));
+                PumpFor(200); // the message comes after the event that found the conflict
+            },
+            told);
 
-    // Both kept: the other program's page, and the typed text in a new note
-    // that the database lists.
-    const CNoteRecord* copy = NoteTitled("Diary (conflicting copy");
-    ASSERT_NE(copy, nullptr);
-    EXPECT_TRUE(ShownBodyHolds("Changed elsewhere"));
-    EXPECT_EQ(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find("typed here"), std::string::npos);
-    EXPECT_NE(DecodeUtf16File(window.NoteFileBytes(copy->m_noteId, ".htm")).find("Start typed here"),
-              std::string::npos);
-    EXPECT_NE(window.DatabaseText().find("Diary (conflicting copy"), std::string::npos);
-    EXPECT_NE(SidebarTitles().find("Diary (conflicting copy"), std::string::npos) << SidebarTitles();
-    EXPECT_EQ(Handler().Reloads(), 0);
+        // Both kept: the other program's page, and the typed text in a new
+        // note that the database lists.
+        const CNoteRecord* copy = NoteTitled("Diary (conflicting copy");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(ShownBodyHolds("Changed elsewhere"));
+        EXPECT_EQ(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find("typed here"), std::string::npos);
+        EXPECT_NE(DecodeUtf16File(window.NoteFileBytes(copy->m_noteId, ".htm")).find("Start typed here"),
+                  std::string::npos);
+        EXPECT_NE(window.DatabaseText().find("Diary (conflicting copy"), std::string::npos);
+        EXPECT_EQ(Handler().Reloads(), 0);
+        EXPECT_EQ(NoteTitled("Diary (conflicting copy"), copy) << "one copy";
+    }
 }
 
 } // namespace
