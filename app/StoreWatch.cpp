@@ -254,8 +254,11 @@ bool PageChangedOutside(CAppContext& ctx, const std::string& path)
 {
     const std::optional<FileStamp> known = ctx.fileSystem.KnownStamp(path);
     FileStamp now;
-    // A page never seen, or gone, is not someone else's to keep.
-    return known && ctx.fileSystem.Stat(path, now) && !(now == *known);
+    FileInfo info;
+    // A page never seen, or gone, or no file any more, is not someone else's
+    // version of the note: the save writes it again or says why it cannot.
+    return known && ctx.fileSystem.Stat(path, now) && !(now == *known) && ctx.fileSystem.Inspect(path, info) &&
+           info.kind == FileKind::File;
 }
 
 bool KeepTypedTextAsNewNote(CAppContext& ctx, const CNoteRecord& original, const std::string& html,

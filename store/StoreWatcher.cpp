@@ -86,8 +86,10 @@ StoreChanges CStoreWatcher::Poll()
     StoreChanges changes;
     for (const std::string& path : m_pending) {
         FileStamp now;
-        if (!m_fs.Stat(path, now))
-            continue; // missing, or being replaced: the next event tells
+        FileInfo info;
+        // Missing, or being replaced (the next event tells), or no file at all.
+        if (!m_fs.Stat(path, now) || !m_fs.Inspect(path, info) || info.kind != FileKind::File)
+            continue;
         const std::optional<FileStamp> known = m_fs.KnownStamp(path);
         if (known && *known == now)
             continue; // as this process left it

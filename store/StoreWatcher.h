@@ -48,8 +48,9 @@ public:
 
     // Called now and then (every quarter second): what changed, once no new
     // change has come for one call, or once changes have kept coming for
-    // kMaxPollsWaiting calls. Missing files are not reported: a file removed
-    // is written again by the next save.
+    // kMaxPollsWaiting calls. Only files count: one removed, or replaced by
+    // a folder or a link, is left to the next save, which writes it again or
+    // says why it cannot.
     StoreChanges Poll();
     // Leaves what was seen for the next Poll (a dialog is open).
     bool Pending() const { return !m_pending.empty(); }

@@ -212,6 +212,14 @@ wxWindow* CHtmlEngine::Window() const
     return m_view;
 }
 
+std::string CHtmlEngine::DescribeLoad() const
+{
+    return std::string(m_ready ? "ready" : "not ready (the first blank page never loaded)") +
+           (m_loading ? ", loading " + m_expectUrl : ", not loading") +
+           (m_inLoadHandler ? ", in its load handler" : "") + ", the view at " +
+           ToUtf8(m_view->GetCurrentURL()) + (m_view->IsBusy() ? " (busy)" : "");
+}
+
 int CHtmlEngine::ScriptDepth()
 {
     return g_scriptDepth;

@@ -60,6 +60,8 @@ public:
     // Shows `html` as the document at `baseUrl` (relative links resolve against it).
     void ShowHtml(const std::string& html, const std::string& baseUrl);
     bool IsLoading() const { return m_loading; }
+    // Where a load stands, in words, for a report of one that never ended.
+    std::string DescribeLoad() const;
 
     bool SetDesignMode(bool on);
     bool DesignMode();

@@ -107,6 +107,18 @@ CNoteTitle* ShownTitleBar()
     return pane ? pane->m_titleBar : nullptr;
 }
 
+std::string DescribeShownLoad()
+{
+    CNotePane* pane = ShownPane();
+    if (!pane)
+        return "no note on screen";
+    if (!pane->Engine())
+        return "the note on screen has no editor";
+    return std::string(pane->HasDocument() ? "a document, " : "no document, ") +
+           (pane->m_view->m_loading ? "the view loading, " : "the view not loading, ") +
+           "the engine " + pane->Engine()->DescribeLoad();
+}
+
 bool ShownNoteLoaded()
 {
     CNotePane* pane = ShownPane();
@@ -186,8 +198,8 @@ CMainFrame* CWindowFixture::Open()
     m_prepared.reset();
     frame = CMainFrame::Open(m_store.Path());
     g_openFrame = frame;
-    if (frame->Context().database.TotalCount() > 0)
-        PumpUntil(ShownNoteLoaded);
+    if (frame->Context().database.TotalCount() > 0 && !PumpUntil(ShownNoteLoaded))
+        ADD_FAILURE() << "the first note never finished loading: " << DescribeShownLoad();
     return frame;
 }
 

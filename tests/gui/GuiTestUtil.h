@@ -32,6 +32,8 @@ CHtmlEngine* ShownEngine();
 CNoteTitle* ShownTitleBar();
 // True once the note on screen has finished loading.
 bool ShownNoteLoaded();
+// Where the note on screen stands in its load, for a failure's message.
+std::string DescribeShownLoad();
 // The title of the note on screen; empty when none is.
 std::string ShownTitle();
 // The sidebar's titles from the top, joined with "|".

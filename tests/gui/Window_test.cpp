@@ -82,22 +82,22 @@ TEST(Window, EachTabKeepsItsOrderAndItsNote)
     EXPECT_EQ(SidebarTitles(), "Alpha|Beta|Gamma|Delta");
 
     Ctx().noteTab->ClickTab(2); // Work
-    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
+    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); })) << DescribeShownLoad();
     EXPECT_EQ(SidebarTitles(), "Beta|Delta");
     EXPECT_EQ(Ctx().mainFrame->GetStatusBar()->GetStatusText(2), "tab: 0002");
     Ctx().noteTab->ChangeSortOrder(SortCreatedLatest);
     EXPECT_EQ(SidebarTitles(), "Delta|Beta");
     Ctx().sidebar->SelectIndex(1);
-    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
+    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); })) << DescribeShownLoad();
 
     Ctx().noteTab->ClickTab(0); // All Notes: its own order
-    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded)) << DescribeShownLoad();
     EXPECT_EQ(SidebarTitles(), "Alpha|Beta|Gamma|Delta");
     Ctx().sidebar->SelectIndex(2);
-    ASSERT_TRUE(PumpUntil([] { return Shows("Gamma"); }));
+    ASSERT_TRUE(PumpUntil([] { return Shows("Gamma"); })) << DescribeShownLoad();
 
     Ctx().noteTab->ClickTab(2); // back to Work: its order and note came back
-    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); }));
+    ASSERT_TRUE(PumpUntil([] { return Shows("Beta"); })) << DescribeShownLoad();
     EXPECT_EQ(SidebarTitles(), "Delta|Beta");
 
     Ctx().noteTab->ClickTab(1); // Search lists only search hits

@@ -124,6 +124,11 @@ TEST(StoreWatcher, FilesRemovedOrOutsideTheStoreAreNotTold)
     WriteBytes(store.dir / "notes.bak", "elsewhere");
     fs::create_directory(store.dir / "html/bin");
     WriteBytes(store.dir / "html/bin/picture.htm", "a bin file");
+    // A page replaced by a folder, or by a link to another file.
+    fs::remove(store.page);
+    fs::create_directory(store.page);
+    fs::remove(store.ini);
+    fs::create_symlink(store.alarms, store.ini);
     EXPECT_FALSE(store.PollUntilReported().Any());
 }
 
