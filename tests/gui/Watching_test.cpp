@@ -103,13 +103,22 @@ const CNoteRecord* NoteTitled(const std::string& start)
     return nullptr;
 }
 
+// The note "Diary" ("Start"), and "Other" unless `alone`, with the window
+// open on Diary. Returns Diary's NoteId.
+long long OpenOnDiary(CWindowFixture& window, bool alone = false)
+{
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    if (!alone)
+        window.AddStoreNote("Other");
+    window.Open();
+    EXPECT_TRUE(ShownBodyHolds("Start"));
+    return id;
+}
+
 TEST(Watching, AnUnchangedNoteShowsItsNewPageAndOwnSavesAreNotTakenForChanges)
 {
     CWindowFixture window;
-    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
-    window.AddStoreNote("Other");
-    window.Open();
-    ASSERT_TRUE(ShownBodyHolds("Start"));
+    const long long id = OpenOnDiary(window);
 
     // The window's own writes: a typed change saved by the tick, a new note,
     // a new sort order in the settings.
@@ -140,10 +149,7 @@ TEST(Watching, AnUnchangedNoteShowsItsNewPageAndOwnSavesAreNotTakenForChanges)
 TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
 {
     CWindowFixture window;
-    const long long diary = window.AddStoreNote("Diary", "<p>Start</p>");
-    window.AddStoreNote("Other");
-    window.Open();
-    ASSERT_TRUE(ShownBodyHolds("Start"));
+    const long long diary = OpenOnDiary(window);
 
     // The second machine adds a note and a tab listing it.
     COtherMachine other(window.Store());
@@ -193,9 +199,7 @@ TEST(Watching, TextTypedIntoANoteChangedOutsideIsKeptAsANewNote)
     for (bool saveFirst : {false, true}) {
         SCOPED_TRACE(saveFirst ? "a save comes first" : "the watcher comes first");
         CWindowFixture window;
-        const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
-        window.Open();
-        ASSERT_TRUE(ShownBodyHolds("Start"));
+        const long long id = OpenOnDiary(window, true);
         TypeAtEnd(" typed here");
 
         COtherMachine other(window.Store());
