@@ -16,9 +16,12 @@
 #include "notes/HTMLNoteView.h"
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
+#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
 #include "platform/wx/HtmlEngine.h"
+#include "reminders/AlarmList.h"
+#include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
 #include "tools/ODrawLBox.h"
@@ -190,6 +193,36 @@ TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
     // Read once: the reload's own reads and writes start no second one.
     PumpUntil([] { return Handler().Reloads() > 1; }, 1500);
     EXPECT_EQ(Handler().Reloads(), 1);
+}
+
+TEST(Watching, AReminderSetElsewhereComesIntoTheWindow)
+{
+    CWindowFixture window;
+    OpenOnDiary(window);
+    const long long otherId = NoteTitled("Other")->m_noteId;
+    ASSERT_EQ(Ctx().alarms.FindAlarm(otherId), nullptr);
+
+    COtherMachine other(window.Store());
+    auto record = std::make_unique<CAlarmRecord>();
+    record->m_noteId = otherId;
+    record->m_eventType = 1; // once
+    record->m_notify = 1;    // a popup
+    record->m_oneTime = Ctx().database.Clock().Now() + 86400;
+    record->m_sound = "alarm.wav";
+    ASSERT_NE(other.alarms.InsertAlarm(std::move(record)), nullptr);
+    ASSERT_TRUE(other.alarms.SaveAlarms());
+    other.db->FindNoteById(otherId)->m_hasAlarm = 1;
+    ASSERT_TRUE(other.db->WriteDatabase());
+    SyncIn(other.dir.Path(), window.Store(), {"alarms.db", "Quillnote.db"});
+
+    ASSERT_TRUE(PumpUntil([otherId] {
+        const CNoteRecord* note = Ctx().database.FindNoteById(otherId);
+        return Handler().Reloads() > 0 && note && note->m_alarm && note->m_alarmActive && ShownNoteLoaded();
+    }));
+    const CAlarmRecord* alarm = Ctx().alarms.FindAlarm(otherId);
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(alarm->m_notify, 1);
+    EXPECT_EQ(ShownTitle(), "Diary");
 }
 
 TEST(Watching, TextTypedIntoANoteChangedOutsideIsKeptAsANewNote)
