@@ -49,6 +49,7 @@ std::vector<CAlarmScheduler::Firing> CAlarmScheduler::DueFirings(int64_t now) co
 
 void CAlarmScheduler::Record(const std::vector<Firing>& firings, int64_t now)
 {
+    CLocalTimeBatch batch; // many firings at once share their conversions
     for (auto [record, due] : firings) {
         record->m_handledUntil = due;
         ScheduleAlarm(*record, now);

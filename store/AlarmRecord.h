@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct CAlarmRecord {
     std::string m_sound;          // bare WAV file name inside the wav folder
 
     bool IsActive() const { return !m_dueTimes.empty(); }
+
+    // Records come from a pool of their own, as the note records do: a store
+    // with a reminder on each of a hundred thousand notes would otherwise
+    // wait on fresh pages one at a time.
+    static void* operator new(size_t size);
+    static void operator delete(void* record, size_t size) noexcept;
 };
 
 // What the note store needs of the reminders while it loads: read the alarm
