@@ -114,11 +114,12 @@ void CAlarmList::LoadAlarms(const std::string& storageFolder)
     // conversions they share are made once.
     CLocalTimeBatch batch;
     // Room for about as many records as the file has lines, so that neither
-    // the list nor its index grows again and again.
+    // the list nor its index grows again and again (a guess on the low side:
+    // growing once more costs less than a table much larger than needed).
     FileStamp stamp;
     if (m_fs->Stat(m_path, stamp) && stamp.size > 0) {
-        constexpr int64_t kShortestLine = 64; // bytes: a record with empty text fields
-        const size_t lines = static_cast<size_t>(std::min<int64_t>(stamp.size / kShortestLine, 1 << 24));
+        constexpr int64_t kLineBytes = 128; // a record with a short mail address, in UTF-16
+        const size_t lines = static_cast<size_t>(std::min<int64_t>(stamp.size / kLineBytes, 1 << 24));
         m_alarms.reserve(lines);
         m_index.Reserve(lines);
     }
