@@ -163,12 +163,11 @@ CAlarmRecord* CAlarmList::InsertAlarm(std::unique_ptr<CAlarmRecord> record)
 {
     if (!record || record->m_noteId == 0)
         return nullptr;
-    if (FindAlarm(record->m_noteId))
-        return nullptr;
-    ScheduleAlarm(*record, m_clock->Now());
     CAlarmRecord* listed = record.get();
-    (void)m_index.Insert(listed->m_noteId, listed); // not there: looked for above
+    if (!m_index.Insert(listed->m_noteId, listed))
+        return nullptr; // the note has one already
     m_alarms.push_back(std::move(record));
+    ScheduleAlarm(*listed, m_clock->Now());
     return listed;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/LargeBlockAllocator.h"
+
 // A map from 64-bit keys to small values in two flat arrays (open addressing,
 // linear probing): a lookup touches one or two cache lines, where a node-based
 // map follows a pointer to memory of its own for every entry. `kEmpty` marks a
@@ -98,7 +100,7 @@ private:
 
     void Grow(size_t slots)
     {
-        std::vector<Slot> old(slots, Slot{kEmpty, Value{}});
+        Slots old(slots, Slot{kEmpty, Value{}});
         old.swap(m_slots);
         m_mask = slots - 1;
         m_shift = 64;
@@ -119,7 +121,9 @@ private:
         int64_t key;
         Value value;
     };
-    std::vector<Slot> m_slots;
+    // A table of megabytes (the index of a large store) on huge pages.
+    using Slots = std::vector<Slot, CLargeBlockAllocator<Slot>>;
+    Slots m_slots;
     size_t m_mask = 0;
     int m_shift = 63; // 64 - log2 of the slot count: Home takes the product's top bits
     size_t m_count = 0;
