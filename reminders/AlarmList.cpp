@@ -119,7 +119,7 @@ void CAlarmList::LoadAlarms(const std::string& storageFolder)
     FileStamp stamp;
     if (m_fs->Stat(m_path, stamp) && stamp.size > 0) {
         constexpr int64_t kLineBytes = 128; // a record with a short mail address, in UTF-16
-        const size_t lines = static_cast<size_t>(std::min<int64_t>(stamp.size / kLineBytes, 1 << 24));
+        const size_t lines = static_cast<size_t>(std::min<int64_t>(stamp.size / kLineBytes, 1 << 22));
         m_alarms.reserve(lines);
         m_index.Reserve(lines);
     }
