@@ -123,10 +123,23 @@ void CAlarmList::LoadAlarms(const std::string& storageFolder)
         m_alarms.reserve(lines);
         m_index.Reserve(lines);
     }
-    CUtf16LineDecoder decoder([this](std::string_view raw) {
+    // Each record goes into the index a few lines after it was read, its
+    // slot fetched meanwhile; records still go in in the order of the file.
+    constexpr size_t kAhead = 8;
+    std::unique_ptr<CAlarmRecord> waiting[kAhead];
+    size_t lineCount = 0;
+    auto insert = [this](std::unique_ptr<CAlarmRecord>& record) {
+        if (record)
+            (void)InsertAlarm(std::move(record)); // a second line for a note, or one for none, is dropped
+    };
+    CUtf16LineDecoder decoder([&](std::string_view raw) {
         std::string_view line = TrimWhite(raw);
-        if (!line.empty())
-            (void)InsertAlarm(ParseAlarmLine(line)); // a second line for a note, or one for none, is dropped
+        if (line.empty())
+            return;
+        std::unique_ptr<CAlarmRecord>& slot = waiting[lineCount++ % kAhead];
+        insert(slot);
+        slot = ParseAlarmLine(line);
+        m_index.Prefetch(slot->m_noteId);
     });
     // Decoded piece by piece, never held whole; the first bytes tell where
     // the text starts (after the byte-order mark).
@@ -151,6 +164,8 @@ void CAlarmList::LoadAlarms(const std::string& storageFolder)
     if (!started)
         decoder.Feed(std::string_view(head).substr(Utf16TextStart(head)));
     decoder.Finish();
+    for (size_t i = 0; i < kAhead; ++i)
+        insert(waiting[(lineCount + i) % kAhead]);
 }
 
 CAlarmRecord* CAlarmList::FindAlarm(NoteId noteId)

@@ -26,6 +26,15 @@ public:
     }
     const Value* Find(int64_t key) const { return const_cast<CInt64Map*>(this)->Find(key); }
 
+    // Asks the processor to fetch the slot where a lookup of `key` starts:
+    // a caller with many keys at hand prefetches a few ahead of its lookups,
+    // so that their cache misses overlap instead of coming one after another.
+    void Prefetch(int64_t key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[Home(key)]);
+    }
+
     // Adds `key` with `value`; false, and the map unchanged, when the key is
     // there already or is kEmpty.
     bool Insert(int64_t key, const Value& value)
