@@ -12,7 +12,14 @@
 # load-thp = load with glibc's heap on transparent huge pages
 #            (GLIBC_TUNABLES=glibc.malloc.hugetlb=1): how much of "load" is the
 #            kernel handing out fresh 4 KB pages for the note records
-# Medians in milliseconds, and each as a multiple of iconv's median.
+# Then the same 100,000 notes, each with a weekday reminder in alarms.db (one
+# to seven weekdays, any hour and minute, handled a week ago):
+# load     = quillnote-cli --store DIR info      (also reads alarms.db and
+#            schedules every reminder), beside iconv over Quillnote.db and
+#            alarms.db together in one process
+# Medians in milliseconds, and each as a multiple of iconv's median. The
+# commands run in TZ=Europe/Berlin unless TZ is set, so that the due times are
+# worked out in a zone with daylight saving time.
 set -eu
 BUILD=${1:-build}
 RUNS=${2:-7}
@@ -20,6 +27,8 @@ CLI=$(cd "$(dirname "$0")/.." && pwd)/$BUILD/cli/quillnote-cli
 [ -x "$CLI" ] || { echo "no $CLI: build first" >&2; exit 2; }
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
+TZ=${TZ:-Europe/Berlin}
+export TZ
 
 exec python3 - "$CLI" "$TMP" "$RUNS" <<'EOF'
 import os, random, statistics, subprocess, sys, time
@@ -52,6 +61,23 @@ def make_store(folder, notes):
     ini = "[tags]\r\ntag_count=20\r\n" + "".join("tag_%03d=Tag %d,%d\r\n" % (i, i + 1, i + 1) for i in range(20))
     with open(os.path.join(folder, "Quillnote.ini"), "wb") as f:
         f.write(b"\xff\xfe" + ini.encode("utf-16-le"))
+
+def make_alarms(folder):
+    # A weekday reminder for every note of the database, in its order.
+    rng = random.Random(7)
+    text = open(os.path.join(folder, "Quillnote.db"), "rb").read()[2:].decode("utf-16-le")
+    handled = int(time.time()) - 7 * 86400
+    lines = []
+    for line in text.split("\r\n"):
+        if not line:
+            continue
+        note_id = int(line.split(",")[4])
+        email = "someone@example.org" if rng.randrange(4) == 0 else ""
+        lines.append("%d,2 ,%-2d,0,0 ,%-2d,%-2d,%-2d,%d,%s,%s\r\n" % (
+            note_id, 1 + rng.randrange(7), rng.randrange(24), rng.randrange(60), 1 + rng.randrange(127),
+            handled + rng.randrange(86400), email, "ding.wav" if rng.randrange(2) else ""))
+    with open(os.path.join(folder, "alarms.db"), "wb") as f:
+        f.write(b"\xff\xfe" + "".join(lines).encode("utf-16-le"))
 
 def timed(argv):
     env = None
@@ -89,4 +115,28 @@ for notes in (10000, 100000):
     for name in ("iconv", "load", "list", "new", "write", "load-thp"):
         print("%-7d %-8s %10.1f %8.2f" % (notes, name, med[name], med[name] / med["iconv"]))
     print("%-7d size     %7.1f MB" % (notes, os.path.getsize(db) / 1e6))
+    if notes == 100000:
+        without_reminders = med["load"] / med["iconv"]
+
+# The 100,000 notes again, now each with a weekday reminder.
+folder = os.path.join(tmp, "store100000")
+make_alarms(folder)
+db, alarms = os.path.join(folder, "Quillnote.db"), os.path.join(folder, "alarms.db")
+commands = {
+    "iconv": lambda: ["iconv", "-f", "UTF-16LE", "-t", "UTF-8", db, alarms],
+    "load": lambda: [cli, "--store", folder, "info"],
+}
+for make in commands.values():
+    timed(make())
+times = {name: [] for name in commands}
+for _ in range(runs):
+    for name, make in commands.items():
+        times[name].append(timed(make()))
+med = {name: statistics.median(t) for name, t in times.items()}
+for name in ("iconv", "load"):
+    print("%-7s %-8s %10.1f %8.2f" % ("100000r", name, med[name], med[name] / med["iconv"]))
+print("%-7s size     %7.1f MB alarms.db" % ("100000r", os.path.getsize(alarms) / 1e6))
+print()
+print("info at 100,000 notes, x iconv: %.2f with a weekday reminder on every note (iconv over both files), "
+      "%.2f without reminders" % (med["load"] / med["iconv"], without_reminders))
 EOF

@@ -44,7 +44,7 @@ nlohmann::json AlarmJson(const CAlarmRecord& r)
             {"email", r.m_email},
             {"handledUntil", r.m_handledUntil},
             {"sound", r.m_sound},
-            {"dueTimes", r.m_dueTimes},
+            {"dueTimes", std::vector<int64_t>(r.m_dueTimes)},
             {"displayTime", r.m_displayTime}};
 }
 

@@ -110,39 +110,79 @@ void CAlarmList::LoadAlarms(const std::string& storageFolder)
     (void)m_fs->CreateFolder(JoinPath(storageFolder, "wav"));
     m_path = JoinPath(storageFolder, kFileName);
 
-    std::string bytes;
-    if (!m_fs->ReadFile(m_path, bytes))
-        return;
-    std::string text = DecodeUtf16File(bytes);
-    bytes.clear();
-    bytes.shrink_to_fit();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = TrimWhite(rest.substr(0, nl));
-        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-        if (line.empty())
-            continue;
-        (void)InsertAlarm(ParseAlarmLine(line)); // a second line for a note, or one for none, is dropped
+    // Every record is scheduled as of one moment, so the local-time
+    // conversions they share are made once.
+    CLocalTimeBatch batch;
+    // Room for about as many records as the file has lines, so that neither
+    // the list nor its index grows again and again (a guess on the low side:
+    // growing once more costs less than a table much larger than needed).
+    FileStamp stamp;
+    if (m_fs->Stat(m_path, stamp) && stamp.size > 0) {
+        constexpr int64_t kLineBytes = 128; // a record with a short mail address, in UTF-16
+        const size_t lines = static_cast<size_t>(std::min<int64_t>(stamp.size / kLineBytes, 1 << 22));
+        m_alarms.reserve(lines);
+        m_index.Reserve(lines);
     }
+    // Each record goes into the index a few lines after it was read, its
+    // slot fetched meanwhile; records still go in in the order of the file.
+    constexpr size_t kAhead = 8;
+    std::unique_ptr<CAlarmRecord> waiting[kAhead];
+    size_t lineCount = 0;
+    auto insert = [this](std::unique_ptr<CAlarmRecord>& record) {
+        if (record)
+            (void)InsertAlarm(std::move(record)); // a second line for a note, or one for none, is dropped
+    };
+    CUtf16LineDecoder decoder([&](std::string_view raw) {
+        std::string_view line = TrimWhite(raw);
+        if (line.empty())
+            return;
+        std::unique_ptr<CAlarmRecord>& slot = waiting[lineCount++ % kAhead];
+        insert(slot);
+        slot = ParseAlarmLine(line);
+        m_index.Prefetch(slot->m_noteId);
+    });
+    // Decoded piece by piece, never held whole; the first bytes tell where
+    // the text starts (after the byte-order mark).
+    constexpr size_t kHead = 512;
+    std::string head;
+    bool started = false;
+    const bool read = m_fs->ReadFilePieces(m_path, [&](std::string_view piece) {
+        if (started) {
+            decoder.Feed(piece);
+            return;
+        }
+        head.append(piece);
+        if (head.size() < kHead)
+            return;
+        started = true;
+        decoder.Feed(std::string_view(head).substr(Utf16TextStart(head)));
+    });
+    if (!read) {
+        FreeAlarms(); // a file that broke off part-way leaves the list empty, as one that cannot be opened
+        return;
+    }
+    if (!started)
+        decoder.Feed(std::string_view(head).substr(Utf16TextStart(head)));
+    decoder.Finish();
+    for (size_t i = 0; i < kAhead; ++i)
+        insert(waiting[(lineCount + i) % kAhead]);
 }
 
 CAlarmRecord* CAlarmList::FindAlarm(NoteId noteId)
 {
-    auto it = m_index.find(noteId);
-    return it == m_index.end() ? nullptr : it->second;
+    CAlarmRecord* const* found = m_index.Find(noteId);
+    return found ? *found : nullptr;
 }
 
 CAlarmRecord* CAlarmList::InsertAlarm(std::unique_ptr<CAlarmRecord> record)
 {
     if (!record || record->m_noteId == 0)
         return nullptr;
-    if (FindAlarm(record->m_noteId))
-        return nullptr;
-    ScheduleAlarm(*record, m_clock->Now());
     CAlarmRecord* listed = record.get();
-    m_index.emplace(listed->m_noteId, listed);
+    if (!m_index.Insert(listed->m_noteId, listed))
+        return nullptr; // the note has one already
     m_alarms.push_back(std::move(record));
+    ScheduleAlarm(*listed, m_clock->Now());
     return listed;
 }
 
@@ -156,6 +196,7 @@ bool CAlarmList::InsertAlarm(CAlarmRecord& listed)
 
 void CAlarmList::ScheduleFrom(int64_t moment)
 {
+    CLocalTimeBatch batch;
     for (const auto& record : m_alarms)
         ScheduleAlarm(*record, moment);
 }
@@ -171,7 +212,7 @@ bool CAlarmList::RemoveAlarm(NoteId noteId, CNoteDatabase& notes)
             note->m_alarmActive = 0;
         }
     }
-    m_index.erase(noteId);
+    (void)m_index.Erase(noteId);
     auto it = std::find_if(m_alarms.begin(), m_alarms.end(), [record](const auto& r) { return r.get() == record; });
     m_alarms.erase(it);
     return true;
@@ -199,6 +240,6 @@ bool CAlarmList::SaveAlarms()
 
 void CAlarmList::FreeAlarms()
 {
-    m_index.clear();
+    m_index.Clear();
     m_alarms.clear();
 }

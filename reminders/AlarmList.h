@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "reminders/Int64Map.h"
 #include "store/AlarmRecord.h"
 
 class CNoteDatabase;
@@ -63,7 +63,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CAlarmRecord>> m_alarms; // file order
-    std::unordered_map<NoteId, CAlarmRecord*> m_index;   // by note id, into m_alarms
+    CInt64Map<CAlarmRecord*, 0> m_index;                // by note id (never 0), into m_alarms
     std::string m_path;
     std::string m_lastFailure;
     std::string m_writesRefused;

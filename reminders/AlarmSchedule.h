@@ -20,14 +20,35 @@ struct LocalDateTime {
 // The local date and time of `moment`; false when the calendar cannot hold it.
 bool ToLocalDateTime(int64_t moment, LocalDateTime& out);
 
-// The moment of a local date and time, seconds 0. Out-of-range days and
-// months roll over as the C library's mktime does (29 February of a common
-// year is 1 March); an hour the clocks skip is read as the hour after it.
-// False when the moment cannot be represented.
+// The moment of a local date and time, seconds 0. Out-of-range days, months,
+// hours and minutes roll over as the C library's mktime does (29 February of
+// a common year is 1 March); an hour the clocks skip is read as the hour after
+// it, and a time the clocks show twice (when they go back) is the first of
+// the two. False when the moment cannot be represented.
 bool FromLocalDate(int year, int month, int day, int hour, int minute, int64_t& out);
 
 // `moment` with the seconds of its local minute removed.
 int64_t LocalMinuteFloor(int64_t moment);
+
+// While one lives, the local-time conversions above made on its thread are
+// remembered, so that scheduling many reminders asks the C library once for
+// each moment and each local date and time. Open one around a batch that
+// schedules many reminders at once (a load, a check) and no longer: outside
+// it every conversion asks the zone rules afresh, so that a program that runs
+// for months follows a change of time zone or of its rules. A batch opened
+// while another is open on the thread adds nothing to it.
+class CLocalTimeBatch {
+public:
+    CLocalTimeBatch();
+    ~CLocalTimeBatch();
+    CLocalTimeBatch(const CLocalTimeBatch&) = delete;
+    CLocalTimeBatch& operator=(const CLocalTimeBatch&) = delete;
+
+    struct Memo;
+
+private:
+    Memo* m_memo = nullptr; // owned; null for a batch inside another
+};
 
 // Replaces the due times of `record` with those that follow `now`, and sets
 // the display time to the earliest of them (kept as it was when none).

@@ -49,6 +49,7 @@ std::vector<CAlarmScheduler::Firing> CAlarmScheduler::DueFirings(int64_t now) co
 
 void CAlarmScheduler::Record(const std::vector<Firing>& firings, int64_t now)
 {
+    CLocalTimeBatch batch; // many firings at once share their conversions
     for (auto [record, due] : firings) {
         record->m_handledUntil = due;
         ScheduleAlarm(*record, now);
@@ -125,7 +126,7 @@ std::vector<NoteId> CAlarmScheduler::CheckAlarmsRecorded(const std::function<voi
         return {};
     struct Before {
         int64_t handled;
-        std::vector<int64_t> due;
+        CDueTimes due;
         int64_t display;
     };
     std::vector<Before> before;
@@ -138,7 +139,7 @@ std::vector<NoteId> CAlarmScheduler::CheckAlarmsRecorded(const std::function<voi
         for (size_t i = 0; i < firings.size(); ++i) {
             CAlarmRecord& r = *firings[i].first;
             r.m_handledUntil = before[i].handled;
-            r.m_dueTimes = std::move(before[i].due);
+            r.m_dueTimes = before[i].due;
             r.m_displayTime = before[i].display;
         }
         return {};

@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -31,6 +33,7 @@ struct CCurl {
     decltype(&::curl_easy_perform) easyPerform = nullptr;
     decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
     decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
     decltype(&::curl_slist_append) slistAppend = nullptr;
     decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
     CSharedLibrary library;
@@ -61,6 +64,7 @@ const CCurl* Curl(std::string& error)
             Find(curl.library, curl.easyPerform, "curl_easy_perform", ok);
             Find(curl.library, curl.easyCleanup, "curl_easy_cleanup", ok);
             Find(curl.library, curl.easyStrerror, "curl_easy_strerror", ok);
+            Find(curl.library, curl.easyGetinfo, "curl_easy_getinfo", ok);
             Find(curl.library, curl.slistAppend, "curl_slist_append", ok);
             Find(curl.library, curl.slistFreeAll, "curl_slist_free_all", ok);
         }
@@ -101,6 +105,38 @@ int OnConnected(void* user, char*, char*, int, int)
 {
     *static_cast<bool*>(user) = true;
     return CURL_PREREQFUNC_OK;
+}
+
+// Keeps the last refusal the server sent, a reply line of code 4xx or 5xx
+// (libcurl hands the replies to the debug function as "header" data; after
+// a refusal it may still say QUIT and hear the server's goodbye).
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    std::string_view text(data, size);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (size_t nl = text.rfind('\n'); nl != std::string_view::npos)
+        text.remove_prefix(nl + 1);
+    if (!text.empty() && (text.front() == '4' || text.front() == '5'))
+        static_cast<std::string*>(user)->assign(text);
+    return 0;
+}
+
+// A line from the server or libcurl as it may be shown: control characters
+// (a hostile server's terminal escapes) become blanks, and a long line is cut.
+std::string Printable(std::string_view text)
+{
+    constexpr size_t kLongest = 200;
+    std::string out;
+    for (char c : text.substr(0, kLongest)) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u < 0x20 || u == 0x7f ? ' ' : c;
+    }
+    if (text.size() > kLongest)
+        out += "...";
+    return out;
 }
 
 bool IsHostChar(char c)
@@ -184,21 +220,70 @@ CSmtpSendJob::CSmtpSendJob(SmtpJobKind kind, std::string server, CSmtpMessage me
     Curl(notYet);
 }
 
+std::string CSmtpSendJob::DescribeFailure(int code, long replyCode, const std::string& reply, long osError,
+                                          const std::string& host, int port) const
+{
+    const std::string where = host + " port " + std::to_string(port);
+    const std::string detail = Printable(m_error);
+    // The server refused: its own words name the cause best.
+    if (!reply.empty()) {
+        const std::string said = "the server answered \"" + Printable(reply) + "\"";
+        // 530: authentication required; 534, 535: refused credentials.
+        if (code == CURLE_LOGIN_DENIED || reply.starts_with("530") || reply.starts_with("534") ||
+            reply.starts_with("535"))
+            return "authentication refused: " + said;
+        return said;
+    }
+    if (replyCode >= 400)
+        return "the server answered " + std::to_string(replyCode) + " (" + detail + ")";
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "host not found: " + Printable(host);
+    case CURLE_COULDNT_CONNECT:
+        if (osError == ECONNREFUSED)
+            return "connection refused by " + where;
+        return "could not connect to " + where + (osError ? ": " + std::string(std::strerror(static_cast<int>(osError))) : "");
+    case CURLE_OPERATION_TIMEDOUT:
+        return "timed out waiting for " + where + " (" + detail + ")";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return "TLS failure with " + where + ": " + detail;
+    case CURLE_LOGIN_DENIED:
+        return "authentication refused: " + detail;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return "the connection to " + where + " broke off: " + detail;
+    default:
+        return detail;
+    }
+}
+
 SmtpResult CSmtpSendJob::Send()
 {
     m_error.clear();
+    m_cause.clear();
     std::string host;
     int port = 0;
     if (!ParseSmtpServer(m_server, host, port)) {
         m_error = "not a server name";
+        m_cause = m_server.empty() ? "no SMTP server is set" : "not a server name: \"" + Printable(m_server) + "\"";
         return SmtpResult::ConnectFailed;
     }
     const CCurl* lib = Curl(m_error);
-    if (!lib)
+    if (!lib) {
+        m_cause = m_error;
         return SmtpResult::ConnectFailed;
+    }
     CURL* curl = lib->easyInit();
     if (!curl) {
-        m_error = "libcurl could not start";
+        m_error = m_cause = "libcurl could not start";
         return SmtpResult::ConnectFailed;
     }
     std::string wire = m_message.Compose(m_date);
@@ -209,6 +294,7 @@ SmtpResult CSmtpSendJob::Send()
     curl_slist* recipients = lib->slistAppend(nullptr, to.c_str());
     char errorText[CURL_ERROR_SIZE] = {};
     bool connected = false;
+    std::string lastReply;
 
     lib->easySetopt(curl, CURLOPT_URL, url.c_str());
     lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
@@ -229,10 +315,21 @@ SmtpResult CSmtpSendJob::Send()
     lib->easySetopt(curl, CURLOPT_READFUNCTION, ReadUpload);
     lib->easySetopt(curl, CURLOPT_READDATA, &upload);
     lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+    // The server's replies, for the reason of a failure.
+    lib->easySetopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
+    lib->easySetopt(curl, CURLOPT_DEBUGDATA, &lastReply);
+    lib->easySetopt(curl, CURLOPT_VERBOSE, 1L);
 
     CURLcode code = lib->easyPerform(curl);
-    if (code != CURLE_OK)
+    if (code != CURLE_OK) {
         m_error = errorText[0] ? errorText : lib->easyStrerror(code);
+        long replyCode = 0, osError = 0;
+        if (lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &replyCode) != CURLE_OK)
+            replyCode = 0;
+        if (lib->easyGetinfo(curl, CURLINFO_OS_ERRNO, &osError) != CURLE_OK)
+            osError = 0;
+        m_cause = DescribeFailure(code, replyCode, lastReply, osError, host, port);
+    }
     lib->slistFreeAll(recipients);
     lib->easyCleanup(curl);
 
@@ -248,14 +345,18 @@ SmtpResult CSmtpSendJob::Run()
         result = Send();
         const std::string& subject = m_message.m_subject;
         const bool test = m_kind == SmtpJobKind::Test;
+        // The cause goes on a line of its own below the message.
+        const std::string cause = m_cause.empty() ? std::string() : "\nCause: " + m_cause;
         switch (result) {
         case SmtpResult::ConnectFailed:
-            m_messages->ShowMessage("Alarm error, unable to connect to server [" + m_server + "], note: [" + subject + "]",
+            m_messages->ShowMessage("Alarm error, unable to connect to server [" + m_server + "], note: [" + subject +
+                                        "]" + cause,
                                     test ? "Error" : "Alarm Error", MsgButtons::Ok, MsgIcon::Error);
             break;
         case SmtpResult::SendFailed:
-            m_messages->ShowMessage(test ? "Unable to send note [" + subject + "]"
-                                         : "Alarm error, unable to send note [" + subject + "]",
+            m_messages->ShowMessage((test ? "Unable to send note [" + subject + "]"
+                                          : "Alarm error, unable to send note [" + subject + "]") +
+                                        cause,
                                     test ? "Error" : "Alarm Error", MsgButtons::Ok, MsgIcon::Error);
             break;
         case SmtpResult::Sent:

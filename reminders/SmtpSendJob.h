@@ -41,17 +41,25 @@ public:
 
     // libcurl's account of the last failure, for logs and tests.
     const std::string& Error() const { return m_error; }
+    // Why the last Send failed, in a line for the user: timed out, connection
+    // refused, host not found, a TLS failure, authentication refused, or the
+    // server's own reply. Empty after a mail that went.
+    const std::string& Cause() const { return m_cause; }
     const CSmtpMessage& Message() const { return m_message; }
 
     CSmtpTimeouts m_timeouts;
 
 private:
+    std::string DescribeFailure(int code, long replyCode, const std::string& reply, long osError,
+                                const std::string& host, int port) const;
+
     SmtpJobKind m_kind;
     std::string m_server;
     CSmtpMessage m_message;
     int64_t m_date;
     IUserMessages* m_messages;
     std::string m_error;
+    std::string m_cause;
 };
 
 // An address as it goes between the angle brackets of MAIL FROM and RCPT TO:

@@ -46,6 +46,12 @@ CSlotPool& RecordPool()
     return *pool;
 }
 
+CSlotPool& AlarmPool()
+{
+    static CSlotPool* pool = new CSlotPool(sizeof(CAlarmRecord));
+    return *pool;
+}
+
 } // namespace
 
 void* CNoteRecord::operator new(size_t size)
@@ -60,6 +66,20 @@ void CNoteRecord::operator delete(void* record, size_t) noexcept
     if (!kPoolRecords)
         return ::operator delete(record); // the unsized form: every compiler has it
     RecordPool().Release(record);
+}
+
+void* CAlarmRecord::operator new(size_t size)
+{
+    if (!kPoolRecords)
+        return ::operator new(size);
+    return AlarmPool().Allocate();
+}
+
+void CAlarmRecord::operator delete(void* record, size_t) noexcept
+{
+    if (!kPoolRecords)
+        return ::operator delete(record);
+    AlarmPool().Release(record);
 }
 
 bool CNoteRecord::HasTag(int32_t tagId) const

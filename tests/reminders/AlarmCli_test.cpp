@@ -106,20 +106,40 @@ TEST(AlarmCli, CheckFiresMailsAndRewritesTheFile)
     EXPECT_EQ(again.out, "");
 }
 
+TEST(AlarmCli, CheckTellsWhyAReminderMailFailed)
+{
+    CSmtpTestServer rejecting("reject-rcpt");
+    CTempDir dir;
+    MakeStore(dir, rejecting.Address());
+    CommandResult r = RunCommand(Cli(dir, kNow + 3600, "alarms check --timeout 5"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "100\n"); // the one-time reminder with its mail
+    EXPECT_EQ(r.err, "Alarm Error: Alarm error, unable to send note [Quillnote - Dentist]\n"
+                     "Cause: the server answered \"550 5.1.1 No such user here\"\n");
+    EXPECT_TRUE(rejecting.Mails().empty());
+}
+
 TEST(AlarmCli, MailTestReportsWhetherTheServerAcceptedIt)
 {
     CSmtpTestServer server("capture");
     CSmtpTestServer rejecting("reject-rcpt");
     CTempDir dir;
+    const std::string dead = DeadAddress();
     struct Case {
         std::string server;
         const char* user;
         int status;
-        const char* err;
+        std::string err;
     } cases[] = {
         {server.Address(), "tester@example.org", 0, "Message: Test message sent"},
-        {rejecting.Address(), "tester@example.org", 3, "Error: Unable to send note [Quillnote - SMTP Test Email]"},
-        {DeadAddress(), "tester@example.org", 3, "Error: Alarm error, unable to connect to server ["},
+        // The cause of a failure on the line below the message.
+        {rejecting.Address(), "tester@example.org", 3,
+         "Error: Unable to send note [Quillnote - SMTP Test Email]\nCause: the server answered \"550 5.1.1 No such "
+         "user here\"\n"},
+        {dead, "tester@example.org", 3,
+         "Error: Alarm error, unable to connect to server [" + dead +
+             "], note: [Quillnote - SMTP Test Email]\nCause: connection refused by 127.0.0.1 port " +
+             dead.substr(10) + "\n"},
         {server.Address(), "ab", 2, "Error: Please provide SMTP user name"},
     };
     for (const Case& c : cases) {

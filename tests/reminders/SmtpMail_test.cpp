@@ -1,6 +1,8 @@
 // Reminder and test e-mail against real SMTP peers on the loopback interface.
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <atomic>
 
 #include "platform/TextCodec.h"
@@ -35,8 +37,6 @@ struct CMailSetup {
     // Waits for the workers; false when one still runs after `seconds`.
     bool Finish(int seconds = 30) { return workers.WaitFor(std::chrono::seconds(seconds)); }
 };
-
-} // namespace
 
 TEST(SmtpMail, AReminderArrivesWithTheNoteAsItsHtmlPart)
 {
@@ -116,24 +116,60 @@ TEST(SmtpMail, LineBreaksInTitlesAndAddressesNeverMakeHeaders)
     EXPECT_EQ(Envelope(server.Mails()[0])["rcptTos"], nlohmann::json::parse(R"(["to@example.org"])"));
 }
 
-TEST(SmtpMail, FailuresReachTheUserAndTheWorkerEnds)
+// "127.0.0.1 port 25" for "127.0.0.1:25", as a cause names a server.
+std::string HostPort(const std::string& address)
+{
+    const size_t colon = address.rfind(':');
+    return address.substr(0, colon) + " port " + address.substr(colon + 1);
+}
+
+// Whether the resolver says at once that `name` does not exist: where it
+// cannot be asked (no network) a lookup may only time out.
+bool NameIsUnknownAtOnce(const char* name)
+{
+    addrinfo* found = nullptr;
+    const int error = ::getaddrinfo(name, nullptr, nullptr, &found);
+    if (found)
+        ::freeaddrinfo(found);
+    return error == EAI_NONAME;
+}
+
+} // namespace
+
+// Every failure shows the program's message with the cause on a line below it.
+TEST(SmtpMail, FailuresReachTheUserWithTheirCauseAndTheWorkerEnds)
 {
     CSmtpTestServer rejecting("reject-rcpt");
+    CSmtpTestServer wantsLogin("auth-required");
+    CSmtpTestServer escaping("reject-rcpt-escapes");
     CSilentServer silent;
+    const std::string dead = DeadAddress();
     struct Case {
         const char* what;
         std::string server;
-        std::string text;
+        std::string text; // empty: unable to connect
+        std::string cause;
     };
     const std::string subject = "Quillnote - Dentist";
-    const Case cases[] = {
-        {"nothing listening", DeadAddress(), ""},
-        {"a server that never speaks", silent.Address(), ""},
-        {"no server set", "", ""},
-        {"not a host name", "mail.example.org/evil", ""},
-        {"a port out of range", "127.0.0.1:70000", ""},
-        {"550 to the recipient", rejecting.Address(), "Alarm error, unable to send note [" + subject + "]"},
+    const std::string unableToSend = "Alarm error, unable to send note [" + subject + "]";
+    std::vector<Case> cases = {
+        {"nothing listening", dead, "", "connection refused by " + HostPort(dead)},
+        {"a server that never speaks", silent.Address(), "", "timed out waiting for " + HostPort(silent.Address())},
+        {"no server set", "", "", "no SMTP server is set"},
+        {"not a host name", "mail.example.org/evil", "", "not a server name: \"mail.example.org/evil\""},
+        {"a port out of range", "127.0.0.1:70000", "", "not a server name: \"127.0.0.1:70000\""},
+        {"550 to the recipient", rejecting.Address(), unableToSend,
+         "the server answered \"550 5.1.1 No such user here\""},
+        {"a server that wants a login", wantsLogin.Address(), unableToSend,
+         "authentication refused: the server answered \"530 5.7.0 Authentication required\""},
+        // What a server says reaches a terminal and a message box: its
+        // control characters become blanks, and a long reply is cut.
+        {"a reply with terminal escapes", escaping.Address(), unableToSend,
+         "the server answered \"550  [2J [31mNo " + std::string(200 - 16, 'x') + "...\""},
     };
+    if (NameIsUnknownAtOnce("quillnote-test.invalid"))
+        cases.push_back({"a name that does not exist", "quillnote-test.invalid", "",
+                         "host not found: quillnote-test.invalid"});
     for (const Case& c : cases) {
         CMailSetup m(c.server);
         auto started = std::chrono::steady_clock::now();
@@ -144,11 +180,22 @@ TEST(SmtpMail, FailuresReachTheUserAndTheWorkerEnds)
             c.text.empty() ? "Alarm error, unable to connect to server [" + c.server + "], note: [" + subject + "]"
                            : c.text;
         ASSERT_EQ(m.messages.All().size(), 1u) << c.what;
-        EXPECT_EQ(m.messages.All()[0].text, expected) << c.what;
+        const std::string shown = m.messages.All()[0].text;
+        const size_t lineBreak = shown.find('\n');
+        EXPECT_EQ(shown.substr(0, lineBreak), expected) << c.what;
+        ASSERT_NE(lineBreak, std::string::npos) << c.what << ": no cause in " << shown;
+        const std::string causeLine = shown.substr(lineBreak + 1);
+        if (c.what == std::string("a server that never speaks")) {
+            // libcurl adds how long it waited.
+            EXPECT_EQ(causeLine.rfind("Cause: " + c.cause + " (", 0), 0u) << causeLine;
+        } else {
+            EXPECT_EQ(causeLine, "Cause: " + c.cause) << c.what;
+        }
         EXPECT_EQ(m.messages.All()[0].caption, "Alarm Error") << c.what;
         EXPECT_EQ(m.messages.All()[0].icon, MsgIcon::Error) << c.what;
     }
     EXPECT_TRUE(rejecting.Mails().empty());
+    EXPECT_TRUE(wantsLogin.Mails().empty());
 }
 
 // A server that answers every command a little later than the reply timeout
@@ -178,6 +225,10 @@ TEST(SmtpMail, TheTimeoutBoundsTheWholeExchange)
         EXPECT_EQ(result == SmtpResult::Sent, c.sent) << job.Error();
         if (!c.sent) {
             EXPECT_LT(took, std::chrono::milliseconds(3500)) << "the two-second bound, with room for a loaded machine";
+            EXPECT_EQ(job.Cause().rfind("timed out waiting for " + HostPort(slow.Address()), 0), 0u)
+                << job.Cause();
+        } else {
+            EXPECT_EQ(job.Cause(), "");
         }
     }
     // Only the mail of the first case arrived: the second was given up on
@@ -203,7 +254,8 @@ TEST(SmtpMail, TheOptionsTestMail)
          "Message"},
         {"nothing listening", DeadAddress(), "tester@example.org", true, SmtpResult::ConnectFailed, "", "Error"},
         {"refused", rejecting.Address(), "tester@example.org", true, SmtpResult::SendFailed,
-         "Unable to send note [" + subject + "]", "Error"},
+         "Unable to send note [" + subject + "]\nCause: the server answered \"550 5.1.1 No such user here\"",
+         "Error"},
         {"a user name too short", server.Address(), " ab ", false, SmtpResult::SendFailed,
          "Please provide SMTP user name", "Error"},
         {"two characters in four bytes", server.Address(), "\xC3\xA9\xC3\xA9", false, SmtpResult::SendFailed,
@@ -218,9 +270,9 @@ TEST(SmtpMail, TheOptionsTestMail)
         if (c.started) {
             EXPECT_EQ(result, int(c.result)) << c.what;
         }
-        std::string text = c.text.empty()
-                               ? "Alarm error, unable to connect to server [" + c.server + "], note: [" + subject + "]"
-                               : c.text;
+        std::string text = c.text.empty() ? "Alarm error, unable to connect to server [" + c.server + "], note: [" +
+                                                subject + "]\nCause: connection refused by " + HostPort(c.server)
+                                          : c.text;
         ASSERT_EQ(m.messages.All().size(), 1u) << c.what;
         EXPECT_EQ(m.messages.All()[0].text, text) << c.what;
         EXPECT_EQ(m.messages.All()[0].caption, c.caption) << c.what;

@@ -30,7 +30,8 @@ inline std::string ReminderScript(const char* name)
 }
 
 // aiosmtpd in a child process. Mode "capture" accepts every message,
-// "reject-rcpt" answers 550 to every recipient.
+// "reject-rcpt" answers 550 to every recipient, "auth-required" answers 530
+// to MAIL, "slow" answers late.
 class CSmtpTestServer {
 public:
     explicit CSmtpTestServer(const char* mode)

@@ -4,6 +4,9 @@
 Usage: smtp_server.py FOLDER MODE
   MODE capture      accept every message
        reject-rcpt  answer 550 to every recipient
+       reject-rcpt-escapes  answer 550 to every recipient with a long reply
+                    holding terminal escapes
+       auth-required answer 530 to MAIL, as a server that wants a login does
        slow         accept every message, answering MAIL, RCPT and DATA 1.5 s late each
 
 Writes the chosen port to FOLDER/port once it listens. Each accepted message
@@ -21,20 +24,25 @@ from aiosmtpd.smtp import SMTP
 
 
 class Handler:
-    def __init__(self, folder, reject_rcpt, delay=0.0):
+    def __init__(self, folder, reject_rcpt, delay=0.0, want_login=False):
         self.folder = folder
         self.reject_rcpt = reject_rcpt
+        self.want_login = want_login
         self.delay = delay
         self.count = 0
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         await asyncio.sleep(self.delay)
+        if self.want_login:
+            return '530 5.7.0 Authentication required'
         envelope.mail_from = address
         envelope.mail_options.extend(mail_options)
         return '250 OK'
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         await asyncio.sleep(self.delay)
+        if self.reject_rcpt == 'escapes':
+            return '550 \x1b[2J\x1b[31mNo ' + 'x' * 300
         if self.reject_rcpt:
             return '550 5.1.1 No such user here'
         envelope.rcpt_tos.append(address)
@@ -55,7 +63,8 @@ class Handler:
 
 async def main(folder, mode):
     loop = asyncio.get_running_loop()
-    handler = Handler(folder, mode == 'reject-rcpt', 1.5 if mode == 'slow' else 0.0)
+    reject = 'escapes' if mode == 'reject-rcpt-escapes' else mode == 'reject-rcpt'
+    handler = Handler(folder, reject, 1.5 if mode == 'slow' else 0.0, mode == 'auth-required')
     server = await loop.create_server(lambda: SMTP(handler, hostname='capture.test'), '127.0.0.1', 0)
     port = server.sockets[0].getsockname()[1]
     with open(os.path.join(folder, 'port.tmp'), 'w') as f:
