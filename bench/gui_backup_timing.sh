@@ -23,36 +23,7 @@ fi
 STORE=$WORK/store
 mkdir -p "$WORK/out"
 
-/usr/bin/python3 - "$STORE" <<'PY'
-import os, random, sys
-store = sys.argv[1]
-random.seed(7)
-os.makedirs(os.path.join(store, 'html', 'bin'), exist_ok=True)
-os.makedirs(os.path.join(store, 'wav'), exist_ok=True)
-words = 'milk bread meeting project idea call garden invoice holiday book train note list plan'.split()
-lines = []
-first = 1500000000
-for i in range(10000):
-    nid = first + i * 61
-    text = ' '.join(random.choice(words) for _ in range(random.randint(40, 400)))
-    pic = '<img src="bin/%d_photo%03d.jpg">' % (first, i) if i < 600 else ''
-    page = ('<html><head></head><BODY><p>%s</p>%s</BODY></html>' % (text, pic))
-    with open(os.path.join(store, 'html', '%d.htm' % nid), 'wb') as f:
-        f.write(b'\xff\xfe' + page.encode('utf-16-le'))
-    with open(os.path.join(store, 'html', '%d.txt' % nid), 'wb') as f:
-        f.write(b'\xff\xfe' + text.encode('utf-16-le'))
-    title = ' '.join(random.choice(words) for _ in range(3))
-    lines.append('%-40s,%-15s,%-4d,%-3d,%d,%d,%-3d,%-3d,%-3d,00-00-00-00-00,%-2d,%-2d\r\n'
-                 % (title, '%d.htm' % nid, 140, 0, nid, nid + 5, 0, 0, 1, 3, 0))
-with open(os.path.join(store, 'Quillnote.db'), 'wb') as f:
-    f.write(b'\xff\xfe' + ''.join(lines).encode('utf-16-le'))
-with open(os.path.join(store, 'alarms.db'), 'wb') as f:
-    f.write(b'\xff\xfe')
-# 300 MB of pictures: a JPEG header, then data that does not compress.
-for i in range(600):
-    with open(os.path.join(store, 'html', 'bin', '%d_photo%03d.jpg' % (first, i)), 'wb') as f:
-        f.write(b'\xff\xd8\xff\xe0\x00\x10JFIF\x00' + os.urandom(500 * 1024 - 11))
-PY
+/usr/bin/python3 bench/make_backup_store.py "$STORE" 600
 echo "store: $(find "$STORE" -type f | wc -l) files, $(du -sm "$STORE" | cut -f1) MB"
 
 BACKUP="rm -f '$WORK/out/cli.zip' && '$CLI' --store '$STORE' backup --to '$WORK/out/cli.zip'"
