@@ -88,6 +88,17 @@ def timed(argv):
     subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, env=env)
     return (time.perf_counter() - start) * 1000.0
 
+def medians(commands):
+    """Each command's median over the runs, the commands taking turns after
+    one warm-up round (caches, and the first load writes the defaults)."""
+    for make in commands.values():
+        timed(make())
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, make in commands.items():
+            times[name].append(timed(make()))
+    return {name: statistics.median(t) for name, t in times.items()}
+
 print("%-7s %-8s %10s %8s" % ("notes", "what", "median ms", "x iconv"))
 for notes in (10000, 100000):
     folder = os.path.join(tmp, "store%d" % notes)
@@ -104,13 +115,7 @@ for notes in (10000, 100000):
         "new": new_note,
         "load-thp": lambda: ["THP", cli, "--store", folder, "info"],
     }
-    for make in commands.values():  # warm-up: caches, and the first load writes the defaults
-        timed(make())
-    times = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, make in commands.items():
-            times[name].append(timed(make()))
-    med = {name: statistics.median(t) for name, t in times.items()}
+    med = medians(commands)
     med["write"] = max(med["new"] - med["load"], 0.0)
     for name in ("iconv", "load", "list", "new", "write", "load-thp"):
         print("%-7d %-8s %10.1f %8.2f" % (notes, name, med[name], med[name] / med["iconv"]))
@@ -126,13 +131,7 @@ commands = {
     "iconv": lambda: ["iconv", "-f", "UTF-16LE", "-t", "UTF-8", db, alarms],
     "load": lambda: [cli, "--store", folder, "info"],
 }
-for make in commands.values():
-    timed(make())
-times = {name: [] for name in commands}
-for _ in range(runs):
-    for name, make in commands.items():
-        times[name].append(timed(make()))
-med = {name: statistics.median(t) for name, t in times.items()}
+med = medians(commands)
 for name in ("iconv", "load"):
     print("%-7s %-8s %10.1f %8.2f" % ("100000r", name, med[name], med[name] / med["iconv"]))
 print("%-7s size     %7.1f MB alarms.db" % ("100000r", os.path.getsize(alarms) / 1e6))
