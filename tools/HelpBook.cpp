@@ -6,6 +6,8 @@
 #include <map>
 
 #include <memory>
+#include <vector>
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
@@ -22,6 +24,19 @@ namespace {
 std::string g_folder;
 std::unique_ptr<wxHtmlHelpController> g_help;
 std::map<int, std::string> g_map;
+// A help window told to close is deleted at some later idle time, and its
+// destructor still calls into its controller: each closed controller waits
+// here until its window is gone.
+std::vector<std::unique_ptr<wxHtmlHelpController>> g_closing;
+
+void ForgetClosed(const wxHtmlHelpController* help)
+{
+    for (auto it = g_closing.begin(); it != g_closing.end(); ++it)
+        if (it->get() == help) {
+            g_closing.erase(it);
+            return;
+        }
+}
 
 std::string ProgramPath()
 {
@@ -146,9 +161,22 @@ wxWindow* HelpWindow()
 
 void CloseHelp()
 {
-    if (g_help)
-        g_help->Quit();
-    g_help.reset();
     g_map.clear();
     g_sized = false;
+    std::unique_ptr<wxHtmlHelpController> help = std::move(g_help);
+    if (!help)
+        return;
+    wxWindow* frame = help->GetFrame(); // none once the user closed it
+    help->Quit();
+    if (!frame || !wxTheApp)
+        return;
+    const wxHtmlHelpController* closing = help.get();
+    g_closing.push_back(std::move(help));
+    frame->Bind(wxEVT_DESTROY, [frame, closing](wxWindowDestroyEvent& event) {
+        // The frame's children, the help window among them, go after this
+        // event: the controller goes once they all have.
+        if (event.GetEventObject() == frame)
+            wxTheApp->CallAfter([closing] { ForgetClosed(closing); });
+        event.Skip();
+    });
 }
