@@ -404,30 +404,32 @@ bool EqualsNoCaseUtf8(std::string_view a, std::string_view b)
 
 int64_t ParseLeadingInt64(std::string_view s)
 {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '\v' || s[i] == '\f'))
-        ++i;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    while (p < end && blank(*p))
+        ++p;
     bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-        negative = s[i++] == '-';
-    size_t end = i;
-    while (end < s.size() && s[end] >= '0' && s[end] <= '9')
-        ++end;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    // Eighteen digits never overflow: the common case reads them in one
+    // pass, without a check per digit.
     uint64_t value = 0;
-    if (end - i <= 18) { // too few digits to overflow: the common case, without a division per digit
-        for (; i < end; ++i)
-            value = value * 10 + static_cast<uint64_t>(s[i] - '0');
+    const char* const first = p;
+    while (p < end && digit(*p) && p - first < 18)
+        value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (p == end || !digit(*p))
         return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-    }
-    uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
     bool clamped = false;
-    for (; i < end; ++i) {
-        uint64_t digit = static_cast<uint64_t>(s[i] - '0');
-        if (value > (limit - digit) / 10) {
+    for (; p < end && digit(*p); ++p) {
+        const uint64_t d = static_cast<uint64_t>(*p - '0');
+        if (value > (limit - d) / 10) {
             clamped = true;
             value = limit;
         } else if (!clamped) {
-            value = value * 10 + digit;
+            value = value * 10 + d;
         }
     }
     if (negative)

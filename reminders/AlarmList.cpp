@@ -74,9 +74,14 @@ std::unique_ptr<CAlarmRecord> ParseAlarmLine(std::string_view line)
     auto r = std::make_unique<CAlarmRecord>();
     size_t pos = 0;
     for (int field = 1; field <= 11; ++field) {
-        size_t comma = line.find(',', pos);
-        std::string_view token =
-            TrimWhite(line.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        // Fields are a few characters long: found by a plain walk, where a
+        // library search would cost more to set up than to run.
+        size_t comma = pos;
+        while (comma < line.size() && line[comma] != ',')
+            ++comma;
+        // A number is read past the blanks before it and stops at the first
+        // character that is no digit: only the text fields need trimming.
+        const std::string_view token = line.substr(pos, comma - pos);
         switch (field) {
         case 1: r->m_noteId = ParseLeadingInt64(token); break;
         case 2: r->m_eventType = ParseLeadingInt32(token); break;
@@ -90,7 +95,7 @@ std::unique_ptr<CAlarmRecord> ParseAlarmLine(std::string_view line)
         case 10: r->m_email = std::string(TextField(token)); break;
         case 11: r->m_sound = std::string(TextField(token)); break;
         }
-        if (comma == std::string_view::npos)
+        if (comma == line.size())
             break;
         pos = comma + 1;
     }

@@ -119,7 +119,10 @@ int64_t ResolveNearChange(const DayOffsets& day, int64_t wall)
 } // namespace
 
 // What one batch remembers: local times by moment, the offsets around a
-// local day by day, and moments by wall seconds on days near a change.
+// local day by day, and moments by wall seconds on days near a change. The
+// last moment asked for, and the days of a few weeks around the first day
+// asked for, are kept apart, where no lookup has to search for them: a load
+// schedules every reminder as of one moment, on the days of the week ahead.
 struct CLocalTimeBatch::Memo {
     struct Local {
         bool ok = false;
@@ -128,6 +131,34 @@ struct CLocalTimeBatch::Memo {
     CInt64Map<Local, INT64_MIN> locals;
     CInt64Map<DayOffsets, INT64_MIN> days;
     CInt64Map<int64_t, INT64_MIN> moments;
+
+    int64_t lastMoment = INT64_MIN;
+    Local last;
+
+    static constexpr int64_t kNearDays = 32;
+    int64_t firstNearDay = INT64_MIN;
+    uint32_t nearKnown = 0; // bit i: nearDays[i] is filled
+    DayOffsets nearDays[kNearDays];
+
+    // The offsets around `wallDay`, worked out once a batch.
+    const DayOffsets& Day(int64_t wallDay)
+    {
+        if (firstNearDay == INT64_MIN)
+            firstNearDay = wallDay - 1;
+        const uint64_t near = static_cast<uint64_t>(wallDay) - static_cast<uint64_t>(firstNearDay);
+        if (near < static_cast<uint64_t>(kNearDays)) {
+            const uint32_t bit = uint32_t{1} << near;
+            if (!(nearKnown & bit)) {
+                nearDays[near] = OffsetsAround(wallDay);
+                nearKnown |= bit;
+            }
+            return nearDays[near];
+        }
+        if (const DayOffsets* known = days.Find(wallDay))
+            return *known;
+        (void)days.Insert(wallDay, OffsetsAround(wallDay));
+        return *days.Find(wallDay);
+    }
 };
 
 namespace {
@@ -155,41 +186,44 @@ bool ToLocalDateTime(int64_t moment, LocalDateTime& out)
     CLocalTimeBatch::Memo* memo = t_memo;
     if (!memo)
         return ConvertToLocal(moment, out);
-    if (const auto* known = memo->locals.Find(moment)) {
-        out = known->local;
-        return known->ok;
+    if (moment == memo->lastMoment && moment != INT64_MIN) {
+        out = memo->last.local;
+        return memo->last.ok;
     }
     CLocalTimeBatch::Memo::Local entry;
-    entry.ok = ConvertToLocal(moment, entry.local);
-    (void)memo->locals.Insert(moment, entry); // INT64_MIN is not kept: it is out of range anyway
+    if (const auto* known = memo->locals.Find(moment)) {
+        entry = *known;
+    } else {
+        entry.ok = ConvertToLocal(moment, entry.local);
+        (void)memo->locals.Insert(moment, entry); // INT64_MIN is not kept: it is out of range anyway
+    }
+    memo->lastMoment = moment;
+    memo->last = entry;
     out = entry.local;
     return entry.ok;
 }
 
-bool FromLocalDate(int year, int month, int day, int hour, int minute, int64_t& out)
+namespace {
+
+// The moment whose local time is `wall` (wall seconds).
+bool FromWallSeconds(int64_t wall, int64_t& out)
 {
-    const int64_t wall = WallSeconds(year, month, day, hour, minute, 0);
     if (wall > kCalendarLimit || wall < -kCalendarLimit)
         return false;
     const int64_t wallDay = FloorDiv(wall, kSecondsPerDay);
     CLocalTimeBatch::Memo* memo = t_memo;
-    DayOffsets offsets;
     if (!memo) {
-        offsets = OffsetsAround(wallDay);
-    } else if (const DayOffsets* known = memo->days.Find(wallDay)) {
-        offsets = *known;
-    } else {
-        offsets = OffsetsAround(wallDay);
-        (void)memo->days.Insert(wallDay, offsets);
+        const DayOffsets offsets = OffsetsAround(wallDay);
+        if (!offsets.ok)
+            return false;
+        out = offsets.Uniform() ? wall - offsets.before : ResolveNearChange(offsets, wall);
+        return true;
     }
+    const DayOffsets& offsets = memo->Day(wallDay);
     if (!offsets.ok)
         return false;
     if (offsets.Uniform()) {
         out = wall - offsets.before;
-        return true;
-    }
-    if (!memo) {
-        out = ResolveNearChange(offsets, wall);
         return true;
     }
     if (const int64_t* known = memo->moments.Find(wall)) {
@@ -199,6 +233,13 @@ bool FromLocalDate(int year, int month, int day, int hour, int minute, int64_t& 
     out = ResolveNearChange(offsets, wall);
     (void)memo->moments.Insert(wall, out);
     return true;
+}
+
+} // namespace
+
+bool FromLocalDate(int year, int month, int day, int hour, int minute, int64_t& out)
+{
+    return FromWallSeconds(WallSeconds(year, month, day, hour, minute, 0), out);
 }
 
 int64_t LocalMinuteFloor(int64_t moment)
@@ -258,17 +299,19 @@ void ScheduleAlarm(CAlarmRecord& r, int64_t now)
     } else if (r.m_eventType == CAlarmRecord::EventDaily) {
         LocalDateTime today;
         if (ToLocalDateTime(n, today)) {
+            // Today at the reminder's hour and minute, in wall seconds.
+            const int64_t atToday =
+                WallSeconds(today.year, today.month, today.day, r.m_hour, r.m_minute, 0);
             for (int day = 0; day < kDaysPerWeek; ++day) {
                 if (!(r.m_weekdays & (1u << day)))
                     continue;
                 // The date `ahead` days on, at the reminder's hour and minute.
-                int ahead = (day - today.weekday + kDaysPerWeek) % kDaysPerWeek;
+                const int ahead = (day - today.weekday + kDaysPerWeek) % kDaysPerWeek;
                 int64_t candidate = 0;
-                if (!FromLocalDate(today.year, today.month, today.day + ahead, r.m_hour, r.m_minute, candidate))
+                if (!FromWallSeconds(atToday + ahead * kSecondsPerDay, candidate))
                     continue;
                 if (candidate <= h || candidate <= n || SameLocalMinute(candidate, h)) {
-                    if (!FromLocalDate(today.year, today.month, today.day + ahead + kDaysPerWeek, r.m_hour,
-                                       r.m_minute, candidate))
+                    if (!FromWallSeconds(atToday + (ahead + kDaysPerWeek) * kSecondsPerDay, candidate))
                         continue;
                 }
                 due[count++] = candidate;

@@ -148,7 +148,10 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
     if (note->m_deleted) {
         ++m_deletedCount;
     } else {
-        LinkAlarm(*note);
+        if (!m_alarmsLoading)
+            LinkAlarm(*note);
+        else if (note->m_hasAlarm != 0)
+            m_awaitingAlarm.push_back(note.get());
         ++m_totalCount;
     }
     m_notes.push_back(std::move(note));
@@ -185,6 +188,7 @@ bool CNoteDatabase::ReadDatabaseFile()
         if (ReadDatabaseLines())
             return true;
         m_notes.clear();
+        m_awaitingAlarm.clear();
         m_totalCount = m_deletedCount = 0;
         return false;
     };

@@ -135,6 +135,7 @@ void CNoteDatabase::Reset()
     m_defaultPriority = 3;
     m_settings.m_sidebarWidth = 200;
     m_sortedNotes.clear();
+    m_awaitingAlarm.clear();
     m_notes.clear();
     m_tags.clear();
     m_tabs.clear();

@@ -222,6 +222,10 @@ private:
     std::string m_writesRefused; // why no file is written, or empty
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
     std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise
+    // While Load reads the alarm file on another thread, the notes read meanwhile
+    // that have a reminder wait here to be pointed at it.
+    bool m_alarmsLoading = false;
+    std::vector<CNoteRecord*> m_awaitingAlarm;
     std::unique_ptr<CIniFile> m_ini;
 
     IFileSystem* m_fs;

@@ -76,12 +76,28 @@ bool CNoteDatabase::Load()
     // Settings whose defaults cannot be written back are still read, and a
     // settings file that cannot be read leaves the defaults; LastFailure keeps why.
     (void)ReadSettings();
-    m_alarms->LoadAlarms(m_storageFolder);
+    // The alarm file is read beside the note database: the two meet only when
+    // each note is pointed at its reminder, which waits for both.
+    std::jthread alarms([this] { m_alarms->LoadAlarms(m_storageFolder); });
     // Reading the note database changes no file, so the database's copy, the
     // one that takes time (it is flushed to the disk), is made meanwhile. A
     // database that is not there yet has no copy: reading creates it.
     std::jthread databaseCopy;
     if (m_fs->Exists(m_databasePath))
         databaseCopy = std::jthread([this] { (void)m_fs->CopyFile(m_databasePath, m_databasePath + ".sav"); });
-    return ReadDatabaseFile();
+    bool read = false;
+    {
+        m_alarmsLoading = true;
+        struct CLoaded {
+            bool& loading;
+            ~CLoaded() { loading = false; }
+        } loaded{m_alarmsLoading};
+        read = ReadDatabaseFile();
+    }
+    alarms.join();
+    for (CNoteRecord* note : m_awaitingAlarm)
+        LinkAlarm(*note);
+    m_awaitingAlarm.clear();
+    m_awaitingAlarm.shrink_to_fit();
+    return read;
 }

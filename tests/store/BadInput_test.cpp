@@ -192,14 +192,17 @@ TEST(BadInput, ACountFarBeyondTheEntries)
 
 // A read error half-way through the database once left the notes read so far
 // counted in the status bar of a store that showed no notes, and the next
-// rewrite replaced the file with the notes that had been read.
+// rewrite replaced the file with the notes that had been read. The notes carry
+// a reminder: those read before the error, waiting to be pointed at it, must
+// be forgotten with them.
 TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
 {
     CTestStore t;
+    t.alarms.Add(1600000000, CTestStore::kNow + 60);
     std::string lines;
     for (int i = 0; i < 2000; ++i) // several read pieces' worth
         lines += "Note " + std::to_string(i) + "," + std::to_string(1600000000 + i) + ".htm,100 ," +
-                 std::to_string(i % 7 == 0) + "  ,1600000000,1600000000,0  ,0  ,1  ,00-00-00-00-00,3 ,0 \r\n";
+                 std::to_string(i % 7 == 0) + "  ,1600000000,1600000000,0  ,0  ,1  ,00-00-00-00-00,3 ,1 \r\n";
     const std::string bytes = Utf16Bytes(lines);
     WriteBytes(t.DbPath(), bytes);
     t.fs.readFailsAfterPieces = 2;
@@ -216,6 +219,8 @@ TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
     t.fs.readFailsAfterPieces = -1;
     ASSERT_TRUE(t.Reopen().Load());
     EXPECT_EQ(t.db->m_notes.size(), 2000u);
+    for (const auto& note : t.db->m_notes)
+        ASSERT_EQ(note->m_alarm, note->m_deleted ? nullptr : t.alarms.alarms[0].get()) << note->m_title;
     ExpectConsistent(*t.db);
 }
 
