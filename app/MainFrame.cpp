@@ -1,6 +1,8 @@
 #include "app/MainFrame.h"
 
+#include <wx/app.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -21,6 +23,7 @@
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "resources/Icons.h"
+#include "tools/HelpBook.h"
 #include "tools/ToolbarSearch.h"
 
 namespace {
@@ -269,5 +272,30 @@ void CMainFrame::CloseAndExit()
     if (m_tray)
         m_tray->RemoveIcon();
     ctx.storeLock.Release(); // the last write is done: another window or a command may change the notes now
-    Destroy();
+    // Help shown over a dialog holds that dialog in its loop until it ends.
+    EndHelpGrab();
+    DestroyWhenUnwound();
+}
+
+void CMainFrame::DestroyWhenUnwound()
+{
+    // Closed from inside a dialog's loop (a signal, the session's end), the
+    // window would take with it a dialog that still runs, which lives on
+    // the stack of the code that showed it: it goes once they have returned.
+    wxEventLoopBase* const main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+    wxEventLoopBase* const active = wxEventLoopBase::GetActive();
+    if (!main || !active || active == main) {
+        Destroy();
+        return;
+    }
+    if (!m_unwindWait) {
+        m_unwindWait = std::make_unique<wxTimer>();
+        m_unwindWait->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DestroyWhenUnwound(); });
+    } else {
+        // Still there at the next look: a dialog told to end while a loop
+        // inside its own ran (help shown over it) is no longer modal, yet
+        // stays in its loop, which only this ends.
+        active->Exit();
+    }
+    m_unwindWait->StartOnce(50);
 }

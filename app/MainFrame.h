@@ -3,6 +3,7 @@
 #include <string>
 #include <wx/datetime.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "platform/wx/WxScreenMetrics.h"
 #include "platform/wx/WxUserMessages.h"
@@ -47,6 +48,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void HideToTray();
+    // Destroys the window once every event loop inside the main one has ended.
+    void DestroyWhenUnwound();
 
     CWxUserMessages m_messages;
     CWxScreenMetrics m_screen;
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CAppCommands> m_commands;
     bool m_closing = false;
+    std::unique_ptr<wxTimer> m_unwindWait; // DestroyWhenUnwound asks again
     wxDateTime m_placedUntil; // the window manager's first placement is undone until then
     int m_placementFixes = 0;
 };

@@ -13,6 +13,7 @@
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/toplevel.h>
 
 #include "platform/TextCodec.h"
 #include "platform/wx/WxUserMessages.h"
@@ -157,6 +158,14 @@ std::string ShownHelpTitle()
 wxWindow* HelpWindow()
 {
     return g_help ? g_help->GetFrame() : nullptr;
+}
+
+void EndHelpGrab()
+{
+#ifdef __WXGTK__
+    if (auto* frame = wxDynamicCast(HelpWindow(), wxTopLevelWindow); frame && frame->IsGrabbed())
+        frame->RemoveGrab();
+#endif
 }
 
 void CloseHelp()

@@ -23,3 +23,7 @@ std::string ShownHelpTitle();
 wxWindow* HelpWindow();
 // Closes the help window and forgets the book (tests, the program's end).
 void CloseHelp();
+// Shown over a dialog, the help window runs an event loop of its own (so that
+// it takes input while the dialog holds the rest), and the dialog can only
+// return once that loop has ended. Ends that loop and leaves the window open.
+void EndHelpGrab();

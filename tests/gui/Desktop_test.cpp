@@ -1,6 +1,13 @@
-// The main window under a window manager, as on a desktop: where it opens.
+// The main window under a window manager, as on a desktop: where it opens,
+// and the program ended while help is open over one of its dialogs.
 // This suite runs with openbox on its display (see tests.cmake).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include <wx/uiaction.h>
 
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
@@ -35,6 +42,55 @@ TEST(Desktop, TheWindowOpensWhereItWasLeft)
     EXPECT_EQ(OpenAt(window, window.PreparedStore().m_settings.m_posX, window.PreparedStore().m_settings.m_posY),
               moved)
         << "saved at close, found again at the next start";
+}
+
+// The names of the windows on the display, of every process.
+std::string WindowNames()
+{
+    std::string names;
+    if (FILE* tree = ::popen("xwininfo -root -tree 2>/dev/null", "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, tree)) > 0;)
+            names.append(buf, n);
+        ::pclose(tree);
+    }
+    return names;
+}
+
+// Help opened from a dialog runs an event loop of its own inside the
+// dialog's. Ended then (a logout, kill -TERM), the program destroyed the main
+// window, and with it the dialog still waiting in its loop, and crashed
+// instead of closing.
+TEST(Desktop, EndingTheProgramWhileHelpIsOpenOverADialogClosesIt)
+{
+    CTempDir work;
+    const std::string events = work / "events";
+    WriteBytes(events, "");
+    // A new store: the tip of the day opens at the start, and has the focus.
+    const pid_t pid = StartProgram(work / "store", events);
+    ASSERT_GT(pid, 0);
+    struct CKillAtEnd {
+        pid_t pid;
+        ~CKillAtEnd()
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+        }
+    } killAtEnd{pid};
+    ASSERT_TRUE(WaitForEvent(events, "tip ", 60000)) << ReadBytes(events);
+    ASSERT_TRUE(PumpUntil([] { return WindowNames().find("\"Tip of the Day\"") != std::string::npos; }, 30000));
+    PumpFor(500);
+    wxUIActionSimulator().Char(WXK_F1);
+    ASSERT_TRUE(PumpUntil([] { return WindowNames().find("\"Quillnote Help: ") != std::string::npos; }, 30000))
+        << WindowNames();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, status, 30000)) << "still running";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

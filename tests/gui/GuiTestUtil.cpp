@@ -1,6 +1,10 @@
 #include "tests/gui/GuiTestUtil.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -259,4 +263,36 @@ void SavePlacement(CWindowFixture& window, int x, int y)
     db.m_settings.m_width = 900;
     db.m_settings.m_height = 600;
     EXPECT_TRUE(db.WriteSettings());
+}
+
+pid_t StartProgram(const std::string& store, const std::string& events, const std::string& errors)
+{
+    const std::string program = std::string(QN_BINARY_DIR) + "/quillnote";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::setenv("QUILLNOTE_EVENT_LOG", events.c_str(), 1);
+        if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr))
+            _exit(126);
+        execl(program.c_str(), "quillnote", "--store", store.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+bool WaitForEvent(const std::string& events, const std::string& prefix, int timeoutMs)
+{
+    return PumpUntil(
+        [&] {
+            std::istringstream lines(ReadBytes(events));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind(prefix, 0) == 0)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool WaitForExit(pid_t pid, int& status, int timeoutMs)
+{
+    return PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,14 @@ struct CNoteRecord;
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // Runs the event loop for a while.
 void PumpFor(int ms);
+
+// The program itself in a process of its own on `store`: each line it reports
+// (QUILLNOTE_EVENT_LOG) goes to the file `events`, its stderr to `errors` when given.
+pid_t StartProgram(const std::string& store, const std::string& events, const std::string& errors = {});
+// Waits until the file `events` holds a line that starts with `prefix`.
+bool WaitForEvent(const std::string& events, const std::string& prefix, int timeoutMs);
+// Waits until the process `pid` has ended, reaping it into `status`.
+bool WaitForExit(pid_t pid, int& status, int timeoutMs);
 
 // The context of the window the open fixture shows; fails the test when none is open.
 CAppContext& Ctx();

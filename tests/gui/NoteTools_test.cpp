@@ -136,24 +136,6 @@ TEST(NoteTools, TipOfTheDayFromTheMenuGoesRoundAndKeepsItsSettings)
     CDlgHTMLTip::SetTipsFolder({});
 }
 
-// Starts the program on `store`, its events written to `events`.
-pid_t StartProgram(const std::string& store, const std::string& events)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        ::setenv("QUILLNOTE_EVENT_LOG", events.c_str(), 1);
-        const std::string program = std::string(QN_BINARY_DIR) + "/quillnote";
-        execl(program.c_str(), "quillnote", "--store", store.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-bool LogHolds(const std::string& file, const std::string& line)
-{
-    return ("\n" + ReadBytes(file)).find("\n" + line + "\n") != std::string::npos;
-}
-
 // The program itself at start-up: the tip when the settings ask for it.
 TEST(NoteTools, TheTipOfTheDayOpensAtStartWhenTheSettingsSaySo)
 {
@@ -170,12 +152,12 @@ TEST(NoteTools, TheTipOfTheDayOpensAtStartWhenTheSettingsSaySo)
         const pid_t pid = StartProgram(window.Store(), events);
         ASSERT_GT(pid, 0);
         if (show) {
-            EXPECT_TRUE(PumpUntil([&] { return LogHolds(events, "tip tip_03.htm"); }, 60000)) << ReadBytes(events);
+            EXPECT_TRUE(WaitForEvent(events, "tip tip_03.htm", 60000)) << ReadBytes(events);
         }
-        EXPECT_TRUE(PumpUntil([&] { return ReadBytes(events).find("loaded ") != std::string::npos; }, 60000));
+        EXPECT_TRUE(WaitForEvent(events, "loaded ", 60000));
         ::kill(pid, SIGTERM);
         int status = 0;
-        EXPECT_TRUE(PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000));
+        EXPECT_TRUE(WaitForExit(pid, status, 60000));
         if (!show) {
             EXPECT_EQ(ReadBytes(events).find("tip "), std::string::npos) << ReadBytes(events);
         }

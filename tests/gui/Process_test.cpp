@@ -20,59 +20,13 @@
 
 namespace {
 
-std::string ProgramPath()
-{
-    return std::string(QN_BINARY_DIR) + "/quillnote";
-}
-
-// Starts the program on `store`; its stderr goes to `errors` when given.
-pid_t Start(const std::string& store, const std::string& events, const std::string& errors = {})
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        ::setenv("QUILLNOTE_EVENT_LOG", events.c_str(), 1);
-        if (!errors.empty())
-            if (FILE* f = std::freopen(errors.c_str(), "w", stderr); !f)
-                _exit(126);
-        execl(ProgramPath().c_str(), "quillnote", "--store", store.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-bool Exits(pid_t pid, int& status, int timeoutMs)
-{
-    return PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
-}
-
-bool WaitForLine(const std::string& file, const std::string& prefix, int timeoutMs)
-{
-    return PumpUntil(
-        [&] {
-            for (const std::string& line : [&] {
-                     std::vector<std::string> lines;
-                     std::string text = ReadBytes(file);
-                     size_t start = 0;
-                     for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
-                         lines.push_back(text.substr(start, nl - start));
-                         start = nl + 1;
-                     }
-                     return lines;
-                 }())
-                if (line.rfind(prefix, 0) == 0)
-                    return true;
-            return false;
-        },
-        timeoutMs);
-}
-
 // Starts the first copy on `store` and waits until its window is up.
 pid_t StartFirst(const std::string& store, const std::string& log)
 {
     WriteBytes(log, "");
-    pid_t first = Start(store, log);
+    pid_t first = StartProgram(store, log);
     EXPECT_GT(first, 0);
-    EXPECT_TRUE(first > 0 && (WaitForLine(log, "ready", 30000) || WaitForLine(log, "loaded", 1)));
+    EXPECT_TRUE(first > 0 && (WaitForEvent(log, "ready", 30000) || WaitForEvent(log, "loaded", 1)));
     return first;
 }
 
@@ -85,12 +39,12 @@ TEST(Process, SecondStartRaisesTheFirstAndEnds)
     pid_t first = StartFirst(store, firstLog);
     ASSERT_FALSE(HasFailure());
 
-    pid_t second = Start(store, secondLog);
+    pid_t second = StartProgram(store, secondLog);
     int status = -1;
     ASSERT_TRUE(PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; }, 20000));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(WaitForLine(firstLog, "raised", 10000));
+    EXPECT_TRUE(WaitForEvent(firstLog, "raised", 10000));
     EXPECT_EQ(ReadBytes(secondLog), "") << "the second copy opened no window";
 
     kill(first, SIGTERM);
@@ -108,18 +62,18 @@ TEST(Process, SecondStartForOtherNotesSaysWhichAreOpen)
     pid_t first = StartFirst(storeA, firstLog);
     ASSERT_FALSE(HasFailure());
 
-    pid_t second = Start(storeB, work / "second.log", work / "second.err");
+    pid_t second = StartProgram(storeB, work / "second.log", work / "second.err");
     int status = -1;
-    ASSERT_TRUE(Exits(second, status, 20000));
+    ASSERT_TRUE(WaitForExit(second, status, 20000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the notes asked for were not opened";
     const std::string err = ReadBytes(work / "second.err");
     EXPECT_NE(err.find("already running with the notes in " + storeA), std::string::npos) << err;
-    EXPECT_TRUE(WaitForLine(firstLog, "told other store " + storeB, 10000));
+    EXPECT_TRUE(WaitForEvent(firstLog, "told other store " + storeB, 10000));
 
     // Closes even with its message on screen.
     kill(first, SIGTERM);
-    EXPECT_TRUE(Exits(first, status, 20000));
+    EXPECT_TRUE(WaitForExit(first, status, 20000));
     if (waitpid(first, &status, WNOHANG) == 0) {
         kill(first, SIGKILL);
         waitpid(first, &status, 0);
@@ -140,8 +94,8 @@ public:
         const std::string cli = std::string(QN_BINARY_DIR) + "/cli/quillnote-cli";
         EXPECT_EQ(std::system((cli + " --store '" + m_store + "' new --title Last >/dev/null").c_str()), 0);
         WriteBytes(m_log, "");
-        pid = Start(m_store, m_log);
-        m_loaded = pid > 0 && WaitForLine(m_log, "loaded", 30000);
+        pid = StartProgram(m_store, m_log);
+        m_loaded = pid > 0 && WaitForEvent(m_log, "loaded", 30000);
         if (!m_loaded)
             return;
         wxUIActionSimulator input;
@@ -192,7 +146,7 @@ TEST(Process, SigtermClosesAsExitDoes)
     ASSERT_TRUE(note.Loaded());
     kill(note.pid, SIGTERM);
     int status = -1;
-    ASSERT_TRUE(Exits(note.pid, status, 20000));
+    ASSERT_TRUE(WaitForExit(note.pid, status, 20000));
     note.pid = -1;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by its own close";
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -313,7 +267,7 @@ TEST(Process, TheEndOfTheSessionClosesAsExitDoes)
     };
     manager.EndSession();
     int status = -1;
-    ASSERT_TRUE(Exits(note.pid, status, 20000));
+    ASSERT_TRUE(WaitForExit(note.pid, status, 20000));
     note.pid = -1;
     EXPECT_TRUE(answered) << "the session manager was not answered";
     EXPECT_NE(pagesWhenAnswered.find("session words"), std::string::npos) << "answered before the note was saved";
