@@ -71,14 +71,7 @@ TEST(Desktop, EndingTheProgramWhileHelpIsOpenOverADialogClosesIt)
     ASSERT_GT(pid, 0);
     struct CKillAtEnd {
         pid_t pid;
-        ~CKillAtEnd()
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == 0) {
-                ::kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-        }
+        ~CKillAtEnd() { KillIfRunning(pid); }
     } killAtEnd{pid};
     ASSERT_TRUE(WaitForEvent(events, "tip ", 60000)) << ReadBytes(events);
     ASSERT_TRUE(PumpUntil([] { return WindowNames().find("\"Tip of the Day\"") != std::string::npos; }, 30000));

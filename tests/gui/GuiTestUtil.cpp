@@ -1,5 +1,6 @@
 #include "tests/gui/GuiTestUtil.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,4 +296,13 @@ bool WaitForEvent(const std::string& events, const std::string& prefix, int time
 bool WaitForExit(pid_t pid, int& status, int timeoutMs)
 {
     return PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+}
+
+void KillIfRunning(pid_t pid)
+{
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
 }

@@ -32,6 +32,8 @@ pid_t StartProgram(const std::string& store, const std::string& events, const st
 bool WaitForEvent(const std::string& events, const std::string& prefix, int timeoutMs);
 // Waits until the process `pid` has ended, reaping it into `status`.
 bool WaitForExit(pid_t pid, int& status, int timeoutMs);
+// Kills the process `pid` and reaps it, when it is still running.
+void KillIfRunning(pid_t pid);
 
 // The context of the window the open fixture shows; fails the test when none is open.
 CAppContext& Ctx();

@@ -74,10 +74,7 @@ TEST(Process, SecondStartForOtherNotesSaysWhichAreOpen)
     // Closes even with its message on screen.
     kill(first, SIGTERM);
     EXPECT_TRUE(WaitForExit(first, status, 20000));
-    if (waitpid(first, &status, WNOHANG) == 0) {
-        kill(first, SIGKILL);
-        waitpid(first, &status, 0);
-    }
+    KillIfRunning(first);
 }
 
 // A store with one note, and the program on it in a window at a known place;
@@ -106,14 +103,7 @@ public:
         input.Text(words.c_str());
         PumpFor(800); // well under the five seconds of the autosave
     }
-    ~CTypedNote()
-    {
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
+    ~CTypedNote() { KillIfRunning(pid); }
     bool Loaded() const { return m_loaded; }
     // The text of every note page of the store.
     std::string Pages() const
