@@ -4,6 +4,31 @@
 
 CVirtualListBox2::~CVirtualListBox2() = default;
 
+template <typename Operation> void CVirtualListBox2::PaneOperation(Operation&& operation)
+{
+    ++m_inPaneOperation;
+    operation();
+    --m_inPaneOperation;
+}
+
+void CVirtualListBox2::RunDeferred()
+{
+    // Each pass may defer again (its own pane operations run the loop too).
+    while (m_inPaneOperation == 0 && (!m_deferredScroll.empty() || m_deferredUpdate)) {
+        if (!m_deferredScroll.empty()) {
+            const std::string url = std::move(m_deferredScroll);
+            m_deferredScroll.clear();
+            m_deferredUpdate = false;
+            ScrollToEntry(url);
+        } else {
+            m_deferredUpdate = false;
+            LayoutEntries();
+            SetScrollRange();
+            UpdateVisible(false);
+        }
+    }
+}
+
 NoteListEntry* CVirtualListBox2::AddEntry(int32_t height, std::string url, bool atEnd,
                                           std::unique_ptr<NoteListEntry> entry)
 {
@@ -63,6 +88,12 @@ bool CVirtualListBox2::ScrollToEntry(std::string_view url)
     NoteListEntry* target = FindEntry(url);
     if (!target)
         return false;
+    if (m_inPaneOperation > 0) {
+        // A key handled while a pane was being put away or shown: the
+        // newest choice wins once that pane is done.
+        m_deferredScroll = target->url;
+        return true;
+    }
     // The selected entry fills the list; stretch it first so that the
     // range leaves room to bring it to the top.
     m_selectedUrl = target->url;
@@ -110,10 +141,10 @@ bool CVirtualListBox2::RemoveEntry(std::string_view url)
     m_entries.erase(it);
     std::erase(m_visible, entry.get());
     if (entry->shown) {
-        HideEntry(*entry);
+        PaneOperation([&] { HideEntry(*entry); });
         entry->shown = false;
     }
-    DeleteEntry(std::move(entry));
+    PaneOperation([&] { DeleteEntry(std::move(entry)); });
     RelayoutKeepingPosition();
     return true;
 }
@@ -125,12 +156,14 @@ void CVirtualListBox2::ClearAll()
     m_visible.clear();
     for (auto& entry : entries) {
         if (entry->shown) {
-            HideEntry(*entry);
+            PaneOperation([&] { HideEntry(*entry); });
             entry->shown = false;
         }
-        DeleteEntry(std::move(entry));
+        PaneOperation([&] { DeleteEntry(std::move(entry)); });
     }
     m_selectedUrl.clear();
+    m_deferredScroll.clear();
+    m_deferredUpdate = false;
     m_scrollPos = 0;
     LayoutEntries();
     SetScrollRange();
@@ -183,6 +216,17 @@ void CVirtualListBox2::LayoutEntries()
 
 void CVirtualListBox2::UpdateVisible(bool layoutFirst)
 {
+    if (m_inPaneOperation > 0) {
+        // Laid out again from the positions of then, once the operation is done.
+        m_deferredUpdate = true;
+        return;
+    }
+    UpdateVisibleNow(layoutFirst);
+    RunDeferred();
+}
+
+void CVirtualListBox2::UpdateVisibleNow(bool layoutFirst)
+{
     if (layoutFirst)
         LayoutEntries();
     m_visible.clear();
@@ -205,7 +249,7 @@ void CVirtualListBox2::UpdateVisible(bool layoutFirst)
             entry.rect.right = m_clientWidth;
             arriving.push_back(&entry);
         } else if (entry.shown && !m_suspended) {
-            HideEntry(entry);
+            PaneOperation([&] { HideEntry(entry); });
             entry.shown = false;
         }
     }
@@ -215,10 +259,10 @@ void CVirtualListBox2::UpdateVisible(bool layoutFirst)
         if (!entry->shown) {
             entry->saved = entry->rect;
             entry->shown = true;
-            ShowEntry(*entry);
+            PaneOperation([&] { ShowEntry(*entry); });
         } else if (!(entry->rect == entry->saved)) {
             entry->saved = entry->rect;
-            MoveEntry(*entry);
+            PaneOperation([&] { MoveEntry(*entry); });
         }
     }
 }

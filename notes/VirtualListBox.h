@@ -45,6 +45,8 @@ public:
     // The first visible entry; none when nothing is on screen.
     NoteListEntry* FirstVisibleEntry() const;
     // Makes the entry with `url` the selected one and scrolls to it; false when absent.
+    // Asked for from inside a pane operation (which may run the event loop),
+    // it is done once that operation has returned.
     bool ScrollToEntry(std::string_view url);
     // Refused (false) for a height below 1 or an unknown url.
     bool ResizeEntry(std::string_view url, int32_t height);
@@ -88,6 +90,10 @@ protected:
 private:
     // Lays the entries out again after one changed, keeping the scroll position.
     void RelayoutKeepingPosition();
+    void UpdateVisibleNow(bool layoutFirst);
+    // Calls a pane operation; requests to move the list made while it runs wait for its end.
+    template <typename Operation> void PaneOperation(Operation&& operation);
+    void RunDeferred();
 
     std::vector<std::unique_ptr<NoteListEntry>> m_entries;
     std::vector<NoteListEntry*> m_visible;
@@ -100,4 +106,7 @@ private:
     int32_t m_visibleHeight = 0;
     bool m_suspended = false;
     std::string m_selectedUrl;
+    int m_inPaneOperation = 0;
+    std::string m_deferredScroll; // the entry to select once no pane operation runs
+    bool m_deferredUpdate = false;
 };

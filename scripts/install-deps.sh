@@ -8,7 +8,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   zlib1g-dev libminizip-dev libturbojpeg0-dev libjpeg-dev libcurl4-openssl-dev libsdl2-dev libicu-dev
   nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils openbox imagemagick dbus-x11 dbus-daemon
+  xvfb xauth x11-utils xdotool openbox imagemagick dbus-x11 dbus-daemon
   python3 python3-aiosmtpd zip unzip poppler-utils xdg-utils
   librsvg2-bin desktop-file-utils appstream tint2 dpkg-dev clang libclang-rt-14-dev"
 missing=""

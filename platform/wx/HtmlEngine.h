@@ -158,6 +158,10 @@ void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
 // Calls `onDrop` with the local paths of files let go over the view from
 // another program, at (x, y) in the view; the engine sees no such drop.
 void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::string>& paths, int x, int y)> onDrop);
+// Keeps keys, clicks and scrolling from the program while a script call
+// waits for the engine, and hands them on in order once the last hold ends.
+void HoldUserInput();
+void ReleaseUserInput();
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
 std::string FirstFontFamily(const std::string& cssFamilies);
 // A JavaScript string literal holding `text`.

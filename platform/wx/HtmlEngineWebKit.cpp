@@ -1,6 +1,7 @@
 // The WebKitGTK side of the HTML engine: native settings and the place of
 // wxWidgets' WebKit extension.
 #include <dlfcn.h>
+#include <deque>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/filename.h>
@@ -283,4 +284,120 @@ void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::s
     g_signal_connect(native, "drag-leave", G_CALLBACK(OnDragLeave), watch);
     g_signal_connect(native, "drag-drop", G_CALLBACK(OnDragDrop), watch);
     g_signal_connect(native, "drag-data-received", G_CALLBACK(OnDragDataReceived), watch);
+}
+
+namespace {
+
+// Input that arrives while a script call waits for the engine. The wait runs
+// the main loop, and a key or click handled there would reach the program in
+// the middle of the work that made the call (a note half put away, a list
+// half laid out). Such input is kept, in order, and handed to GTK once every
+// call has returned and the main loop has control again.
+struct HeldInput {
+    int holds = 0;
+    GSource* replay = nullptr; // hands the kept input on, one event a turn
+    std::deque<GdkEvent*> events;
+};
+
+HeldInput& Held()
+{
+    static HeldInput held;
+    return held;
+}
+
+bool IsUserInput(GdkEventType type)
+{
+    switch (type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL: return true;
+    default: return false;
+    }
+}
+
+void HoldingEventHandler(GdkEvent* event, gpointer)
+{
+    HeldInput& held = Held();
+    // Once input is kept, later input waits behind it so that keys keep their order.
+    if (IsUserInput(event->type) && (held.holds > 0 || !held.events.empty())) {
+        held.events.push_back(gdk_event_copy(event));
+        return;
+    }
+    gtk_main_do_event(event);
+}
+
+void PassEvent(GdkEvent* event, gpointer)
+{
+    gtk_main_do_event(event);
+}
+
+// Back to GTK's own handling (the handler GTK installs calls just this).
+void StopHolding()
+{
+    gdk_event_handler_set(PassEvent, nullptr, nullptr);
+}
+
+gboolean ReplayHeldInput(gpointer)
+{
+    HeldInput& held = Held();
+    GSource* self = g_main_current_source();
+    if (held.holds > 0) {
+        // A script call waits: the replay starts again when it returns.
+        if (held.replay == self)
+            held.replay = nullptr;
+        return G_SOURCE_REMOVE;
+    }
+    if (!held.events.empty()) {
+        GdkEvent* event = held.events.front();
+        held.events.pop_front();
+        // May open a dialog whose loop runs this source again, to go on.
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    if (held.replay != self)
+        return G_SOURCE_REMOVE;
+    if (held.events.empty() || held.holds > 0) {
+        held.replay = nullptr;
+        if (held.events.empty() && held.holds == 0)
+            StopHolding();
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+void HoldUserInput()
+{
+    if (Held().holds++ == 0)
+        gdk_event_handler_set(HoldingEventHandler, nullptr, nullptr);
+}
+
+void ReleaseUserInput()
+{
+    HeldInput& held = Held();
+    if (held.holds == 0 || --held.holds > 0)
+        return;
+    if (held.events.empty()) {
+        if (!held.replay)
+            StopHolding();
+        return;
+    }
+    if (!held.replay) {
+        // Ahead of what GDK has queued since, as soon as the loop runs.
+        held.replay = g_idle_source_new();
+        g_source_set_priority(held.replay, G_PRIORITY_HIGH);
+        g_source_set_can_recurse(held.replay, TRUE);
+        g_source_set_callback(held.replay, ReplayHeldInput, nullptr, nullptr);
+        g_source_attach(held.replay, nullptr);
+        g_source_unref(held.replay);
+    }
 }

@@ -1,6 +1,8 @@
 // The window driven from the keyboard, with real key presses: naming a new
 // note and typing on, undo and redo in a note, moving through the sidebar.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -197,6 +199,78 @@ TEST(Keyboard, SidebarKeysMoveThroughTheTitles)
     // Enter goes into the note on screen.
     keys.Char(WXK_RETURN);
     EXPECT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 3000));
+}
+
+// Presses `keys` (X key names) from another process, `gapMs` apart, as a
+// keyboard does: they arrive whatever the window is doing meanwhile.
+void PressFromOutside(const std::vector<std::string>& keys, int gapMs)
+{
+    std::vector<std::string> args{"xdotool", "key", "--delay", std::to_string(gapMs)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, status, 60000));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed: " << status;
+}
+
+// Keys pressed faster than a note is put away crashed the window: hiding the
+// note on screen asks the engine whether it changed, the wait runs the event
+// loop, and the next key moved the list while the first note was half hidden.
+TEST(Keyboard, KeysFasterThanTheNotesKeepTheListWhole)
+{
+    CWindowFixture window;
+    constexpr int kNotes = 200;
+    for (int i = 0; i < kNotes; ++i)
+        window.AddStoreNote("Note " + std::to_string(i), "<p>Text of note " + std::to_string(i) + "</p>");
+    window.Open();
+    CODrawLBox* sidebar = Ctx().sidebar;
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(sidebar->ClientToScreen(wxPoint(40, 12)));
+    PumpFor(100);
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([sidebar] { return HasFocus(sidebar); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded() && ShownTitle() == "Note 0"; }));
+
+    struct Burst {
+        const char* name;
+        std::vector<std::string> keys;
+        int gapMs;
+    };
+    std::vector<Burst> bursts;
+    {
+        Burst upDown{"Down and Up, 30 ms apart", {}, 30};
+        for (int i = 0; i < 16; ++i)
+            upDown.keys.push_back(i % 4 < 2 ? "Down" : "Up");
+        bursts.push_back(upDown);
+        bursts.push_back({"Down held (key repeat, 25 a second)", std::vector<std::string>(40, "Down"), 40});
+        Burst paging{"End, then Page Up ten times", {"End"}, 5};
+        for (int i = 0; i < 10; ++i)
+            paging.keys.push_back("Prior");
+        bursts.push_back(paging);
+        bursts.push_back({"Home, End, Down and Up at once", {"Home", "End", "Home", "Down", "Down", "Up", "End"}, 1});
+    }
+    for (const Burst& burst : bursts) {
+        SCOPED_TRACE(burst.name);
+        PressFromOutside(burst.keys, burst.gapMs);
+        // The list settles on the sidebar's choice with that note loaded and alone on screen.
+        ASSERT_TRUE(PumpUntil([sidebar] {
+            const int at = sidebar->GetSelection();
+            return at >= 0 && ShownNoteLoaded() && ShownTitle() == sidebar->NoteAt(at)->m_title;
+        })) << "selection " << sidebar->GetSelection() << ", shown \"" << ShownTitle() << "\", " << DescribeShownLoad();
+        EXPECT_EQ(Ctx().noteList->VisibleEntries().size(), 1u);
+        for (const auto& entry : Ctx().noteList->Entries())
+            EXPECT_EQ(entry->frame != nullptr, entry->shown) << entry->title;
+        EXPECT_TRUE(HasFocus(sidebar)) << "the keys stay with the list";
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "notes/VirtualListBox.h"
 
 namespace {
@@ -105,6 +107,95 @@ TEST(NoteList, SuspendedFillShowsNothingUntilResumedAndClearAllHides)
     EXPECT_EQ(list.calls.back(), "hide b");
     EXPECT_EQ(list.deleted, 3);
     EXPECT_TRUE(list.SelectedUrl().empty());
+}
+
+// A pane operation may run the event loop (the engine is asked whether the
+// note changed), and a key handled there asks for another note. The list
+// hid the half-hidden pane a second time and crashed; now the newest choice
+// is made once the operation is done.
+class CReenteringList : public CRecordingList {
+public:
+    std::function<void(const std::string& call)> during; // runs inside each pane operation
+    std::vector<std::string> inside;                    // operations still running
+
+protected:
+    void Enter(const std::string& call)
+    {
+        for (const std::string& running : inside)
+            EXPECT_NE(running.substr(running.find(' ')), call.substr(call.find(' '))) << "re-entered " << call;
+        calls.push_back(call);
+        inside.push_back(call);
+        if (during)
+            during(call);
+        inside.pop_back();
+    }
+    void ShowEntry(NoteListEntry& e) override { Enter("show " + e.url); }
+    void HideEntry(NoteListEntry& e) override { Enter("hide " + e.url); }
+    void MoveEntry(NoteListEntry& e) override { Enter("move " + e.url); }
+};
+
+TEST(NoteList, ChoicesMadeWhileAPaneIsPutAwayWaitForIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys; // the notes asked for while "hide a" runs
+        std::string shown;            // the one on screen at the end
+    } cases[] = {
+        {"one key", {"c"}, "c"},
+        {"key repeat: the newest wins", {"c", "d", "b", "d"}, "d"},
+        {"back to the note being put away", {"a"}, "a"},
+        {"a note that is not listed", {"missing"}, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReenteringList list;
+        list.SetListSize(300, 400);
+        for (const char* url : {"a", "b", "c", "d"})
+            list.Add(url, 100);
+        ASSERT_TRUE(list.ScrollToEntry("a"));
+        list.calls.clear();
+        bool once = true;
+        list.during = [&](const std::string& call) {
+            if (call != "hide a" || !once)
+                return;
+            once = false;
+            for (const std::string& key : c.keys)
+                list.ScrollToEntry(key);
+        };
+        ASSERT_TRUE(list.ScrollToEntry("b"));
+        ASSERT_EQ(list.VisibleEntries().size(), 1u);
+        EXPECT_EQ(list.VisibleEntries()[0]->url, c.shown);
+        EXPECT_EQ(list.SelectedUrl(), c.shown);
+        int shownCount = 0;
+        for (const auto& entry : list.Entries())
+            shownCount += entry->shown ? 1 : 0;
+        EXPECT_EQ(shownCount, 1);
+        EXPECT_EQ(list.calls.front(), "hide a");
+    }
+}
+
+// A resize or a scroll that arrives during a pane operation lays the list
+// out once the operation is done, instead of hiding the same pane again.
+TEST(NoteList, ResizeDuringAPaneOperationWaitsForIt)
+{
+    CReenteringList list;
+    list.SetListSize(300, 400);
+    list.Add("a", 100);
+    list.Add("b", 100);
+    ASSERT_TRUE(list.ScrollToEntry("a"));
+    bool once = true;
+    list.during = [&](const std::string& call) {
+        if (call == "hide a" && once) {
+            once = false;
+            list.SetListSize(300, 600);
+            list.ScrollTo(0);
+        }
+    };
+    ASSERT_TRUE(list.ScrollToEntry("b"));
+    ASSERT_EQ(list.VisibleEntries().size(), 1u);
+    EXPECT_EQ(list.VisibleEntries()[0]->url, "b");
+    EXPECT_EQ(list.VisibleEntries()[0]->height, 601);
+    EXPECT_FALSE(list.FindEntry("a")->shown);
 }
 
 } // namespace
