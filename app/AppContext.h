@@ -104,6 +104,10 @@ public:
     bool deletingByKey = false;              // Ctrl+D is deleting a note: editors taking the focus meanwhile change nothing
     CHTMLNoteView* focusedDocWindow = nullptr; // the editor formatting commands go to
     int menusOpen = 0;                       // pop-up menus on screen (each runs the event loop)
+    // A restore is moving files in the storage folder: nothing of the store
+    // is written, and an end of the program waits for it.
+    bool restoreRunning = false;
+    bool exitAfterRestore = false;           // the program was asked to end meanwhile
 
 private:
     // Files whose last write failed and whose failure the user has seen; a

@@ -145,6 +145,9 @@ void CMainFrame::RestorePlacement()
     // Window managers may place a window when it is first shown, whatever
     // was asked before, and on a busy desktop only some time later: for the
     // first seconds on screen a move away from the saved place is undone.
+    // On a busy desktop the window also came up now and then at its smallest
+    // size (the toolkit's request for the saved size lost): that is undone
+    // too, while a size set on purpose stays.
     Bind(wxEVT_SHOW, [this, rect](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown() || m_placedUntil.IsValid())
@@ -153,6 +156,7 @@ void CMainFrame::RestorePlacement()
         CallAfter([this, rect] {
             if (GetPosition() != rect.GetPosition())
                 Move(rect.GetPosition());
+            RestoreSquashedSize(rect.GetSize());
         });
         Bind(wxEVT_MOVE, [this, rect](wxMoveEvent& move) {
             move.Skip();
@@ -162,7 +166,28 @@ void CMainFrame::RestorePlacement()
                 CallAfter([this, rect] { Move(rect.GetPosition()); });
             }
         });
+        Bind(wxEVT_SIZE, [this, rect](wxSizeEvent& size) {
+            size.Skip();
+            if (wxDateTime::UNow() < m_placedUntil && m_sizeFixes < 3)
+                CallAfter([this, rect] { RestoreSquashedSize(rect.GetSize()); });
+        });
     });
+}
+
+void CMainFrame::RestoreSquashedSize(const wxSize& saved)
+{
+    if (IsMaximized() || IsIconized() || IsFullScreen())
+        return;
+    // Squashed: at the smallest size in a direction where the saved size is larger.
+    constexpr int kSlack = 12; // the window manager's border, counted or not
+    const wxSize now = GetSize();
+    const wxSize least = GetMinSize();
+    const bool squashed = (now.x < saved.x && now.x <= least.x + kSlack) ||
+                          (now.y < saved.y && now.y <= least.y + kSlack);
+    if (!squashed)
+        return;
+    ++m_sizeFixes;
+    SetSize(saved);
 }
 
 void CMainFrame::BuildStatusBar()
@@ -249,8 +274,15 @@ void CMainFrame::CloseAndExit()
 {
     if (m_closing)
         return;
-    m_closing = true;
     CAppContext& ctx = *m_context;
+    if (ctx.restoreRunning) {
+        // Writing this session's settings and tabs now would go over the
+        // restored ones, and the lock would go while files still move: the
+        // end follows the restore.
+        ctx.exitAfterRestore = true;
+        return;
+    }
+    m_closing = true;
     CNoteDatabase& db = ctx.database;
     // The last seconds of typing first: the autosave may not have come yet.
     if (ctx.noteList && ctx.noteList->m_currentPane)

@@ -32,6 +32,7 @@ public:
     // current note and tabs are saved, then the window goes. Also run when
     // the desktop session ends and on SIGTERM.
     void CloseAndExit();
+    bool Closing() const { return m_closing; }
     // Another start of the program asked for the store `storeDir` (empty: the
     // default one) while this window shows its own: says which one is open.
     void AnswerSecondStart(const std::string& storeDir);
@@ -45,6 +46,8 @@ private:
     CMainFrame();
     void BuildStatusBar();
     void RestorePlacement();
+    // Puts back the saved size when the window came up at its smallest instead.
+    void RestoreSquashedSize(const wxSize& saved);
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void HideToTray();
@@ -61,4 +64,5 @@ private:
     std::unique_ptr<wxTimer> m_unwindWait; // DestroyWhenUnwound asks again
     wxDateTime m_placedUntil; // the window manager's first placement is undone until then
     int m_placementFixes = 0;
+    int m_sizeFixes = 0;
 };

@@ -9,13 +9,16 @@
 #include "dialogs/DialogOptions.h"
 #include "dialogs/TabDialogs.h"
 #include "dialogs/TagDialogs.h"
+#include "notes/Cal.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
 #include "platform/wx/HtmlEngine.h"
+#include "platform/wx/WxColour.h"
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
+#include "tools/SideBarHeader.h"
 
 void ReleaseNoteViews(CAppContext& ctx, bool saveChanges)
 {
@@ -39,6 +42,32 @@ void ReleaseNoteViews(CAppContext& ctx, bool saveChanges)
     ctx.focusedDocWindow = nullptr;
 }
 
+void ApplyColourScheme(CAppContext& ctx)
+{
+    const CSettings& s = ctx.database.m_settings;
+    if (ctx.calendar) {
+        const wxColour title = ColourFromSetting(s.m_colorCalendarTitleBackground);
+        ctx.calendar->SetHeaderColours(*wxWHITE, title);
+        ctx.calendar->SetHighlightColours(title, *wxWHITE);
+        ctx.calendar->SetBackgroundColour(ColourFromSetting(s.m_colorCalendarBackground));
+        ctx.calendar->Refresh();
+    }
+    if (ctx.sidebar) {
+        ctx.sidebar->SetBackgroundColour(ColourFromSetting(s.m_colorListBoxBackground));
+        ctx.sidebar->Refresh();
+    }
+    if (ctx.sideBarHeader)
+        ctx.sideBarHeader->Refresh();
+    if (ctx.noteList) {
+        ctx.noteList->RecolourCurrentTitleBar();
+        ctx.noteList->Refresh();
+    }
+    if (ctx.noteTab)
+        ctx.noteTab->Refresh();
+    if (ctx.view)
+        ctx.view->Refresh();
+}
+
 void ReloadStore(CAppContext& ctx, const std::string& folder, const std::function<void()>& afterLoad,
                  bool saveChanges)
 {
@@ -47,6 +76,10 @@ void ReloadStore(CAppContext& ctx, const std::string& folder, const std::functio
     ctx.LoadStore(folder);
     if (afterLoad)
         afterLoad();
+    // Nothing of the store shown before stays: its colours and its reminders' days go too.
+    ApplyColourScheme(ctx);
+    if (auto* calendar = dynamic_cast<CCal*>(ctx.calendar))
+        calendar->RefreshDayStates();
     if (!ctx.noteTab)
         return;
     ctx.noteTab->Rebuild();

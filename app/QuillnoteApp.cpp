@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <wx/cmdline.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "app/AppContext.h"
 #include "app/AppEvents.h"
@@ -88,19 +90,39 @@ bool CQuillnoteApp::OnInit()
     // The session manager waits for the answer until the notes are saved.
     m_session = std::make_unique<CSessionClient>([this] {
         EndModalDialogs();
-        if (m_frame)
-            m_frame->CloseAndExit();
-        else
+        if (!m_frame) {
             ExitMainLoop();
+            return;
+        }
+        m_frame->CloseAndExit();
+        // The session is answered once the notes are saved: a restore under
+        // way finishes first, and the close follows it.
+        while (m_frame && m_frame->Context().restoreRunning) {
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->YieldFor(wxEVT_CATEGORY_ALL);
+            wxMilliSleep(10);
+        }
+        if (m_frame && !m_frame->Closing())
+            m_frame->CloseAndExit();
     });
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
     // Once the window is up, the tip of the day when the settings ask for it.
-    CallAfter([this] {
-        if (m_frame && m_frame->IsShown() && !QuitWhenReady())
-            ShowStartupTip(m_frame, m_frame->Context());
-    });
+    CallAfter([this] { ShowStartupTipWhenFree(); });
     return true;
+}
+
+void CQuillnoteApp::ShowStartupTipWhenFree()
+{
+    if (!m_frame || !m_frame->IsShown() || QuitWhenReady())
+        return;
+    // Not from inside a script call's wait (the first note loading): the
+    // tip's own loop would hold that call until the tip is closed.
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        CallAfter([this] { ShowStartupTipWhenFree(); });
+        return;
+    }
+    ShowStartupTip(m_frame, m_frame->Context());
 }
 
 void CQuillnoteApp::CloseForGood()
@@ -109,7 +131,7 @@ void CQuillnoteApp::CloseForGood()
     // loop has ended.
     EndModalDialogs();
     CallAfter([this] {
-        if (m_frame)
+        if (m_frame && !m_frame->Closing())
             m_frame->CloseAndExit();
         else
             ExitMainLoop();

@@ -25,6 +25,7 @@ private:
     // The desktop session ends or the process is asked to stop: the same
     // close as File > Exit.
     void CloseForGood();
+    void ShowStartupTipWhenFree();
 
     std::string m_storeDir; // --store DIR, made absolute
     std::unique_ptr<CSingleInstance> m_instance;

@@ -1,7 +1,9 @@
 #include "dialogs/BackupDialogs.h"
 
+#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -9,7 +11,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/AppCommands.h"
 #include "app/AppContext.h"
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OrganiseCommands.h"
 #include "backup/BackupArchive.h"
@@ -284,6 +288,14 @@ CDlgRestoreNotes::~CDlgRestoreNotes()
 {
     if (m_worker.joinable())
         m_worker.join();
+    m_ctx.restoreRunning = false;
+}
+
+void CDlgRestoreNotes::EndModal(int code)
+{
+    if (Running())
+        return;
+    wxDialog::EndModal(code);
 }
 
 void CDlgRestoreNotes::Start()
@@ -294,6 +306,14 @@ void CDlgRestoreNotes::Start()
     if (m_ctx.noteTab)
         m_ctx.noteTab->RememberCurrentNote();
     ReleaseNoteViews(m_ctx);
+    // Until the files are in place nothing writes to the store: no reminder
+    // comes due (the tick stops), and a write asked for is refused.
+    m_ctx.restoreRunning = true;
+    if (m_ctx.noteList)
+        m_ctx.noteList->StopTick();
+    m_refusedBefore = m_ctx.database.WritesRefused();
+    m_ctx.database.RefuseWrites("a restore is under way");
+    m_ctx.alarms.RefuseWrites("a restore is under way");
     m_share = std::make_shared<CBackupProgressShare>();
     m_worker = std::thread([share = m_share, folder = m_ctx.database.StorageFolder(), archive = m_archive] {
         RunRestore(*share, folder, archive);
@@ -316,14 +336,30 @@ void CDlgRestoreNotes::OnDone()
         std::lock_guard lock(m_share->mutex);
         result = std::move(*m_share->restore);
     }
+    m_ctx.restoreRunning = false;
     if (result.status == RestoreStatus::Completed) {
+        // Reading the store again ends the refusal.
         ReloadStore(m_ctx, m_ctx.database.StorageFolder());
-    } else if (m_ctx.noteTab) {
+    } else {
+        m_ctx.database.RefuseWrites(m_refusedBefore);
+        m_ctx.alarms.RefuseWrites(m_refusedBefore);
         // Nothing changed: the notes come back as they were.
-        m_ctx.noteTab->SelectTab(true);
+        if (m_ctx.noteTab)
+            m_ctx.noteTab->SelectTab(true);
     }
-    Tell(m_messages, DescribeRestore(result));
-    EndOrHide(*this, result.status == RestoreStatus::Completed ? wxID_OK : wxID_CANCEL);
+    if (m_ctx.noteList)
+        m_ctx.noteList->StartTick();
+    const BackupMessages outcome = DescribeRestore(result);
+    const int code = result.status == RestoreStatus::Completed ? wxID_OK : wxID_CANCEL;
+    if (m_ctx.exitAfterRestore) {
+        // The program was asked to end: no message waits for an answer.
+        for (const CBackupMessage& m : outcome)
+            std::fprintf(stderr, "quillnote: %s\n", m.text.c_str());
+        EndOrHide(*this, code);
+        return;
+    }
+    Tell(m_messages, outcome);
+    EndOrHide(*this, code);
 }
 
 void RestoreNotesCommand(CAppContext& ctx)
@@ -338,6 +374,13 @@ void RestoreNotesCommand(CAppContext& ctx)
         ChooseFiles(ctx.mainFrame, {"Restore Notes", "Backup Files (*.zip)|*.zip|All Files (*.*)|*.*", false});
     if (chosen.empty())
         return;
-    CDlgRestoreNotes dialog(ctx.mainFrame, ctx, ctx.messages, chosen.front());
-    dialog.ShowModal();
+    {
+        CDlgRestoreNotes dialog(ctx.mainFrame, ctx, ctx.messages, chosen.front());
+        dialog.ShowModal();
+    }
+    if (ctx.exitAfterRestore) {
+        // The end asked for during the restore, now that its dialog is gone.
+        CAppCommands* commands = ctx.commands;
+        wxTheApp->CallAfter([commands] { (void)commands->Run(ID_EXIT); });
+    }
 }

@@ -67,6 +67,9 @@ public:
     wxGauge* Progress() const { return m_gauge; }
     int ShownProgress() const { return m_shownMax; }
     bool Running() const { return m_worker.joinable(); }
+    // Asked to close from outside (the program's end) while files are being
+    // moved, the dialog stays until they are; it closes itself then.
+    void EndModal(int code) override;
 
 private:
     void Start();
@@ -83,6 +86,7 @@ private:
     int m_shownMax = 0;
     std::shared_ptr<CBackupProgressShare> m_share;
     std::thread m_worker;
+    std::string m_refusedBefore; // why the store was read-only before the restore, if it was
 };
 
 // The Restore Notes command: the warning, the archive's choice, the progress

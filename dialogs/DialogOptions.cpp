@@ -121,7 +121,8 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
 
     // Storage folder.
     auto* pathGroup = Group(this, "Note Storage Path");
-    m_pathAtOpening = s.m_notePath.empty() ? ctx.database.StorageFolder() : s.m_notePath;
+    // The folder open now: the one a store remembers is where it was left for.
+    m_pathAtOpening = ctx.database.StorageFolder();
     m_notePath = new wxTextCtrl(pathGroup->GetStaticBox(), IDC_NOTE_PATH, wxString::FromUTF8(m_pathAtOpening),
                                 wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     auto* browse = new wxButton(pathGroup->GetStaticBox(), IDC_BROWSE_PATH, "...", wxDefaultPosition, wxDefaultSize,
@@ -431,24 +432,5 @@ void CDialogOptions::OnSave()
 
 void CDialogOptions::ApplyScheme()
 {
-    const CSettings& s = m_ctx.database.m_settings;
-    if (m_ctx.calendar) {
-        const wxColour title = ColourFromSetting(s.m_colorCalendarTitleBackground);
-        m_ctx.calendar->SetHeaderColours(*wxWHITE, title);
-        m_ctx.calendar->SetHighlightColours(title, *wxWHITE);
-        m_ctx.calendar->SetBackgroundColour(ColourFromSetting(s.m_colorCalendarBackground));
-        m_ctx.calendar->Refresh();
-    }
-    if (m_ctx.sidebar) {
-        m_ctx.sidebar->SetBackgroundColour(ColourFromSetting(s.m_colorListBoxBackground));
-        m_ctx.sidebar->Refresh();
-    }
-    if (m_ctx.sideBarHeader)
-        m_ctx.sideBarHeader->Refresh();
-    if (m_ctx.noteList)
-        m_ctx.noteList->RecolourCurrentTitleBar();
-    if (m_ctx.noteTab)
-        m_ctx.noteTab->Refresh();
-    if (m_ctx.view)
-        m_ctx.view->Refresh();
+    ApplyColourScheme(m_ctx);
 }

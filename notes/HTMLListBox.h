@@ -30,6 +30,7 @@ public:
     void SetEntryTitle(const std::string& url, const std::string& title);
     void RecolourCurrentTitleBar();
     void StartTick();
+    void StopTick() { m_timer.Stop(); }
     // Work that other parts hang on the tick (the reminder check, the tray
     // icon's blinking); each is called with the counter after its increment.
     void AddTickHandler(std::function<void(int counter)> handler);

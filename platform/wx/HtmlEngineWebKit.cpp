@@ -2,6 +2,7 @@
 // wxWidgets' WebKit extension.
 #include <dlfcn.h>
 #include <deque>
+#include <vector>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/filename.h>
@@ -292,9 +293,10 @@ namespace {
 // the main loop, and a key or click handled there would reach the program in
 // the middle of the work that made the call (a note half put away, a list
 // half laid out). Such input is kept, in order, and handed to GTK once every
-// call has returned and the main loop has control again.
+// call has returned and the main loop has control again. A dialog that opens
+// inside a wait runs a loop of its own, deeper down: its input goes on.
 struct HeldInput {
-    int holds = 0;
+    std::vector<gint> waits;   // the main loop's depth where each script call waits
     GSource* replay = nullptr; // hands the kept input on, one event a turn
     std::deque<GdkEvent*> events;
 };
@@ -323,11 +325,19 @@ bool IsUserInput(GdkEventType type)
     }
 }
 
+bool KeepsInput(const HeldInput& held)
+{
+    // A wait dispatches one level below the call that waits.
+    if (!held.waits.empty())
+        return g_main_depth() <= held.waits.back() + 1;
+    // Kept input is being handed on: later input waits behind it, in order.
+    return !held.events.empty();
+}
+
 void HoldingEventHandler(GdkEvent* event, gpointer)
 {
     HeldInput& held = Held();
-    // Once input is kept, later input waits behind it so that keys keep their order.
-    if (IsUserInput(event->type) && (held.holds > 0 || !held.events.empty())) {
+    if (IsUserInput(event->type) && KeepsInput(held)) {
         held.events.push_back(gdk_event_copy(event));
         return;
     }
@@ -349,7 +359,7 @@ gboolean ReplayHeldInput(gpointer)
 {
     HeldInput& held = Held();
     GSource* self = g_main_current_source();
-    if (held.holds > 0) {
+    if (!held.waits.empty()) {
         // A script call waits: the replay starts again when it returns.
         if (held.replay == self)
             held.replay = nullptr;
@@ -364,9 +374,9 @@ gboolean ReplayHeldInput(gpointer)
     }
     if (held.replay != self)
         return G_SOURCE_REMOVE;
-    if (held.events.empty() || held.holds > 0) {
+    if (held.events.empty() || !held.waits.empty()) {
         held.replay = nullptr;
-        if (held.events.empty() && held.holds == 0)
+        if (held.events.empty() && held.waits.empty())
             StopHolding();
         return G_SOURCE_REMOVE;
     }
@@ -377,14 +387,19 @@ gboolean ReplayHeldInput(gpointer)
 
 void HoldUserInput()
 {
-    if (Held().holds++ == 0)
+    HeldInput& held = Held();
+    held.waits.push_back(g_main_depth());
+    if (held.waits.size() == 1)
         gdk_event_handler_set(HoldingEventHandler, nullptr, nullptr);
 }
 
 void ReleaseUserInput()
 {
     HeldInput& held = Held();
-    if (held.holds == 0 || --held.holds > 0)
+    if (held.waits.empty())
+        return;
+    held.waits.pop_back();
+    if (!held.waits.empty())
         return;
     if (held.events.empty()) {
         if (!held.replay)

@@ -3,6 +3,7 @@
 // files it changed are read back from the disk.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <wx/button.h>
@@ -10,6 +11,8 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
+#include <wx/calctrl.h>
+#include <wx/generic/calctrlg.h>
 #include <wx/listbox.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -18,6 +21,7 @@
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "backup/BackupArchive.h"
 #include "dialogs/BackupDialogs.h"
 #include "dialogs/DeletedNoteDialogs.h"
 #include "dialogs/DialogOptions.h"
@@ -26,7 +30,9 @@
 #include "dialogs/StartupLink.h"
 #include "dialogs/TabDialogs.h"
 #include "dialogs/TagDialogs.h"
+#include "notes/HTMLListBox.h"
 #include "notes/NoteTab.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
@@ -555,6 +561,69 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     EXPECT_EQ(disk.db.FindNoteById(first)->m_title, "Note 0");
 }
 
+// A restore moves the store's files while the window runs. The tick went on
+// (a reminder due meanwhile wrote the old reminders over or under the
+// restored ones), and an end of the program then (a signal, the session's
+// end) wrote the old session's settings over the restored ones and let go of
+// the store while files still moved. The store waits, and so does the end.
+TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
+{
+    CWindowFixture window;
+    FillStore(window, 40);
+    {
+        // Big pictures keep the restore busy long enough to act during it.
+        std::string noise(24 << 20, '\0');
+        uint32_t x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<char>(x);
+        }
+        for (int i = 0; i < 6; ++i)
+            WriteBytes(window.PreparedStore().m_binFolder + "/2_big" + std::to_string(i) + ".jpg", noise);
+    }
+    CTempDir target;
+    const std::string archive = target / "before.zip";
+    CSilentBackupProgress quiet;
+    ASSERT_EQ(BackupStorageFolder(window.Store(), archive, quiet).status, BackupStatus::Succeeded);
+    window.Open();
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+    // This session's setting, which its end would write.
+    Ctx().database.m_settings.m_noteHeight = 333;
+
+    SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{archive}; });
+    CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
+    int turnsWhileRunning = 0;
+    bool tickMoved = false, closedDuring = false, writableDuring = false;
+    CFillDialog<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) {
+        dialog.Show();
+        ASSERT_TRUE(PumpUntil([&dialog] { return dialog.Running(); }, 30000));
+        const int tick = Ctx().noteList->TickCount();
+        // The program is asked to end, as a signal or the session's end does.
+        window.frame->CloseAndExit();
+        EXPECT_TRUE(PumpUntil([&] {
+            if (dialog.Running()) {
+                ++turnsWhileRunning;
+                tickMoved = tickMoved || Ctx().noteList->TickCount() != tick;
+                closedDuring = closedDuring || window.Gone() || window.frame->Closing();
+                writableDuring = writableDuring || !Ctx().ReadOnly();
+            }
+            return !dialog.IsShown();
+        }, 60000));
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore);
+    SetFileChooser({});
+    EXPECT_GT(turnsWhileRunning, 2);
+    EXPECT_FALSE(tickMoved) << "the tick ran during the restore";
+    EXPECT_FALSE(writableDuring) << "the store took writes during the restore";
+    EXPECT_FALSE(closedDuring) << "the window closed while files still moved";
+    // Once the files are in place the program ends, as it was asked to.
+    EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 30000));
+    CReadBack disk(window.Store());
+    EXPECT_NE(disk.db.m_settings.m_noteHeight, 333) << "the old session's settings went over the restored ones";
+}
+
 TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
 {
     CWindowFixture window;
@@ -671,36 +740,84 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
     EXPECT_FALSE(StartupLinkExists());
 }
 
+// After a change of storage folder the calendar kept the days of the old
+// store's reminders, the sidebar its colours, and Options showed the folder
+// the store was once left for rather than the one open.
 TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
 {
     CWindowFixture other;
     other.AddStoreNote("Elsewhere");
-    other.PreparedStore();
+    // The other store has the Winter colours.
+    CSettings& otherSettings = other.PreparedStore().m_settings;
+    otherSettings.m_colorListBoxBackground = 209u | (219u << 8) | (239u << 16);
+    ASSERT_TRUE(other.PreparedStore().WriteSettings());
     CWindowFixture window;
-    window.AddStoreNote("Here");
+    const long long reminded = window.AddStoreNote("Here");
+    // A reminder here on the 10th of this month; none in the other store.
+    const time_t now = window.PreparedStore().Clock().Now();
+    struct tm day {};
+    localtime_r(&now, &day);
+    day.tm_mday = 10;
+    day.tm_hour = 12;
+    day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    auto alarm = std::make_unique<CAlarmRecord>();
+    alarm->m_noteId = reminded;
+    alarm->m_eventType = CAlarmRecord::EventOneTime;
+    alarm->m_oneTime = mktime(&day);
+    alarm->m_notify = CAlarmRecord::NotifyPopup;
+    ASSERT_TRUE(window.PreparedAlarms().InsertAlarm(std::move(alarm)));
+    ASSERT_TRUE(window.PreparedAlarms().SaveAlarms());
     window.Open();
     const std::string otherStore = other.Store();
     other.AddStoreNote("Elsewhere too"); // written to the files now
+    auto tenthIsBold = [] {
+        const wxCalendarDateAttr* attr = Ctx().calendar->GetAttr(10);
+        return attr && attr->HasFont() && attr->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+    };
+    ASSERT_TRUE(tenthIsBold());
+    const wxColour ownColour = Ctx().sidebar->GetBackgroundColour();
 
-    SetFolderChooser([&](const std::string& start) {
-        EXPECT_EQ(start, window.Store());
-        return std::optional<std::string>(otherStore);
-    });
-    CFillDialog<CDialogOptions> options([](CDialogOptions& dialog) {
-        ClickButton(dialog, CDialogOptions::IDC_BROWSE_PATH);
-        ClickButton(dialog, wxID_OK);
-    });
-    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
-    SetFolderChooser({});
+    auto switchTo = [&window](const std::string& from, const std::string& to) {
+        SetFolderChooser([&](const std::string& start) {
+            EXPECT_EQ(start, from) << "Options shows the folder open";
+            return std::optional<std::string>(to);
+        });
+        CFillDialog<CDialogOptions> options([from](CDialogOptions& dialog) {
+            EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDialogOptions::IDC_NOTE_PATH))->GetValue(),
+                      wxString::FromUTF8(from));
+            ClickButton(dialog, CDialogOptions::IDC_BROWSE_PATH);
+            ClickButton(dialog, wxID_OK);
+        });
+        wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
+        SetFolderChooser({});
+    };
+    switchTo(window.Store(), otherStore);
 
     EXPECT_EQ(Ctx().database.StorageFolder(), otherStore);
     EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Elsewhere|Elsewhere too" && ShownNoteLoaded(); }))
         << SidebarTitles();
+    EXPECT_FALSE(tenthIsBold()) << "the old store's reminder day";
+    EXPECT_EQ(Ctx().sidebar->GetBackgroundColour(), wxColour(209, 219, 239));
     const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote/config.ini";
     const std::string text = DecodeUtf16File(ReadBytes(config)) + ReadBytes(config);
     EXPECT_NE(text.find("NotePath=" + otherStore), std::string::npos) << text;
-    CReadBack before(window.Store());
-    EXPECT_EQ(before.db.m_settings.m_notePath, otherStore);
+    {
+        CReadBack before(window.Store());
+        EXPECT_EQ(before.db.m_settings.m_notePath, otherStore);
+    }
+
+    // And back: the first store remembers the other one, but it is open.
+    switchTo(otherStore, window.Store());
+    EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Here" && ShownNoteLoaded(); })) << SidebarTitles();
+    EXPECT_TRUE(tenthIsBold());
+    EXPECT_EQ(Ctx().sidebar->GetBackgroundColour(), ownColour);
+    CFillDialog<CDialogOptions> look([&window](CDialogOptions& dialog) {
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDialogOptions::IDC_NOTE_PATH))->GetValue(),
+                  wxString::FromUTF8(window.Store()));
+        ClickButton(dialog, wxID_CANCEL);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), look);
     fs::remove(config);
 }
 
