@@ -96,10 +96,11 @@ def main():
     parser.add_argument("--load", action="store_true")
     args = parser.parse_args()
     program = os.path.join(args.build, "quillnote")
-    cli = os.path.join(args.build, "quillnote-cli")
+    cli = os.path.join(args.build, "cli", "quillnote-cli")
     work = tempfile.mkdtemp(prefix="qn-size-")
     template = os.path.join(work, "template")
-    env = dict(os.environ, QUILLNOTE_QUIT_WHEN_READY="1", XDG_CONFIG_HOME=os.path.join(work, "config"))
+    env = dict(os.environ, QUILLNOTE_QUIT_WHEN_READY="1", XDG_CONFIG_HOME=os.path.join(work, "config"),
+               QUILLNOTE_EVENT_LOG=os.path.join(work, "first-events"))
     subprocess.run([cli, "--store", template, "new", "--title", "Sized"], check=True, capture_output=True, env=env)
     subprocess.run([program, "--store", template], check=True, env=env, timeout=120,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -120,7 +121,12 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             ok = wait_for(events, "loaded", 60)
             time.sleep(1.5)
-            size = window_size(proc.pid) if ok else None
+            size = None
+            for _ in range(20 if ok else 0):
+                size = window_size(proc.pid)
+                if size:
+                    break
+                time.sleep(0.25)
             proc.send_signal(signal.SIGTERM)
             try:
                 proc.wait(30)

@@ -44,6 +44,38 @@ TEST(Desktop, TheWindowOpensWhereItWasLeft)
         << "saved at close, found again at the next start";
 }
 
+// On a busy desktop the window came up now and then at its smallest size,
+// and that size was saved at the end. A window squashed like that in its
+// first moments on screen gets its saved size back; one sized on purpose
+// keeps its size.
+TEST(Desktop, TheWindowOpensAtItsSavedSize)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Sized");
+    CSettings& settings = window.PreparedStore().m_settings;
+    settings.m_posX = 120;
+    settings.m_posY = 90;
+    settings.m_width = 1000;
+    settings.m_height = 650;
+    ASSERT_TRUE(window.PreparedStore().WriteSettings());
+    window.Open();
+    const wxSize saved(1000, 650);
+    ASSERT_TRUE(PumpUntil([&window, saved] { return window.frame->GetSize() == saved; }, 6000))
+        << window.frame->GetSize().x << "x" << window.frame->GetSize().y;
+    // What the window manager did on a loaded machine: the window at its least size.
+    window.frame->SetSize(window.frame->GetMinSize());
+    EXPECT_TRUE(PumpUntil([&window, saved] { return window.frame->GetSize() == saved; }, 6000))
+        << window.frame->GetSize().x << "x" << window.frame->GetSize().y;
+    // A size chosen on purpose stays.
+    const wxSize chosen(1010, 640);
+    window.frame->SetSize(chosen);
+    PumpFor(800);
+    EXPECT_EQ(window.frame->GetSize(), chosen);
+    window.Close();
+    EXPECT_EQ(window.PreparedStore().m_settings.m_width, chosen.x);
+    EXPECT_EQ(window.PreparedStore().m_settings.m_height, chosen.y);
+}
+
 // The names of the windows on the display, of every process.
 std::string WindowNames()
 {
