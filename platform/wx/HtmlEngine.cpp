@@ -192,6 +192,13 @@ CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
         if (alive.lock() && *alive.lock() && m_events.focused)
             m_events.focused();
     });
+    KeepToLocalFiles(m_view, [this, alive] {
+        if (!alive.lock() || !*alive.lock())
+            return;
+        m_localOnly = true;
+        if (m_ready)
+            StartPending();
+    });
 }
 
 CHtmlEngine::~CHtmlEngine()
@@ -215,6 +222,7 @@ wxWindow* CHtmlEngine::Window() const
 std::string CHtmlEngine::DescribeLoad() const
 {
     return std::string(m_ready ? "ready" : "not ready (the first blank page never loaded)") +
+           (m_localOnly ? "" : ", network loads not blocked yet") +
            (m_loading ? ", loading " + m_expectUrl : ", not loading") +
            (m_inLoadHandler ? ", in its load handler" : "") + ", the view at " +
            ToUtf8(m_view->GetCurrentURL()) + (m_view->IsBusy() ? " (busy)" : "");
@@ -231,7 +239,7 @@ void CHtmlEngine::Navigate(const std::string& url)
     m_expectUrl = url;
     m_changeHint = false;
     m_format = {};
-    if (!m_ready) {
+    if (!m_ready || !m_localOnly) {
         m_pendingUrl = url;
         m_pendingIsHtml = false;
         return;
@@ -245,7 +253,7 @@ void CHtmlEngine::ShowHtml(const std::string& html, const std::string& baseUrl)
     m_expectUrl = baseUrl;
     m_changeHint = false;
     m_format = {};
-    if (!m_ready) {
+    if (!m_ready || !m_localOnly) {
         m_pendingUrl = baseUrl;
         m_pendingHtml = html;
         m_pendingIsHtml = true;
@@ -275,7 +283,8 @@ void CHtmlEngine::OnLoaded(wxWebViewEvent& event)
         m_ready = true;
         FilterHandlerNotice();
         m_view->AddScriptMessageHandler(kHandlerName);
-        StartPending();
+        if (m_localOnly)
+            StartPending();
         return;
     }
     if (!m_loading || url != m_expectUrl)
@@ -311,22 +320,40 @@ void CHtmlEngine::FinishLoad(const std::string& url)
         m_inLoadHandler = false;
 }
 
+namespace {
+
+std::string WithoutFragment(const std::string& url)
+{
+    return url.substr(0, url.find('#'));
+}
+
+} // namespace
+
 void CHtmlEngine::OnNavigating(wxWebViewEvent& event)
 {
-    if (!m_ready || m_loading)
-        return;
+    if (!m_ready)
+        return; // the first blank page
     const std::string url = ToUtf8(event.GetURL());
-    if (!m_events.navigating)
-        return;
-    // Navigation that the engine reports as started by the document itself
-    // never reaches the desktop. (This WebKit backend reports no kind at
-    // all for a click, so an unknown kind counts as the user's.)
-    if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_OTHER) {
-        if (url.rfind("file:", 0) != 0 || url.find('#') == std::string::npos)
+    // The document asked for is the one place the view may go; a jump within
+    // it (a link to an anchor) stays on it.
+    const bool samePage = !m_expectUrl.empty() && WithoutFragment(url) == WithoutFragment(m_expectUrl);
+    if (m_loading) {
+        // A document that sends the view elsewhere while it loads (a
+        // refresh, a redirect) goes nowhere.
+        if (!samePage)
             event.Veto();
         return;
     }
-    if (!m_events.navigating(url))
+    // Navigation that the engine reports as started by the document itself
+    // never leaves the page. (This WebKit backend reports no kind at all for
+    // a click, so an unknown kind counts as the user's.)
+    if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_OTHER) {
+        if (!samePage || url.find('#') == std::string::npos)
+            event.Veto();
+        return;
+    }
+    // A link the user followed goes to the desktop, never into the view.
+    if (!m_events.navigating || !m_events.navigating(url))
         event.Veto();
 }
 

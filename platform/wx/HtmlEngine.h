@@ -124,6 +124,7 @@ private:
     wxWebView* m_view = nullptr;
     CHtmlEngineEvents m_events;
     bool m_ready = false;      // the first blank page has loaded and the message handler is there
+    bool m_localOnly = false;  // loads from the network are blocked: documents may load
     bool m_loading = false;
     bool m_inLoadHandler = false;
     bool m_changeHint = false;
@@ -158,6 +159,12 @@ void WatchNativeFocus(wxWebView* view, std::function<void()> onFocus);
 // Calls `onDrop` with the local paths of files let go over the view from
 // another program, at (x, y) in the view; the engine sees no such drop.
 void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::string>& paths, int x, int y)> onDrop);
+// Blocks every load of the view that is not a local file, data: or blob:
+// (pages, pictures, style sheets, fonts, frames, media from the network);
+// `ready` runs once that holds, before which the view must load nothing.
+void KeepToLocalFiles(wxWebView* view, std::function<void()> ready);
+// Lets the view load from the network (`allow`), or blocks it again.
+void AllowRemoteLoads(wxWebView* view, bool allow);
 // Keeps keys, clicks and scrolling from the program while a script call
 // waits for the engine, and hands them on in order once the last hold ends.
 void HoldUserInput();

@@ -1,6 +1,11 @@
 // The WebKitGTK side of the HTML engine: native settings and the place of
 // wxWidgets' WebKit extension.
 #include <dlfcn.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <deque>
 #include <vector>
 #include <unistd.h>
@@ -415,4 +420,104 @@ void ReleaseUserInput()
         g_source_attach(held.replay, nullptr);
         g_source_unref(held.replay);
     }
+}
+
+namespace {
+
+// Everything a document may load that is not on this machine (web pages,
+// pictures, style sheets, fonts, frames, media) is blocked: opening a note
+// tells no one that it was read. Local files, data: and blob: stay.
+constexpr const char* kLocalOnlyRules = R"JSON([
+{"trigger":{"url-filter":".*"},"action":{"type":"block"}},
+{"trigger":{"url-filter":"^file:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^data:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^blob:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^about:"},"action":{"type":"ignore-previous-rules"}}
+])JSON";
+
+struct LocalOnlyFilter {
+    WebKitUserContentFilterStore* store = nullptr;
+    WebKitUserContentFilter* filter = nullptr;
+    bool compiling = false;
+    bool done = false;
+    std::vector<std::pair<WebKitWebView*, std::function<void()>>> waiting;
+};
+
+LocalOnlyFilter& LocalOnly()
+{
+    static LocalOnlyFilter state;
+    return state;
+}
+
+void ApplyLocalOnly(WebKitWebView* view)
+{
+    if (LocalOnly().filter)
+        webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view), LocalOnly().filter);
+}
+
+void OnLocalOnlyCompiled(GObject* source, GAsyncResult* result, gpointer)
+{
+    LocalOnlyFilter& state = LocalOnly();
+    GError* error = nullptr;
+    state.filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    if (!state.filter) {
+        std::fprintf(stderr, "quillnote: notes may load pictures and pages from the network: %s\n",
+                     error ? error->message : "the content filter could not be made");
+        if (error)
+            g_error_free(error);
+    }
+    state.compiling = false;
+    state.done = true;
+    auto waiting = std::move(state.waiting);
+    state.waiting.clear();
+    for (auto& [view, ready] : waiting) {
+        ApplyLocalOnly(view);
+        g_object_unref(view);
+        ready();
+    }
+}
+
+std::string FilterStoreFolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string folder = cache && *cache ? std::string(cache) : std::string(g_get_home_dir()) + "/.cache";
+    folder += "/quillnote/content-filters";
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+        folder = std::string(g_get_tmp_dir()) + "/quillnote-content-filters-" + std::to_string(getuid());
+    return folder;
+}
+
+} // namespace
+
+void KeepToLocalFiles(wxWebView* view, std::function<void()> ready)
+{
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    LocalOnlyFilter& state = LocalOnly();
+    if (!native || state.done) {
+        if (native)
+            ApplyLocalOnly(native);
+        ready();
+        return;
+    }
+    state.waiting.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(native)), std::move(ready));
+    if (state.compiling)
+        return;
+    state.compiling = true;
+    state.store = webkit_user_content_filter_store_new(FilterStoreFolder().c_str());
+    GBytes* rules = g_bytes_new_static(kLocalOnlyRules, std::strlen(kLocalOnlyRules));
+    webkit_user_content_filter_store_save(state.store, "quillnote-local-only", rules, nullptr, OnLocalOnlyCompiled,
+                                          nullptr);
+    g_bytes_unref(rules);
+}
+
+void AllowRemoteLoads(wxWebView* view, bool allow)
+{
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    if (!native || !LocalOnly().filter)
+        return;
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(native);
+    if (allow)
+        webkit_user_content_manager_remove_filter(manager, LocalOnly().filter);
+    else
+        webkit_user_content_manager_add_filter(manager, LocalOnly().filter);
 }

@@ -15,7 +15,7 @@ add_dependencies(gui_tests quillnote)
 # then miss its end.
 # The Desktop suite has a window manager on its display, as a desktop has.
 foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop Organising NoteTools Reminders
-              Watching)
+              Watching Privacy)
   set(filter "${suite}.*")
   if(suite STREQUAL "Keyboard")
     set(filter "Keyboard.*:-Keyboard.UndoAndRedoStepThroughTypingAndFormatting")

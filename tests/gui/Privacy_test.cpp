@@ -1,0 +1,145 @@
+// What opening a note tells the rest of the world: nothing. A note's page
+// loads only the store's own files; it can neither fetch from the network
+// nor send the view to another page.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include <wx/webview.h>
+
+#include "app/AppContext.h"
+#include "platform/wx/HtmlEngine.h"
+#include "store/NoteRecord.h"
+#include "tests/gui/GuiTestUtil.h"
+#include "tools/ODrawLBox.h"
+
+namespace {
+
+// An HTTP server on 127.0.0.1 that answers every request with a small page
+// and remembers the paths asked for.
+class CWatchingServer {
+public:
+    CWatchingServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no server socket";
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CWatchingServer()
+    {
+        m_stop = true;
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        m_thread.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buf[4096];
+            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+            if (n > 0) {
+                std::string request(buf, static_cast<size_t>(n));
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(request.substr(0, request.find('\r')));
+            }
+            const std::string reply =
+                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+            (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+// Opening a note fetched what it pointed at on the network: every picture,
+// style sheet, frame and medium told a third party the note was being read.
+TEST(Privacy, OpeningANoteFetchesNothingFromTheNetwork)
+{
+    CWatchingServer server;
+    CWindowFixture window;
+    const std::string remote = std::string() +
+                               "<img src=\"" + server.Url("/img") + "\">" +
+                               "<link rel=\"stylesheet\" href=\"" + server.Url("/stylesheet") + "\">" +
+                               "<style>@import url(\"" + server.Url("/import") + "\");</style>" +
+                               "<div style=\"background:url(" + server.Url("/background") + ")\">text</div>" +
+                               "<iframe src=\"" + server.Url("/iframe") + "\"></iframe>" +
+                               "<object data=\"" + server.Url("/object") + "\"></object>" +
+                               "<embed src=\"" + server.Url("/embed") + "\">" +
+                               "<audio src=\"" + server.Url("/audio") + "\" preload=\"auto\" autoplay></audio>" +
+                               "<video poster=\"" + server.Url("/poster") + "\"></video>" +
+                               "<base href=\"" + server.Url("/base/") + "\"><img src=\"relative.png\">";
+    window.AddStoreNote("Remote things", "<p>Ten kinds of remote reference</p>" + remote);
+    window.Open();
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+    PumpFor(2000);
+    EXPECT_TRUE(server.Requests().empty()) << Joined(server.Requests());
+    EXPECT_NE(ShownEngine()->BodyText().find("Ten kinds"), std::string::npos) << "the note itself shows";
+}
+
+// A refresh of no seconds in a note sent the view to another page while the
+// note loaded: a page on the network, or a local file outside the store.
+TEST(Privacy, ANoteCannotSendTheViewElsewhere)
+{
+    CWatchingServer server;
+    CTempDir outside;
+    WriteBytes(outside / "secret.htm", "<html><body>not a note</body></html>");
+    CWindowFixture window;
+    window.AddStoreNote("To the network",
+                        "<meta http-equiv=\"refresh\" content=\"0;url=" + server.Url("/refresh") + "\"><p>one</p>");
+    window.AddStoreNote("To a local file", "<meta http-equiv=\"refresh\" content=\"0; url=file://" +
+                                               (outside / "secret.htm") + "\"><p>two</p>");
+    window.Open();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Ctx().sidebar->SelectIndex(i);
+        const std::string title = Ctx().sidebar->NoteAt(i)->m_title;
+        ASSERT_TRUE(PumpUntil([&title] { return ShownNoteLoaded() && ShownTitle() == title; }, 30000)) << ShownTitle();
+        PumpFor(1500);
+        const std::string at = static_cast<wxWebView*>(ShownEngine()->Window())->GetCurrentURL().utf8_string();
+        EXPECT_NE(at.find("/html/"), std::string::npos) << "the view went to " << at;
+        EXPECT_EQ(ShownEngine()->BodyText().find("not a note"), std::string::npos);
+    }
+    EXPECT_TRUE(server.Requests().empty()) << Joined(server.Requests());
+}
+
+} // namespace
