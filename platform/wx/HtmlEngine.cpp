@@ -392,9 +392,7 @@ bool CHtmlEngine::RunScript(const std::string& js, std::string* result)
         return false;
     wxString out;
     ++g_scriptDepth;
-    HoldUserInput();
     bool ok = m_view->RunScript(wxString::FromUTF8(js), &out);
-    ReleaseUserInput();
     --g_scriptDepth;
     if (result)
         *result = ok ? ToUtf8(out) : std::string();

@@ -165,10 +165,6 @@ void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::s
 void KeepToLocalFiles(wxWebView* view, std::function<void()> ready);
 // Lets the view load from the network (`allow`), or blocks it again.
 void AllowRemoteLoads(wxWebView* view, bool allow);
-// Keeps keys, clicks and scrolling from the program while a script call
-// waits for the engine, and hands them on in order once the last hold ends.
-void HoldUserInput();
-void ReleaseUserInput();
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
 std::string FirstFontFamily(const std::string& cssFamilies);
 // A JavaScript string literal holding `text`.

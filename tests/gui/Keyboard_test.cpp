@@ -4,9 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/textctrl.h>
-#include <wx/button.h>
-#include <wx/dialog.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/AppCommands.h"
@@ -228,6 +225,7 @@ void PressFromOutside(const std::vector<std::string>& keys, int gapMs)
 // Keys pressed faster than a note is put away crashed the window: hiding the
 // note on screen asks the engine whether it changed, the wait runs the event
 // loop, and the next key moved the list while the first note was half hidden.
+// The list now makes such a move once the pane is put away.
 TEST(Keyboard, KeysFasterThanTheNotesKeepTheListWhole)
 {
     CWindowFixture window;
@@ -274,79 +272,6 @@ TEST(Keyboard, KeysFasterThanTheNotesKeepTheListWhole)
             EXPECT_EQ(entry->frame != nullptr, entry->shown) << entry->title;
         EXPECT_TRUE(HasFocus(sidebar)) << "the keys stay with the list";
     }
-}
-
-// Starts `keys` being typed from another process, `gapMs` apart; returns its pid.
-pid_t TypeFromOutside(const std::string& text, int gapMs)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string gap = std::to_string(gapMs);
-        execlp("xdotool", "xdotool", "type", "--delay", gap.c_str(), text.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-// A script call waits for the engine with the event loop running; keys typed
-// meanwhile are handed on once it returns, all of them and in their order.
-TEST(Keyboard, KeysTypedWhileTheEngineIsBusyArriveInOrder)
-{
-    CWindowFixture window;
-    window.AddStoreNote("Busy", "<p>x</p>");
-    window.Open();
-    CHtmlEngine* engine = ShownEngine();
-    engine->Focus();
-    ASSERT_TRUE(PumpUntil([engine] { return engine->HasFocus(); }, 5000));
-    ASSERT_TRUE(engine->RunScript("(function(){var s=getSelection(); s.selectAllChildren(document.body);"
-                                  " s.collapseToEnd(); return 1;})()"));
-    const pid_t typist = TypeFromOutside("quick brown fox", 15);
-    ASSERT_GT(typist, 0);
-    // The engine is busy for a second while the keys come.
-    ASSERT_TRUE(engine->RunScript("(function(){var t=Date.now(); while(Date.now()-t<1200){} return 1;})()"));
-    int status = 0;
-    ASSERT_TRUE(WaitForExit(typist, status, 30000));
-    EXPECT_TRUE(PumpUntil([] { return BodyText().find("xquick brown fox") != std::string::npos; }, 10000))
-        << BodyText();
-}
-
-// A dialog that opens while a script call waits (a timer or a message due
-// then) runs a loop of its own inside the wait: its keys reach it, or it
-// could never be answered and the call would wait for ever.
-TEST(Keyboard, ADialogOpenedDuringAScriptCallTakesItsKeys)
-{
-    CWindowFixture window;
-    window.AddStoreNote("Busy", "<p>x</p>");
-    window.Open();
-    CHtmlEngine* engine = ShownEngine();
-    int answer = 0;
-    wxTimer during;
-    during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        wxDialog dialog(window.frame, wxID_ANY, "Due now");
-        auto* ok = new wxButton(&dialog, wxID_OK, "OK");
-        ok->SetDefault();
-        ok->SetFocus();
-        pid_t presser = 0;
-        dialog.Bind(wxEVT_INIT_DIALOG, [&](wxInitDialogEvent& event) {
-            event.Skip();
-            dialog.CallAfter([&] {
-                presser = fork();
-                if (presser == 0) {
-                    execlp("xdotool", "xdotool", "sleep", "0.5", "key", "Return", static_cast<char*>(nullptr));
-                    _exit(127);
-                }
-            });
-        });
-        answer = dialog.ShowModal();
-        int status = 0;
-        if (presser > 0)
-            (void)waitpid(presser, &status, 0);
-    });
-    during.StartOnce(200);
-    // The engine is busy for 1.5 s; the loop turns meanwhile.
-    ASSERT_TRUE(engine->RunScript("(function(){var t=Date.now(); while(Date.now()-t<1500){} return 1;})()"));
-    EXPECT_TRUE(PumpUntil([&answer] { return answer != 0; }, 10000));
-    EXPECT_EQ(answer, wxID_OK);
 }
 
 } // namespace
