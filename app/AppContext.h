@@ -107,6 +107,7 @@ public:
     // A restore is moving files in the storage folder: nothing of the store
     // is written, and an end of the program waits for it.
     bool restoreRunning = false;
+    bool closing = false;                    // the window is closing: nothing more is shown or loaded
     bool exitAfterRestore = false;           // the program was asked to end meanwhile
 
 private:

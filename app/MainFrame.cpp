@@ -22,6 +22,8 @@
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
+#include "platform/wx/HtmlEngine.h"
+#include "platform/wx/WxUserMessages.h"
 #include "resources/Icons.h"
 #include "tools/HelpBook.h"
 #include "tools/ToolbarSearch.h"
@@ -283,6 +285,7 @@ void CMainFrame::CloseAndExit()
         return;
     }
     m_closing = true;
+    ctx.closing = true;
     CNoteDatabase& db = ctx.database;
     // The last seconds of typing first: the autosave may not have come yet.
     if (ctx.noteList && ctx.noteList->m_currentPane)
@@ -314,16 +317,19 @@ void CMainFrame::DestroyWhenUnwound()
     // Closed from inside a dialog's loop (a signal, the session's end), the
     // window would take with it a dialog that still runs, which lives on
     // the stack of the code that showed it: it goes once they have returned.
+    // So do a message box (the toolkit's own loop) and a script call waiting
+    // for the engine, whose caller goes on with the views once it returns.
     wxEventLoopBase* const main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
     wxEventLoopBase* const active = wxEventLoopBase::GetActive();
-    if (!main || !active || active == main) {
+    const bool inWxLoop = main && active && active != main;
+    if (!inWxLoop && CWxUserMessages::OpenCount() == 0 && CHtmlEngine::ScriptDepth() == 0) {
         Destroy();
         return;
     }
     if (!m_unwindWait) {
         m_unwindWait = std::make_unique<wxTimer>();
         m_unwindWait->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DestroyWhenUnwound(); });
-    } else {
+    } else if (inWxLoop) {
         // Still there at the next look: a dialog told to end while a loop
         // inside its own ran (help shown over it) is no longer modal, yet
         // stays in its loop, which only this ends.

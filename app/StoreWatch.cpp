@@ -134,7 +134,7 @@ CStoreChangeHandler::~CStoreChangeHandler() = default;
 bool CStoreChangeHandler::Check()
 {
     CAppContext& ctx = m_ctx;
-    if (!ctx.mainFrame || !ctx.noteList || !ctx.noteTab)
+    if (!ctx.mainFrame || !ctx.noteList || !ctx.noteTab || ctx.closing)
         return false;
     if (m_dialogs->AnyOpen() || ctx.menusOpen > 0 || !ctx.mainFrame->IsEnabled() || wxWindow::GetCapture())
         return false;
@@ -229,8 +229,14 @@ void CStoreChangeHandler::ShowChangedPages(const std::vector<std::string>& pages
             }
             engine->ClearDirty(); // the page on disk is the other program's now
         }
+        // Each call to the engine runs the event loop: the program may have
+        // been told to end meanwhile (a signal, the session's end).
+        if (ctx.closing)
+            return;
         shownAgain.push_back(pane);
     }
+    if (ctx.closing || !ctx.noteTab)
+        return;
     if (keptTyped) {
         // The list takes the new note; every pane is shown from its file.
         ctx.noteTab->ReloadKeepingNote();

@@ -3,6 +3,15 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+namespace {
+int g_openBoxes = 0;
+} // namespace
+
+int CWxUserMessages::OpenCount()
+{
+    return g_openBoxes;
+}
+
 MsgResult CWxUserMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
                                        MsgIcon icon)
 {
@@ -23,7 +32,10 @@ MsgResult CWxUserMessages::ShowMessage(const std::string& text, const std::strin
     if (owner && !owner->IsShown())
         owner = nullptr;
     wxMessageDialog dialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
-    switch (dialog.ShowModal()) {
+    ++g_openBoxes;
+    const int answer = dialog.ShowModal();
+    --g_openBoxes;
+    switch (answer) {
     case wxID_YES: return MsgResult::Yes;
     case wxID_NO: return MsgResult::No;
     case wxID_OK: return MsgResult::Ok;

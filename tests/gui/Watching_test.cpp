@@ -4,6 +4,9 @@
 // saves for someone else's.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <wx/testing.h>
 
@@ -267,6 +270,83 @@ TEST(Watching, TextTypedIntoANoteChangedOutsideIsKeptAsANewNote)
         EXPECT_EQ(Handler().Reloads(), 0);
         EXPECT_EQ(NoteTitled("Diary (conflicting copy"), copy) << "one copy";
     }
+}
+
+// Runs `args` (xdotool's own arguments) and waits for it; true when it succeeded.
+bool Xdotool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && WaitForExit(pid, status, 30000) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string XdotoolOutput(const std::string& args)
+{
+    return RunCommand("xdotool " + args).out;
+}
+
+// Ended (SIGTERM, a logout) while the box that tells of a note changed
+// elsewhere was open, the program crashed: the box ran inside a call to
+// the engine, and the end destroyed the views that call came back to. The
+// end now waits for the box and for the call, then saves and exits.
+TEST(Watching, AnEndWhileTheChangedNoteBoxIsOpenSavesAndExits)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.PreparedStore().m_settings.m_showTipOfDay = 0;
+    ASSERT_TRUE(window.PreparedStore().WriteSettings());
+    CTempDir run;
+    const std::string events = run / "events";
+    const std::string errors = run / "errors";
+    WriteBytes(events, "");
+    const pid_t pid = StartProgram(window.Store(), events, errors);
+    ASSERT_GT(pid, 0);
+    struct CKillAtEnd {
+        pid_t pid;
+        ~CKillAtEnd() { KillIfRunning(pid); }
+    } killAtEnd{pid};
+    ASSERT_TRUE(WaitForEvent(events, "loaded ", 60000)) << ReadBytes(events);
+    std::string windowId;
+    ASSERT_TRUE(PumpUntil([&] {
+        windowId = XdotoolOutput("search --onlyvisible --pid " + std::to_string(pid) + " --name Quillnote");
+        return !windowId.empty();
+    }, 20000));
+    windowId = windowId.substr(0, windowId.find('\n'));
+    // Into the note, as a user clicks, and some typing.
+    const std::string geometry = XdotoolOutput("getwindowgeometry --shell " + windowId);
+    auto field = [&geometry](const std::string& name) {
+        const size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
+    };
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(field("X") + 600), std::to_string(field("Y") + 300), "click", "1"}));
+    PumpFor(500);
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "typed here"}));
+    PumpFor(300);
+    // Another program writes the page; the window says so in a box.
+    WriteBytes(window.Store() + "/html/" + std::to_string(id) + ".htm.tmp", Page("<p>Changed elsewhere</p>"));
+    fs::rename(window.Store() + "/html/" + std::to_string(id) + ".htm.tmp",
+               window.Store() + "/html/" + std::to_string(id) + ".htm");
+    ASSERT_TRUE(PumpUntil([] { return !XdotoolOutput("search --onlyvisible --name '^Warning$'").empty(); }, 30000))
+        << ReadBytes(errors);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, status, 60000)) << "the end waits for nothing that never comes";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                   << ReadBytes(errors);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // The typed text is in its copy, and the other program's page stays.
+    const std::string text = DecodeUtf16File(ReadBytes(window.Store() + "/Quillnote.db"));
+    EXPECT_NE(text.find("Diary (conflicting copy"), std::string::npos) << text;
+    EXPECT_NE(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find("Changed elsewhere"), std::string::npos);
 }
 
 } // namespace
