@@ -6,7 +6,9 @@
 #include "platform/FileSystem.h"
 #include "platform/ScreenMetrics.h"
 #include "platform/UserMessages.h"
+#include "app/MainFrame.h"
 #include "app/StoreWatch.h"
+#include "notes/HTMLNoteView.h"
 #include "reminders/ReminderWindow.h"
 
 namespace {
@@ -91,6 +93,10 @@ bool CAppContext::CheckStoreWrite(bool ok, const std::string& path)
     // purpose; the user heard why when it was loaded.
     if (!ok && ReadOnly() && path == database.m_databasePath)
         return false;
+    // A window that shows the notes read-only (another program holds them,
+    // a restore is moving them) writes nothing and says so once, at the start.
+    if (!ok && !database.WritesRefused().empty())
+        return false;
     return CheckFileWrite(ok, path, ok ? std::string() : ReasonFor(database.LastFailure(), path));
 }
 
@@ -103,14 +109,40 @@ bool CAppContext::CheckFileWrite(bool ok, const std::string& path, const std::st
     std::fprintf(stderr, "quillnote: unable to write %s: %s\n", path.c_str(), reason.c_str());
     if (!m_failingFiles.insert(path).second)
         return false; // told already
-    messages.ShowMessage("Unable to save to\n" + path + "\n" + (reason.empty() ? "" : reason + "\n") +
+    // One failure (a full disk) fails every file of a save: they are told
+    // together, once the save is over, in one message.
+    m_untoldFailures.emplace_back(path, reason);
+    if (!mainFrame) {
+        TellWriteFailures();
+    } else if (!m_failuresQueued) {
+        m_failuresQueued = true;
+        mainFrame->CallAfter([this] { TellWriteFailures(); });
+    }
+    return false;
+}
+
+void CAppContext::TellWriteFailures()
+{
+    m_failuresQueued = false;
+    if (m_untoldFailures.empty())
+        return;
+    std::string files;
+    for (const auto& [path, reason] : m_untoldFailures)
+        files += path + "\n" + (reason.empty() ? "" : reason + "\n");
+    m_untoldFailures.clear();
+    CHTMLNoteView* typing = focusedDocWindow;
+    messages.ShowMessage("Unable to save to\n" + files +
                              "\nYour text stays in the window; Quillnote saves it as soon as the file can be "
                              "written again.",
                          "Error", MsgButtons::Ok, MsgIcon::Error);
-    return false;
+    // Typing goes on where it was.
+    if (typing && typing == focusedDocWindow && !closing)
+        typing->Focus();
 }
 
 bool CAppContext::CheckAlarmWrite(bool ok)
 {
+    if (!ok && !alarms.WritesRefused().empty())
+        return false;
     return CheckFileWrite(ok, alarms.Path(), ok ? std::string() : ReasonFor(alarms.LastFailure(), alarms.Path()));
 }

@@ -2,6 +2,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "notes/NoteSearch.h"
 #include "platform/StampingFileSystem.h"
@@ -63,6 +65,8 @@ public:
     bool CheckFileWrite(bool ok, const std::string& path, const std::string& reason);
     // The same for the reminders' file.
     bool CheckAlarmWrite(bool ok);
+    // Shows the failures met since the last message, in one message.
+    void TellWriteFailures();
 
     // Held while the store is loaded; declared first, so given up only after
     // the store's last write as the window closes.
@@ -114,6 +118,9 @@ private:
     // Files whose last write failed and whose failure the user has seen; a
     // file leaves the set when a write of it succeeds again.
     std::set<std::string> m_failingFiles;
+    // Failures not told yet (file, reason), told together after the event that met them.
+    std::vector<std::pair<std::string, std::string>> m_untoldFailures;
+    bool m_failuresQueued = false;
 };
 
 // Counts a pop-up menu as open while it is on screen: its choice may act on

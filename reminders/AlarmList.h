@@ -55,6 +55,7 @@ public:
     // While `reason` is not empty SaveAlarms writes nothing and fails with
     // it: for a process that reads a store another one is changing.
     void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
+    const std::string& WritesRefused() const { return m_writesRefused; }
     void FreeAlarms();
 
     const std::vector<std::unique_ptr<CAlarmRecord>>& Records() const { return m_alarms; }

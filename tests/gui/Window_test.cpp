@@ -259,8 +259,12 @@ TEST(Window, AFailedSaveIsToldOnceAndTheTextIsKept)
     WriteBytes(page + "/blocker", "x");
     ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
     ASSERT_TRUE(engine->ExecCommand("insertText", " first"));
-    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_FILE_SAVE)),
-                  CExpectMessageHolding("Error", {"Unable to save", page}));
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(window.frame->Commands().Run(ID_FILE_SAVE));
+            PumpFor(100); // told once the save is over
+        },
+        CExpectMessageHolding("Error", {"Unable to save", page}));
     EXPECT_TRUE(engine->IsDirty()) << "what could not be written counts as unsaved";
     // The next failures are not told again.
     ASSERT_TRUE(engine->ExecCommand("insertText", " second"));
@@ -273,6 +277,61 @@ TEST(Window, AFailedSaveIsToldOnceAndTheTextIsKept)
     EXPECT_FALSE(engine->IsDirty());
     const std::string html = DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
     EXPECT_NE(html.find("Start first second"), std::string::npos) << html;
+}
+
+// A full disk fails every file of a save: the database, the page and its
+// text each raised a message box of their own, and a word typed after the
+// first went into the next. One failure is told once, naming every file.
+TEST(Window, FilesThatFailTogetherAreToldInOneMessage)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    ShownPane()->m_view->Focus();
+    // None of the three files can be replaced: folders stand in their places.
+    const std::string base = window.Store() + "/html/" + std::to_string(id);
+    const std::vector<std::string> blocked{base + ".htm", base + ".txt", window.Store() + "/Quillnote.db"};
+    for (const std::string& path : blocked) {
+        std::remove(path.c_str());
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        WriteBytes(path + "/blocker", "x");
+    }
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    ASSERT_TRUE(engine->ExecCommand("insertText", " more"));
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(window.frame->Commands().Run(ID_FILE_SAVE));
+            PumpFor(300);
+        },
+        CExpectMessageHolding("Error", {"Unable to save", blocked[0], blocked[1], blocked[2]}));
+    EXPECT_TRUE(engine->IsDirty());
+    for (const std::string& path : blocked) {
+        ::unlink((path + "/blocker").c_str());
+        ::rmdir(path.c_str());
+    }
+    window.Close();
+}
+
+// A window that shows the notes read-only (another program holds them)
+// asked "Unable to save" at its end, and a signal then waited behind that
+// box. It writes nothing and asks nothing.
+TEST(Window, AReadOnlyWindowEndsWithoutAsking)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Held elsewhere", "<p>Start</p>");
+    window.Open();
+    const std::string settings = ReadBytes(window.Store() + "/Quillnote.ini");
+    Ctx().database.RefuseWrites("another program holds the notes");
+    Ctx().alarms.RefuseWrites("another program holds the notes");
+    Ctx().database.m_settings.m_noteHeight = 333;
+    {
+        // Any message box shown here fails the test.
+        wxTestingModalHook noBox(__FILE__, __LINE__, "AReadOnlyWindowEndsWithoutAsking");
+        window.Close();
+        noBox.CheckUnmetExpectations();
+    }
+    EXPECT_EQ(ReadBytes(window.Store() + "/Quillnote.ini"), settings);
 }
 
 // Changing the priority in a user tab reloaded the tab onto its remembered
