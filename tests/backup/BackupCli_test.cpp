@@ -29,7 +29,8 @@ TEST(BackupCli, CommandsReportFailuresWithTheirMessageAndExitStatus)
     } cases[] = {
         {"backup --to " + ShellQuote(tmp / "a.zip"), 0, tmp / "a.zip\n", ""},
         {"backup --to " + ShellQuote(tmp / "missing/a.zip"), 3, "",
-         "Backup failed, unable to open zip file\nError, unable to open file [" + (tmp / "missing/a.zip") + "]\n"},
+         "Backup failed, unable to open zip file\nError, unable to open file [" + (tmp / "missing/a.zip") + "]\n\n" +
+             (tmp / "missing") + ": No such file or directory\n"},
         {"restore " + ShellQuote(tmp / "a.zip"), 2, "", "add --yes"},
         {"restore " + ShellQuote(tmp / "text.zip") + " --yes", 3, "",
          "Unable to open backup file\n\nZip file may be corrupt\n"},
@@ -117,4 +118,35 @@ TEST(BackupCli, AReadErrorPartWayThroughAFileFailsTheBackup)
     EXPECT_EQ(ReadBytes(tmp / "a.zip"), before) << "the older archive stays whole";
     for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// On an account without a desktop folder, `backup` failed with "unable to
+// open zip file" and no reason.
+TEST(BackupCli, TheDefaultBackupGoesWhereTheAccountHasAFolder)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> folders; // made under HOME
+        std::string where;                // under HOME
+    } cases[] = {
+        {"a desktop", {"Desktop", "Documents"}, "/Desktop/"},
+        {"no desktop", {"Documents"}, "/Documents/"},
+        {"neither", {}, "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir tmp;
+        const std::string store = tmp / "store";
+        WriteSampleStore(store);
+        const std::string home = tmp / "home";
+        for (const std::string& folder : c.folders)
+            fs::create_directories(home + "/" + folder);
+        fs::create_directories(home);
+        CommandResult r = RunCommand("HOME=" + ShellQuote(home) + " XDG_CONFIG_HOME=" + ShellQuote(home + "/.config") +
+                                     " " + Cli(store, "backup"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(home + c.where + "Quillnote_", 0), 0u) << r.out;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_TRUE(fs::is_regular_file(r.out.substr(0, r.out.size() - 1))) << r.out;
+    }
 }

@@ -555,6 +555,31 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     EXPECT_EQ(disk.db.FindNoteById(first)->m_title, "Note 0");
 }
 
+// On an account without a desktop folder the proposed backup failed with
+// "Backup failed, unable to open zip file" and no reason.
+TEST(Organising, TheProposedBackupWorksWithoutADesktopFolder)
+{
+    const std::string home = std::getenv("HOME");
+    fs::remove_all(home + "/Desktop");
+    fs::remove_all(home + "/Documents");
+    CWindowFixture window;
+    window.AddStoreNote("Kept");
+    window.Open();
+    std::string archive;
+    std::chrono::milliseconds gap{};
+    CFillDialog<CDlgBackup> backup([&](CDlgBackup& dialog) {
+        archive = std::string(dialog.PathEdit()->GetValue().utf8_str());
+        EXPECT_EQ(archive.rfind(home + "/Quillnote_", 0), 0u) << archive;
+        dialog.Show();
+        ClickButton(dialog, wxID_OK);
+        RunUntilClosed(dialog, gap);
+    });
+    CExpectMessageHolding succeeded("Message", {"Backup succeeded!"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_BACKUP)), backup, succeeded);
+    EXPECT_TRUE(fs::is_regular_file(archive)) << archive;
+    fs::remove(archive);
+}
+
 TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
 {
     CWindowFixture window;
