@@ -33,6 +33,7 @@ struct CStoreServices {
 enum class TabKind { AllNotes, Search, User };
 
 enum class DeleteResult; // store/DeletedNotes.h
+struct CPurgeResult;      // store/DeletedNotes.h
 
 // Everything the program knows about the user's notes: the note records, the
 // tags and tabs, the paths of the storage folder and the settings. One object
@@ -191,7 +192,7 @@ private:
     // The operations on the bin keep the counters with the notes they move.
     friend DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl);
     friend bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
-    friend bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+    friend CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
     void ApplySettingDefaults();
     bool ReadDatabaseFile();

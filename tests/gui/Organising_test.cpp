@@ -406,6 +406,46 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     EXPECT_NE(disk.db.FindNoteById(keep), nullptr);
 }
 
+// A live note's page that could not be read was taken as naming no file:
+// the purge deleted that note's picture and said "File purging completed".
+TEST(Organising, APurgeThatCannotReadALivePageDeletesNothingAndNamesIt)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Shown", "<p>text</p>");
+    const long long broken = window.AddStoreNote("Broken");
+    const long long gone = window.AddStoreNote("Gone");
+    CNoteDatabase& db = window.PreparedStore();
+    const std::string bin = db.m_binFolder + "/";
+    WriteBytes(bin + std::to_string(broken) + "_photo.jpg", "JPEG");
+    WriteBytes(bin + std::to_string(gone) + "_old.jpg", "JPEG");
+    ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(gone))), DeleteResult::Deleted);
+    window.Open();
+    // The page cannot be read: a folder stands in its place.
+    const std::string page = window.Store() + "/html/" + std::to_string(broken) + ".htm";
+    fs::remove(page);
+    fs::create_directories(page + "/inside");
+
+    for (int button : {int(CDlgPurgeNotes::IDC_PURGE_FILES), int(wxID_OK)}) {
+        SCOPED_TRACE(button == wxID_OK ? "Purge Notes" : "Purge Files");
+        CFillDialog<CDlgPurgeNotes> purge([button](CDlgPurgeNotes& dialog) {
+            if (button == wxID_OK)
+                ClickButton(dialog, CDlgPurgeNotes::IDC_SELECT_ALL);
+            ClickButton(dialog, button);
+        });
+        CExpectMessageHolding told("Error", {page, "Is a directory", "nothing was deleted"});
+        if (button == wxID_OK) {
+            CExpectMessageHolding ask("Message", {"Permanently delete notes, and all embedded files?"}, wxID_YES);
+            wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, ask, told);
+        } else {
+            wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, told);
+        }
+        EXPECT_TRUE(fs::exists(bin + std::to_string(broken) + "_photo.jpg"));
+        EXPECT_TRUE(fs::exists(bin + std::to_string(gone) + "_old.jpg"));
+        EXPECT_TRUE(fs::exists(window.Store() + "/html/" + std::to_string(gone) + ".htm"));
+        EXPECT_EQ(Ctx().database.DeletedCount(), 1);
+    }
+}
+
 TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
 {
     CWindowFixture window;
