@@ -7,6 +7,7 @@
 
 #include "store/NoteRecord.h"
 #include "store/Settings.h"
+#include "store/StoreStart.h"
 
 class IAlarmStore;
 class IClock;
@@ -83,7 +84,19 @@ public:
     // reads settings, tags, tabs, reminders and the note database. False when
     // the note database could not be read whole, or neither opened nor
     // created; DatabaseUnreadable() is then true and LastFailure() says why.
+    // A database is made only on a first start: when it has gone from a
+    // store that has notes (Start() says where), Load makes none, takes no
+    // copies and returns false, and nothing is written until the copy is put
+    // back (RestoreSavedCopy) or the database rebuilt (RecoverNotes).
     [[nodiscard]] bool Load();
+    // What the last Load found where the note database belongs.
+    StoreStart Start() const { return m_start; }
+    // With the database gone and its copy of the last start holding notes
+    // (Start() is MissingWithCopy): puts the copy back as the database (and
+    // the settings' copy with it when the settings file had gone too), then
+    // loads again; the result is Load's. False, with nothing changed, when
+    // there is no such copy or it cannot be put back (LastFailure says why).
+    [[nodiscard]] bool RestoreSavedCopy();
     // The storage folder the next Load reads, absolute.
     std::string FolderToLoad() const;
     void ParseNoteLine(std::string_view line);
@@ -201,6 +214,7 @@ private:
     bool Failed(const std::string& path);
     bool SettingsWritten(bool ok) { return ok || Failed(m_settingsPath); }
     bool RefuseUnreadDatabase(); // sets LastFailure for a write while DatabaseUnreadable()
+    bool RefuseMissingDatabase(); // sets LastFailure and DatabaseUnreadable for a database that has gone
     bool RefuseUnreadSettings(); // sets LastFailure for a write while SettingsUnreadable()
     bool RefusedWrite(const std::string& path); // sets LastFailure for a write while WritesRefused()
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
@@ -216,6 +230,8 @@ private:
     // it would replace the notes it could not read with the ones it could),
     // or could not make one. Only a recovery or a successful load lifts this.
     bool m_databaseUnread = false;
+    StoreStart m_start = StoreStart::DatabaseThere;
+    bool m_settingsWereMissing = false; // at the last Load, before it wrote the defaults
     // The last ReadSettings could not read the settings file that is there:
     // writing what is in memory would replace the user's tags and tabs.
     bool m_settingsUnread = false;

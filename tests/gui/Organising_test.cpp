@@ -455,7 +455,8 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     window.Open();
     window.Close();
     fs::remove(database);
-    window.Open();
+    // Left for now when the window asks: the recovery dialog is the way back.
+    wxTEST_DIALOG(window.Open(), CExpectMessageHolding("Warning", {"missing", database + ".sav"}, wxID_CANCEL));
     EXPECT_EQ(Ctx().database.TotalCount(), 0);
 
     CFillDialog<CDialogRecoverNote> recover([](CDialogRecoverNote& dialog) {
@@ -595,6 +596,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     EXPECT_EQ(disk.db.FindNoteById(first)->m_title, "Note 0");
 }
 
+
 // On an account without a desktop folder the proposed backup failed with
 // "Backup failed, unable to open zip file" and no reason.
 TEST(Organising, TheProposedBackupWorksWithoutADesktopFolder)
@@ -619,7 +621,6 @@ TEST(Organising, TheProposedBackupWorksWithoutADesktopFolder)
     EXPECT_TRUE(fs::is_regular_file(archive)) << archive;
     fs::remove(archive);
 }
-
 TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
 {
     CWindowFixture window;
