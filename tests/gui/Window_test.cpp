@@ -295,16 +295,18 @@ TEST(Window, AMissingDatabaseIsToldAndItsCopyOffered)
             EXPECT_EQ(window.frame->Commands().IsEnabled(ID_NEW), !c.titles.empty());
             if (!c.titles.empty()) {
                 EXPECT_TRUE(PumpUntil([&] { return Ctx().sidebar->NoteCount() == 2; }));
-                if (c.answer == wxID_YES && c.copy)
+                if (c.answer == wxID_YES && c.copy) {
                     EXPECT_EQ(Ctx().database.FindNoteById(alpha)->m_priority, 1);
+                }
             }
             window.Close();
             EXPECT_EQ(::access(database.c_str(), F_OK) == 0, !c.titles.empty());
-            if (c.copy)
+            if (c.copy) {
                 EXPECT_NE(DecodeUtf16File(ReadBytes(database + ".sav")).find("Alpha"), std::string::npos)
                     << "the copy is never replaced by an empty database";
-            else
+            } else {
                 EXPECT_NE(::access((database + ".sav").c_str(), F_OK), 0);
+            }
         }
     }
 }
