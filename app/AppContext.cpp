@@ -63,7 +63,9 @@ bool CAppContext::LoadStore(const std::string& storeDir)
                              "Warning", MsgButtons::Ok, MsgIcon::Warning);
     }
     storeWatcher.Prepare(folder, CAlarmList::kFileName);
-    const bool loaded = database.Load();
+    bool loaded = database.Load();
+    if (!OfferMissingDatabase(loaded))
+        return false;
     if (!storeWatcher.Start())
         std::fprintf(stderr, "quillnote: changes made to the notes by other programs are not seen: %s\n",
                      storeWatcher.LastFailure().c_str());
@@ -84,6 +86,55 @@ bool CAppContext::LoadStore(const std::string& storeDir)
                              "database is restored from a backup or rebuilt from the note files.";
     std::fprintf(stderr, "quillnote: %s\n", database.LastFailure().c_str());
     messages.ShowMessage(text, "Error", MsgButtons::Ok, MsgIcon::Error);
+    return false;
+}
+
+bool CAppContext::OfferMissingDatabase(bool& loaded)
+{
+    const StoreStart start = database.Start();
+    if (start != StoreStart::MissingWithCopy && start != StoreStart::MissingWithNoteFiles)
+        return true;
+    const std::string& path = database.m_databasePath;
+    const std::string later = "the window shows no notes and saves nothing until the database is back (Tools > "
+                              "Recover Note Database rebuilds it from the note files; File > Restore Notes puts "
+                              "a backup back). Quillnote asks again at its next start.";
+    bool rebuild = false;
+    if (start == StoreStart::MissingWithCopy) {
+        const MsgResult answer = messages.ShowMessage(
+            "The note database is missing:\n" + path +
+                "\n\nThe copy Quillnote took of it at its last start is there (" + path +
+                ".sav), with the notes' titles, tags and priorities.\n\nYes: put that copy back.\nNo: rebuild the "
+                "database from the note files instead; titles, tags, priorities and order are lost.\nCancel: "
+                "neither for now; " + later,
+            "Warning", MsgButtons::YesNoCancel, MsgIcon::Warning);
+        if (answer == MsgResult::Yes) {
+            if (database.RestoreSavedCopy()) {
+                loaded = true;
+                return true;
+            }
+            // A copy put back that then could not be read is told as any unreadable database is.
+            if (database.Start() == StoreStart::DatabaseThere)
+                return true;
+            std::fprintf(stderr, "quillnote: %s\n", database.LastFailure().c_str());
+            messages.ShowMessage("The copy could not be put back:\n" + database.LastFailure() + "\n\nNothing was "
+                                     "changed; " + later,
+                                 "Error", MsgButtons::Ok, MsgIcon::Error);
+            return false;
+        }
+        rebuild = answer == MsgResult::No;
+    } else {
+        rebuild = messages.ShowMessage(
+                      "The note database is missing:\n" + path + "\n\nThe note files are there, in " +
+                          database.m_htmlFolder + ", but no copy of the database is. Rebuild the database from the "
+                          "note files? The notes come back titled \"Recovered Note: 1\" and on, without their tags "
+                          "and priorities.\n\nNo: " + later,
+                      "Warning", MsgButtons::YesNo, MsgIcon::Warning) == MsgResult::Yes;
+    }
+    if (rebuild && CheckStoreWrite(database.RecoverNotes(), path)) {
+        loaded = true;
+        return true;
+    }
+    std::fprintf(stderr, "quillnote: %s\n", database.LastFailure().c_str());
     return false;
 }
 

@@ -115,6 +115,13 @@ public:
     bool exitAfterRestore = false;           // the program was asked to end meanwhile
 
 private:
+    // With the note database gone from a store that has notes, asks whether
+    // to put back its copy or rebuild it from the note files, and does so
+    // (`loaded` then tells whether the store loaded). False when the store
+    // stays without a database (the user chose neither, or was told why it
+    // failed); true otherwise.
+    bool OfferMissingDatabase(bool& loaded);
+
     // Files whose last write failed and whose failure the user has seen; a
     // file leaves the set when a write of it succeeds again.
     std::set<std::string> m_failingFiles;

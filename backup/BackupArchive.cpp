@@ -157,13 +157,15 @@ AddOutcome AddFile(IFileSystem& fs, zipFile zip, const SourceFile& file, std::ve
     return readFailed ? AddOutcome::BrokenOff : AddOutcome::Added;
 }
 
-// A fresh, empty file beside `path` under a hidden name no other writer picks.
-std::string CreateTemporaryBeside(IFileSystem& fs, const std::string& path)
+// A fresh, empty file beside `path` under a hidden name no other writer
+// picks; none, with the system's reason in `reason`, when it cannot be made.
+std::string CreateTemporaryBeside(IFileSystem& fs, const std::string& path, std::string& reason)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string tmp = TemporaryNameFor(path);
         if (fs.OpenFile(tmp, FileOpen::CreateNew))
             return tmp;
+        reason = fs.LastError();
         FileInfo info;
         if (!fs.Inspect(tmp, info) || info.kind == FileKind::Missing)
             break; // not a name taken by another
@@ -218,12 +220,18 @@ CBackupResult BackupStorageFolder(const std::string& storageFolder, const std::s
     // Hidden partial archives of backups that were killed stay beside their
     // target for ever unless a later backup into that folder takes them away.
     RemoveStalePartialArchives(fs, FolderOfPath(result.archivePath));
-    const std::string tmp = CreateTemporaryBeside(fs, result.archivePath);
+    std::string reason;
+    const std::string tmp = CreateTemporaryBeside(fs, result.archivePath, reason);
+    errno = 0;
     zipFile zip = tmp.empty() ? nullptr : zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
-        if (!tmp.empty())
+        if (!tmp.empty()) {
+            reason = SystemError(errno ? errno : EIO);
             (void)fs.RemoveFile(tmp);
+        }
         result.status = BackupStatus::CannotOpenArchive;
+        // The folder it goes in, named: "No such file or directory" alone does not say which.
+        result.reason = FolderOfPath(result.archivePath) + ": " + (reason.empty() ? SystemError(EIO) : reason);
         return result;
     }
     // The archive being written, and the one it replaces, never go into it.

@@ -55,9 +55,19 @@ std::string BackupArchivePath(const std::string& folder, int64_t now)
     return JoinPath(folder, "Quillnote_" + text + ".zip");
 }
 
+std::string DefaultBackupFolder()
+{
+    // Many accounts have no desktop folder (a server, a desktop without icons).
+    IFileSystem& fs = DefaultFileSystem();
+    for (const std::string& folder : {DesktopFolder(), DocumentsFolder(), HomeFolder()})
+        if (!folder.empty() && fs.IsFolder(folder))
+            return folder;
+    return DesktopFolder();
+}
+
 std::string DefaultBackupArchivePath(int64_t now)
 {
-    return BackupArchivePath(DesktopFolder(), now);
+    return BackupArchivePath(DefaultBackupFolder(), now);
 }
 
 std::string BackupChooserStartFolder(std::string_view text)

@@ -14,7 +14,11 @@ std::string MakeBackupStampFormat();
 
 // "<folder>/Quillnote_<stamp>.zip" with the stamp of local time `now`.
 std::string BackupArchivePath(const std::string& folder, int64_t now);
-// The archive path the backup dialog proposes: on the desktop.
+// The folder a backup goes to unless the user picks another: the desktop,
+// else the documents folder, else the home folder, the first that is a
+// folder (the desktop's path when none is).
+std::string DefaultBackupFolder();
+// The archive path the backup dialog and the command line propose: in DefaultBackupFolder().
 std::string DefaultBackupArchivePath(int64_t now);
 // Where the folder chooser opens for the archive path `text`: the text up to
 // its last "/" (the root for a file in the root); "/" when the text is empty.

@@ -75,6 +75,15 @@ int FindDeletedNotes(CNoteDatabase& db, const std::vector<NoteId>& ids, std::vec
     return ExitOk;
 }
 
+// A purge that stopped at pages it could not read: each on a line of its own.
+int FailUnreadPages(const CPurgeResult& result)
+{
+    for (const std::string& page : result.unreadPages)
+        std::cerr << "quillnote-cli: unable to read " << page << '\n';
+    return CliFail(ExitFailed, "a live note's page could not be read and may use any file of the bin folder, so "
+                               "nothing was deleted");
+}
+
 int RunBackup(CliContext& ctx, const std::string& to)
 {
     std::setlocale(LC_TIME, ""); // the stamp follows the user's date format
@@ -197,9 +206,12 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             std::vector<CNoteRecord*> notes;
             if (int rc = FindDeletedNotes(db, *purgeIds, notes))
                 return rc;
-            if (!PurgeNotes(db, notes))
+            const CPurgeResult result = PurgeNotes(db, notes);
+            if (result.status == CPurgeResult::Status::DatabaseNotWritten)
                 return CliFail(ExitFailed,
                                "the note database could not be written, so no file was deleted: " + db.LastFailure());
+            if (!result)
+                return FailUnreadPages(result);
             return int(ExitOk);
         };
     });
@@ -216,7 +228,10 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (!store)
                 return int(ExitFailed);
             CNoteDatabase& db = *store;
-            for (const std::string& name : PurgeBinFiles(db, CollectBinFiles(db)))
+            const CPurgeResult result = PurgeBinFiles(db, CollectBinFiles(db));
+            if (!result)
+                return FailUnreadPages(result);
+            for (const std::string& name : result.removedBinFiles)
                 std::cout << name << '\n';
             return int(ExitOk);
         };

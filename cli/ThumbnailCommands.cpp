@@ -43,7 +43,7 @@ void RegisterThumbnailCommands(CLI::App& app, CliContext& ctx)
         app.add_subcommand("thumbnail", "Write a JPEG thumbnail of a JPEG picture, as inserting it does; prints WxH");
     thumbnail->add_option("IN", options->source, "The JPEG picture")->required();
     thumbnail->add_option("OUT", options->target, "The thumbnail to write (replaced whole)")->required();
-    thumbnail->add_option("--width", options->width, "Width in pixels; the height keeps the picture's proportions")
+    thumbnail->add_option("--width", options->width, "Largest width in pixels (the height is at most 4 times it); the picture's proportions are kept and it is never enlarged")
         ->type_name("W")
         ->check(CLI::Range(1, kThumbnailMaxSide));
     thumbnail->callback([&ctx, options] { ctx.run = [options] { return RunThumbnail(*options); }; });

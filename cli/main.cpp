@@ -35,7 +35,17 @@ CNoteDatabase& CliContext::LoadStore()
     if (!storeDir.empty())
         db->SetFixedStorageFolder(storeDir);
     loadFailed = !db->Load();
-    if (loadFailed)
+    if (db->Start() == StoreStart::MissingWithCopy)
+        std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " is missing, but "
+                  << db->m_databasePath << ".sav holds the notes as they were at the last start; no change is made "
+                  << "until the database is back: copy that file to " << db->m_databasePath
+                  << ", or run `recover --yes` to rebuild it from the note files (without titles, tags or "
+                  << "priorities)\n";
+    else if (db->Start() == StoreStart::MissingWithNoteFiles)
+        std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " is missing, but "
+                  << db->m_htmlFolder << " holds note pages; no change is made until it is rebuilt from them "
+                  << "with `recover --yes` (without titles, tags or priorities)\n";
+    else if (loadFailed)
         std::cerr << "quillnote-cli: the note database could not be read: " << db->LastFailure() << '\n';
     return *db;
 }

@@ -196,12 +196,16 @@ void CDlgPurgeNotes::OnPurgeNotes()
         return;
     }
     CNoteDatabase& db = m_ctx.database;
-    bool purged = false;
+    CPurgeResult result;
     {
         wxBusyCursor busy;
-        purged = m_ctx.CheckStoreWrite(PurgeNotes(db, m_notes.Checked()), db.m_databasePath);
+        result = PurgeNotes(db, m_notes.Checked());
     }
-    if (!purged)
+    if (result.status == CPurgeResult::Status::PageUnreadable) {
+        m_ctx.messages.ShowMessage(DescribeUnreadPages(result), "Error", MsgButtons::Ok, MsgIcon::Error);
+        return; // nothing deleted
+    }
+    if (!m_ctx.CheckStoreWrite(bool(result), db.m_databasePath))
         return; // nothing deleted; the user was told why
     db.ShowCounts(db.TabNoteCount());
     m_ctx.messages.ShowMessage("Note and file purging completed", "Message", MsgButtons::Ok, MsgIcon::Information);
@@ -212,9 +216,14 @@ void CDlgPurgeNotes::OnPurgeNotes()
 void CDlgPurgeNotes::OnPurgeFiles()
 {
     CNoteDatabase& db = m_ctx.database;
+    CPurgeResult result;
     {
         wxBusyCursor busy;
-        (void)PurgeBinFiles(db, CollectBinFiles(db));
+        result = PurgeBinFiles(db, CollectBinFiles(db));
+    }
+    if (!result) {
+        m_ctx.messages.ShowMessage(DescribeUnreadPages(result), "Error", MsgButtons::Ok, MsgIcon::Error);
+        return; // nothing deleted
     }
     m_ctx.messages.ShowMessage("File purging completed", "Message", MsgButtons::Ok, MsgIcon::Information);
     SetReturnCode(wxID_OK);

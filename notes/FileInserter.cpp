@@ -102,17 +102,20 @@ std::optional<std::string> CFileInserter::CopyIntoBin(const std::string& source,
         const std::string thumbnail = JoinPath(m_settings.binFolder, thumbnailName);
         ThumbnailSize size;
         std::string error = "no thumbnail maker";
+        std::string shown; // the picture's size in the note
         std::string src;
         if (m_makeThumbnail && m_makeThumbnail(target, thumbnail, m_settings.thumbnailWidth, size, error)) {
             src = binUrl + EncodedPath(thumbnailName);
+            shown = "\" width=\"" + std::to_string(size.width) + "\" height=\"" + std::to_string(size.height);
         } else {
             m_lastFailure = thumbnail + ": " + error;
-            size.width = 100;
-            size.height = 100;
+            // The copy itself, 100 pixels wide; its height follows its own
+            // proportions, which are not known here, rather than a square.
             src = targetUrl;
+            shown = "\" width=\"100";
         }
-        return "<a href=\"" + HtmlAttribute(targetUrl) + "\"><img border=\"1\" src=\"" + HtmlAttribute(src) +
-               "\" width=\"" + std::to_string(size.width) + "\" height=\"" + std::to_string(size.height) + "\"></a>";
+        return "<a href=\"" + HtmlAttribute(targetUrl) + "\"><img border=\"1\" src=\"" + HtmlAttribute(src) + shown +
+               "\"></a>";
     }
     if (IsPicture(name))
         return "<img border=\"0\" src=\"" + HtmlAttribute(targetUrl) + "\">";

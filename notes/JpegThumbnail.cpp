@@ -224,12 +224,23 @@ tjscalingfactor ChooseScale(int width, int height, ThumbnailSize target)
 
 ThumbnailSize ThumbnailSizeFor(int imageWidth, int imageHeight, int width)
 {
-    const float ratio = static_cast<float>(imageWidth) / static_cast<float>(imageHeight);
-    const float height = static_cast<float>(width) / ratio;
-    const int maxHeight = static_cast<int>(std::min<long>(kThumbnailMaxSide, kThumbnailMaxPixels / width));
-    // Compared as a float first: a very tall picture's height does not fit in an int.
-    const int cut = height >= static_cast<float>(maxHeight) ? maxHeight : static_cast<int>(height);
-    return {width, std::max(cut, 1)};
+    // The box the thumbnail fits in.
+    const long long boxWidth = width;
+    const long long boxHeight = std::max<long long>(
+        1, std::min<long long>({static_cast<long long>(kThumbnailMaxHeightPerWidth) * width, kThumbnailMaxSide,
+                                kThumbnailMaxPixels / width}));
+    if (imageWidth <= boxWidth && imageHeight <= boxHeight)
+        return {imageWidth, imageHeight}; // a thumbnail is never larger than its picture
+    if (static_cast<long long>(imageWidth) * boxHeight >= static_cast<long long>(imageHeight) * boxWidth) {
+        // As wide as the box.
+        const float ratio = static_cast<float>(imageWidth) / static_cast<float>(imageHeight);
+        const float height = static_cast<float>(width) / ratio;
+        const long long cut = height >= static_cast<float>(boxHeight) ? boxHeight : static_cast<long long>(height);
+        return {width, static_cast<int>(std::max<long long>(cut, 1))};
+    }
+    // As high as the box; the width in the picture's proportions, in whole numbers.
+    const long long narrow = boxHeight * imageWidth / imageHeight;
+    return {static_cast<int>(std::max<long long>(narrow, 1)), static_cast<int>(boxHeight)};
 }
 
 bool MakeJpegThumbnail(const std::string& source, const std::string& target, int width, ThumbnailSize& written,

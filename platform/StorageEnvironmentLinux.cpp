@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "platform/UserFolders.h"
 
 namespace {
 
@@ -75,26 +76,7 @@ bool CLinuxStorageEnvironment::SetConfiguredNotePath(const std::string& path)
 
 std::string CLinuxStorageEnvironment::DocumentsFolder()
 {
-    std::string home = HomeFolder();
-    std::string config = EnvOr("XDG_CONFIG_HOME", JoinPath(home, ".config"));
-    std::ifstream in(JoinPath(config, "user-dirs.dirs"));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view t = TrimWhite(line);
-        constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
-        if (t.substr(0, key.size()) != key)
-            continue;
-        std::string_view v = TrimWhite(t.substr(key.size()));
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-            v = v.substr(1, v.size() - 2);
-        std::string value(v);
-        if (value.rfind("$HOME", 0) == 0)
-            value = home + value.substr(5);
-        // user-dirs.dirs names $HOME itself when the folder is disabled.
-        if (!value.empty() && value.front() == '/' && value != home && value != home + "/")
-            return value;
-    }
-    return home.empty() ? std::string() : JoinPath(home, "Documents");
+    return ::DocumentsFolder();
 }
 
 std::string CLinuxStorageEnvironment::HomeFolder()

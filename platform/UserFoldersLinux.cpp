@@ -42,13 +42,28 @@ std::string XdgUserDir(std::string_view key, const std::string& home)
 
 } // namespace
 
-std::string DesktopFolder()
+std::string HomeFolder()
 {
     std::string home = EnvValue("HOME");
-    if (home.empty())
-        return {};
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
+    return home;
+}
+
+std::string DesktopFolder()
+{
+    const std::string home = HomeFolder();
+    if (home.empty())
+        return {};
     std::string desktop = XdgUserDir("XDG_DESKTOP_DIR", home);
     return desktop.empty() ? JoinPath(home, "Desktop") : desktop;
+}
+
+std::string DocumentsFolder()
+{
+    const std::string home = HomeFolder();
+    if (home.empty())
+        return {};
+    std::string documents = XdgUserDir("XDG_DOCUMENTS_DIR", home);
+    return documents.empty() ? JoinPath(home, "Documents") : documents;
 }

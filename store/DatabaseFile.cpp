@@ -283,7 +283,21 @@ void CNoteDatabase::AppendNoteLine(std::string& out, const CNoteRecord& n) const
 
 bool CNoteDatabase::RefuseUnreadDatabase()
 {
-    m_lastFailure = m_databasePath + ": not written, since the notes could not be read from it";
+    if (m_start == StoreStart::MissingWithCopy || m_start == StoreStart::MissingWithNoteFiles)
+        m_lastFailure = m_databasePath + ": not made, since it is missing from a store that has notes; put its copy "
+                                         "back or rebuild it from the note files first";
+    else
+        m_lastFailure = m_databasePath + ": not written, since the notes could not be read from it";
+    return false;
+}
+
+bool CNoteDatabase::RefuseMissingDatabase()
+{
+    m_databaseUnread = true;
+    m_lastFailure = m_databasePath + ": missing, while " +
+                    (m_start == StoreStart::MissingWithCopy
+                         ? m_databasePath + ".sav, its copy from the last start, holds notes"
+                         : m_htmlFolder + " holds note pages");
     return false;
 }
 

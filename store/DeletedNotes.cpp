@@ -164,20 +164,37 @@ private:
 
 } // namespace
 
-std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names)
+namespace {
+
+// The names of `names` that no live note's page names, found in one pass
+// over the pages. Status PageUnreadable, with every such page listed, when a
+// live note's page is there and cannot be read: it may name any of them.
+CPurgeResult FindUnusedBinFiles(CNoteDatabase& db, const std::vector<std::string>& names, std::vector<std::string>& unused)
 {
+    CPurgeResult result;
+    unused.clear();
+    if (names.empty())
+        return result;
     IFileSystem& fs = db.FileSystem();
-    if (names.empty() || !StoreFoldersAreReal(db))
-        return {};
     CBinNameFinder finder(names);
     for (const auto& note : db.m_notes) {
         if (finder.AllFound())
-            break;
+            break; // nothing would be deleted, whatever the pages left hold
         if (note->m_deleted)
             continue;
+        const std::string page = JoinPath(db.m_htmlFolder, LastPathComponent(note->m_fileName));
         std::string bytes;
-        if (!fs.ReadFile(JoinPath(db.m_htmlFolder, LastPathComponent(note->m_fileName)), bytes))
-            continue; // an unreadable page names nothing
+        if (!fs.ReadFile(page, bytes)) {
+            const std::string reason = fs.LastError();
+            // A page that is not there names nothing; one that is there and
+            // cannot be read (a disk error, a folder in its place) may name anything.
+            FileInfo info;
+            if (fs.Inspect(page, info) && info.kind == FileKind::Missing)
+                continue;
+            result.status = CPurgeResult::Status::PageUnreadable;
+            result.unreadPages.push_back(page + ": " + reason);
+            continue;
+        }
         std::string text = DecodeUtf16File(bytes);
         std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
         // Links name files with blanks as "%20", other characters escaped
@@ -187,22 +204,70 @@ std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::strin
         finder.Scan(blanks);
         finder.Scan(PercentDecode(DecodeBasicEntities(text)));
     }
+    // Once the pages read name every file, none would be deleted: what the
+    // others hold cannot matter.
+    if (finder.AllFound())
+        return {};
+    if (result.status != CPurgeResult::Status::Done)
+        return result;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!finder.Found(i))
+            unused.push_back(names[i]);
+    return result;
+}
+
+// Deletes each of `unused` that is a file directly in the bin folder, never
+// what a link there leads to; returns the names deleted.
+std::vector<std::string> RemoveBinFiles(CNoteDatabase& db, const std::vector<std::string>& unused)
+{
+    IFileSystem& fs = db.FileSystem();
     std::vector<std::string> removed;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (finder.Found(i))
-            continue;
-        // Only a file directly in the bin folder, never what a link there leads to.
+    for (const std::string& name : unused) {
         FileInfo info;
-        const std::string path = JoinPath(db.m_binFolder, LastPathComponent(names[i]));
+        const std::string path = JoinPath(db.m_binFolder, LastPathComponent(name));
         if (fs.Inspect(path, info) && info.kind == FileKind::File && fs.RemoveFile(path))
-            removed.push_back(names[i]);
+            removed.push_back(name);
     }
     return removed;
 }
 
-bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
+} // namespace
+
+CPurgeResult PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names)
 {
-    std::vector<std::string> binFiles = CollectBinFiles(db);
+    if (names.empty() || !StoreFoldersAreReal(db))
+        return {};
+    std::vector<std::string> unused;
+    CPurgeResult result = FindUnusedBinFiles(db, names, unused);
+    if (result)
+        result.removedBinFiles = RemoveBinFiles(db, unused);
+    return result;
+}
+
+std::string DescribeUnreadPages(const CPurgeResult& result)
+{
+    std::string text = result.unreadPages.size() == 1 ? "The page of a note could not be read:"
+                                                      : "The pages of these notes could not be read:";
+    constexpr size_t kShown = 10;
+    for (size_t i = 0; i < result.unreadPages.size() && i < kShown; ++i)
+        text += "\n" + result.unreadPages[i];
+    if (result.unreadPages.size() > kShown)
+        text += "\n... and " + std::to_string(result.unreadPages.size() - kShown) + " more";
+    return text + "\n\nA page that cannot be read may use any file of the bin folder, so nothing was deleted.";
+}
+
+CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
+{
+    // Which bin files no live note uses is settled first: a live page that
+    // cannot be read stops the purge before anything is deleted. The notes
+    // purged are in the bin, never among the live ones read.
+    std::vector<std::string> unusedBinFiles;
+    const bool realFolders = StoreFoldersAreReal(db); // a linked folder's files are not the store's
+    if (realFolders) {
+        CPurgeResult found = FindUnusedBinFiles(db, CollectBinFiles(db), unusedBinFiles);
+        if (!found)
+            return found;
+    }
     // The records leave the list for the rewrite, each remembering its place
     // (in list order), so that a failed rewrite puts every one back where it was.
     struct Purged {
@@ -225,10 +290,12 @@ bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
     }
     // Files go only once the database no longer lists their notes; a note
     // whose files are gone must not be left behind in it.
+    CPurgeResult result;
     if (!db.WriteDatabase()) {
         for (Purged& p : purged)
             db.m_notes.insert(db.m_notes.begin() + static_cast<std::ptrdiff_t>(p.at), std::move(p.note));
-        return false;
+        result.status = CPurgeResult::Status::DatabaseNotWritten;
+        return result;
     }
     for (const Purged& p : purged) {
         std::erase(db.m_sortedNotes, p.note.get());
@@ -236,11 +303,10 @@ bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
     }
     if (!purged.empty())
         db.ShowCounts(db.m_tabNoteCount);
+    if (!realFolders)
+        return result;
     IFileSystem& fs = db.FileSystem();
-    const bool realFolders = StoreFoldersAreReal(db); // a linked folder's files are not the store's
     for (const Purged& p : purged) {
-        if (!realFolders)
-            break;
         const CNoteRecord& note = *p.note;
         bool shared = std::any_of(db.m_notes.begin(), db.m_notes.end(),
                                   [&](const auto& n) { return n->m_fileName == note.m_fileName; });
@@ -250,7 +316,6 @@ bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
         (void)fs.RemoveFile(JoinPath(db.m_htmlFolder, LastPathComponent(note.m_fileName)));
         (void)fs.RemoveFile(db.TextPath(note));
     }
-    if (!binFiles.empty())
-        PurgeBinFiles(db, std::move(binFiles));
-    return true;
+    result.removedBinFiles = RemoveBinFiles(db, unusedBinFiles);
+    return result;
 }

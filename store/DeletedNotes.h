@@ -33,12 +33,28 @@ enum class DeleteResult {
 // rewritten (LastFailure says why).
 [[nodiscard]] bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
+// How a purge ended. A purge deletes nothing unless it could read the page
+// of every live note: a page it cannot read may name any file of the bin.
+struct CPurgeResult {
+    enum class Status {
+        Done,               // everything asked for is done
+        DatabaseNotWritten, // the database could not be rewritten (LastFailure says why); nothing changed
+        PageUnreadable,     // a live note's page could not be read; nothing changed
+    };
+    Status status = Status::Done;
+    // PageUnreadable: "<page>: <reason>" of each live note's page that could not be read.
+    std::vector<std::string> unreadPages;
+    std::vector<std::string> removedBinFiles; // the names of the bin files deleted
+    explicit operator bool() const { return status == Status::Done; }
+};
+
 // Removes `notes` for good: the records, then (once the database file has
 // been rewritten without them) their note and text files, then every file of
 // the bin folder that no live note names. A note file that another record
-// still names is kept. False, with nothing changed and no file deleted, when
-// the database file could not be rewritten (LastFailure says why).
-[[nodiscard]] bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+// still names is kept. Nothing changes and no file is deleted when the
+// database file could not be rewritten or a live note's page could not be
+// read (the result says which).
+[[nodiscard]] CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
 // Whether the html and bin folders are real folders, not symbolic links
 // (which would lead a purge out of the store).
@@ -50,5 +66,10 @@ enum class DeleteResult {
 
 // Deletes the files of `names` in the bin folder that no live note names
 // (its page read with "%20" and other escapes decoded), in one pass over the
-// pages. Nothing is deleted while StoreFoldersAreReal is false. Returns the names deleted.
-std::vector<std::string> PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names);
+// pages. Nothing is deleted while StoreFoldersAreReal is false, nor when the
+// page of a live note is there and cannot be read (status PageUnreadable); a
+// live note whose page is missing names nothing.
+[[nodiscard]] CPurgeResult PurgeBinFiles(CNoteDatabase& db, std::vector<std::string> names);
+
+// The text the user is told for a purge that found unreadable pages.
+std::string DescribeUnreadPages(const CPurgeResult& result);

@@ -141,6 +141,7 @@ void CNoteDatabase::Reset()
     m_tabs.clear();
     m_nextTagId = 1;
     m_databaseUnread = false;
+    m_start = StoreStart::DatabaseThere;
     m_settingsUnread = false;
 }
 

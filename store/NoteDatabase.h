@@ -7,6 +7,7 @@
 
 #include "store/NoteRecord.h"
 #include "store/Settings.h"
+#include "store/StoreStart.h"
 
 class IAlarmStore;
 class IClock;
@@ -33,6 +34,7 @@ struct CStoreServices {
 enum class TabKind { AllNotes, Search, User };
 
 enum class DeleteResult; // store/DeletedNotes.h
+struct CPurgeResult;      // store/DeletedNotes.h
 
 // Everything the program knows about the user's notes: the note records, the
 // tags and tabs, the paths of the storage folder and the settings. One object
@@ -82,7 +84,19 @@ public:
     // reads settings, tags, tabs, reminders and the note database. False when
     // the note database could not be read whole, or neither opened nor
     // created; DatabaseUnreadable() is then true and LastFailure() says why.
+    // A database is made only on a first start: when it has gone from a
+    // store that has notes (Start() says where), Load makes none, takes no
+    // copies and returns false, and nothing is written until the copy is put
+    // back (RestoreSavedCopy) or the database rebuilt (RecoverNotes).
     [[nodiscard]] bool Load();
+    // What the last Load found where the note database belongs.
+    StoreStart Start() const { return m_start; }
+    // With the database gone and its copy of the last start holding notes
+    // (Start() is MissingWithCopy): puts the copy back as the database (and
+    // the settings' copy with it when the settings file had gone too), then
+    // loads again; the result is Load's. False, with nothing changed, when
+    // there is no such copy or it cannot be put back (LastFailure says why).
+    [[nodiscard]] bool RestoreSavedCopy();
     // The storage folder the next Load reads, absolute.
     std::string FolderToLoad() const;
     void ParseNoteLine(std::string_view line);
@@ -191,7 +205,7 @@ private:
     // The operations on the bin keep the counters with the notes they move.
     friend DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl);
     friend bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
-    friend bool PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+    friend CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
 
     void ApplySettingDefaults();
     bool ReadDatabaseFile();
@@ -200,6 +214,7 @@ private:
     bool Failed(const std::string& path);
     bool SettingsWritten(bool ok) { return ok || Failed(m_settingsPath); }
     bool RefuseUnreadDatabase(); // sets LastFailure for a write while DatabaseUnreadable()
+    bool RefuseMissingDatabase(); // sets LastFailure and DatabaseUnreadable for a database that has gone
     bool RefuseUnreadSettings(); // sets LastFailure for a write while SettingsUnreadable()
     bool RefusedWrite(const std::string& path); // sets LastFailure for a write while WritesRefused()
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
@@ -215,6 +230,8 @@ private:
     // it would replace the notes it could not read with the ones it could),
     // or could not make one. Only a recovery or a successful load lifts this.
     bool m_databaseUnread = false;
+    StoreStart m_start = StoreStart::DatabaseThere;
+    bool m_settingsWereMissing = false; // at the last Load, before it wrote the defaults
     // The last ReadSettings could not read the settings file that is there:
     // writing what is in memory would replace the user's tags and tabs.
     bool m_settingsUnread = false;

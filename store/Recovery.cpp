@@ -96,5 +96,8 @@ bool CNoteDatabase::RecoverNotes()
         note->m_title = "Recovered Note: " + std::to_string(++position);
     // Rebuilding is what the user asks for when the database cannot be read.
     m_databaseUnread = false;
-    return WriteDatabase();
+    if (!WriteDatabase())
+        return false;
+    m_start = StoreStart::DatabaseThere;
+    return true;
 }

@@ -70,9 +70,19 @@ bool CNoteDatabase::Load()
     m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
     m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");
 
+    // Only a folder without a trace of notes is a first start. A database
+    // that has gone from a store with notes is not made again empty: that
+    // would hide the notes, and the next start would copy the empty file over
+    // the copy that still holds them.
+    m_start = ClassifyStoreStart(FindStoreStart(*m_fs, m_databasePath, m_htmlFolder));
+    const bool databaseGone = m_start == StoreStart::MissingWithCopy || m_start == StoreStart::MissingWithNoteFiles;
+    m_settingsWereMissing = !m_fs->Exists(m_settingsPath);
+
     // The state before this start, for the user to go back to; a copy that
-    // cannot be made leaves the one before, and the start goes on.
-    (void)m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
+    // cannot be made leaves the one before, and the start goes on. While the
+    // database is gone the copies stay as the last start left them.
+    if (!databaseGone)
+        (void)m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
     // Settings whose defaults cannot be written back are still read, and a
     // settings file that cannot be read leaves the defaults; LastFailure keeps why.
     (void)ReadSettings();
@@ -81,10 +91,15 @@ bool CNoteDatabase::Load()
     std::jthread alarms([this] { m_alarms->LoadAlarms(m_storageFolder); });
     // Reading the note database changes no file, so the database's copy, the
     // one that takes time (it is flushed to the disk), is made meanwhile. A
-    // database that is not there yet has no copy: reading creates it.
+    // database that is not there yet has no copy: reading creates it. A
+    // database without notes never replaces a copy that has some.
     std::jthread databaseCopy;
-    if (m_fs->Exists(m_databasePath))
-        databaseCopy = std::jthread([this] { (void)m_fs->CopyFile(m_databasePath, m_databasePath + ".sav"); });
+    if (m_start == StoreStart::DatabaseThere)
+        databaseCopy = std::jthread([this] {
+            const std::string copy = m_databasePath + ".sav";
+            if (DatabaseFileHoldsNotes(*m_fs, m_databasePath) || !DatabaseFileHoldsNotes(*m_fs, copy))
+                (void)m_fs->CopyFile(m_databasePath, copy);
+        });
     bool read = false;
     {
         m_alarmsLoading = true;
@@ -92,7 +107,7 @@ bool CNoteDatabase::Load()
             bool& loading;
             ~CLoaded() { loading = false; }
         } loaded{m_alarmsLoading};
-        read = ReadDatabaseFile();
+        read = databaseGone ? RefuseMissingDatabase() : ReadDatabaseFile();
     }
     alarms.join();
     for (CNoteRecord* note : m_awaitingAlarm)
@@ -100,4 +115,24 @@ bool CNoteDatabase::Load()
     m_awaitingAlarm.clear();
     m_awaitingAlarm.shrink_to_fit();
     return read;
+}
+
+bool CNoteDatabase::RestoreSavedCopy()
+{
+    const std::string copy = m_databasePath + ".sav";
+    if (m_start != StoreStart::MissingWithCopy) {
+        m_lastFailure = copy + ": not put back, since the note database is there or the copy holds no notes";
+        return false;
+    }
+    if (!m_writesRefused.empty())
+        return RefusedWrite(m_databasePath);
+    // The settings that went with it, when they had gone too and this start
+    // put the defaults in their place: the copy's tags are named there.
+    const std::string settingsCopy = m_settingsPath + ".sav";
+    if (m_settingsWereMissing && m_fs->Exists(settingsCopy) && !m_fs->CopyFile(settingsCopy, m_settingsPath))
+        return Failed(m_settingsPath);
+    // Never over a database that has appeared meanwhile.
+    if (!m_fs->CopyFileNew(copy, m_databasePath))
+        return Failed(m_databasePath);
+    return Load();
 }

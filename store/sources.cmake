@@ -7,6 +7,7 @@ list(APPEND QN_CORE_SOURCES
   store/RestoreJournal.cpp
   store/SettingsFile.cpp
   store/StoreLoad.cpp
+  store/StoreStart.cpp
   store/StoreUrl.cpp
   store/StoreWatcher.cpp
 )

@@ -202,14 +202,26 @@ TEST(BackupArchive, AFailedBackupLeavesTheOlderArchiveWholeAndNoTemporaryFile)
     EXPECT_EQ(empty.status, BackupStatus::NothingToBackup);
     EXPECT_EQ(DescribeBackupResult(empty)[0].text, "Unable to find any notes to backup");
 
-    // The archive cannot be created.
+    // The archive cannot be created: the messages once named no reason.
     WriteSampleStore(tmp / "store");
-    CBackupResult missing = BackupStorageFolder(tmp / "store", tmp / "no/such/folder/a.zip", silent);
-    EXPECT_EQ(missing.status, BackupStatus::CannotOpenArchive);
-    BackupMessages m = DescribeBackupResult(missing);
-    ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(m[0].text, "Backup failed, unable to open zip file");
-    EXPECT_EQ(m[1].text, "Error, unable to open file [" + (tmp / "no/such/folder/a.zip") + "]");
+    WriteBytes(tmp / "a-file", "x");
+    const struct {
+        std::string folder;
+        const char* reason;
+    } unopenable[] = {
+        {tmp / "no/such/folder", "No such file or directory"},
+        {tmp / "a-file", "Not a directory"},
+    };
+    for (const auto& c : unopenable) {
+        SCOPED_TRACE(c.folder);
+        CBackupResult missing = BackupStorageFolder(tmp / "store", c.folder + "/a.zip", silent);
+        EXPECT_EQ(missing.status, BackupStatus::CannotOpenArchive);
+        EXPECT_EQ(missing.reason, c.folder + ": " + c.reason);
+        BackupMessages m = DescribeBackupResult(missing);
+        ASSERT_EQ(m.size(), 2u);
+        EXPECT_EQ(m[0].text, "Backup failed, unable to open zip file");
+        EXPECT_EQ(m[1].text, "Error, unable to open file [" + c.folder + "/a.zip]\n\n" + c.folder + ": " + c.reason);
+    }
 
     // The disk fills up half-way (a file size limit on the CLI's process).
     WriteFile(tmp / "store/html/bin/1_big.jpg", JpegLikeBytes(2000000, 9));

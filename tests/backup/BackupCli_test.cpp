@@ -29,7 +29,8 @@ TEST(BackupCli, CommandsReportFailuresWithTheirMessageAndExitStatus)
     } cases[] = {
         {"backup --to " + ShellQuote(tmp / "a.zip"), 0, tmp / "a.zip\n", ""},
         {"backup --to " + ShellQuote(tmp / "missing/a.zip"), 3, "",
-         "Backup failed, unable to open zip file\nError, unable to open file [" + (tmp / "missing/a.zip") + "]\n"},
+         "Backup failed, unable to open zip file\nError, unable to open file [" + (tmp / "missing/a.zip") + "]\n\n" +
+             (tmp / "missing") + ": No such file or directory\n"},
         {"restore " + ShellQuote(tmp / "a.zip"), 2, "", "add --yes"},
         {"restore " + ShellQuote(tmp / "text.zip") + " --yes", 3, "",
          "Unable to open backup file\n\nZip file may be corrupt\n"},
@@ -117,4 +118,78 @@ TEST(BackupCli, AReadErrorPartWayThroughAFileFailsTheBackup)
     EXPECT_EQ(ReadBytes(tmp / "a.zip"), before) << "the older archive stays whole";
     for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A live note's page that could not be read was taken as naming no file:
+// `purge-files --yes` deleted its pictures and succeeded.
+TEST(BackupCli, APurgeThatCannotReadALivePageDeletesNothingAndSaysWhich)
+{
+    const std::string page = "/html/1214567890.htm";
+    const struct {
+        const char* what;
+        bool folder;             // a folder in the page's place; else a read error part-way (an injected EIO)
+        const char* reason;
+    } faults[] = {
+        {"a folder in its place", true, "Is a directory"},
+        {"a read error", false, "Input/output error"},
+    };
+    for (const char* command : {"purge-files --yes", "purge 1214567891 --yes"}) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(command) + ", " + fault.what);
+            CTempDir tmp;
+            const std::string store = tmp / "store";
+            WriteSampleStore(store);
+            WriteFile(store + "/html/bin/1214567890_unused.jpg", "x");
+            std::string prefix;
+            if (fault.folder) {
+                fs::remove(store + page);
+                fs::create_directories(store + page + "/inside");
+            } else {
+                prefix = "QN_FAIL_READ_NAME=" + page + " QN_FAIL_READ_AFTER=0 ASAN_OPTIONS=verify_asan_link_order=0 "
+                         "LD_PRELOAD=" + ShellQuote(QN_READ_FAULT_LIBRARY) + " ";
+            }
+            // The notes' files and the database; loading rewrites the settings.
+            const auto before = Snapshot(store + "/html");
+            const std::string database = ReadBytes(store + "/Quillnote.db");
+            CommandResult r = RunCommand(prefix + Cli(store, command));
+            EXPECT_EQ(r.status, 3) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("unable to read " + store + page + ": " + fault.reason + "\n"), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("nothing was deleted"), std::string::npos) << r.err;
+            EXPECT_TRUE(Snapshot(store + "/html") == before) << "nothing deleted";
+            EXPECT_EQ(ReadBytes(store + "/Quillnote.db"), database);
+        }
+    }
+}
+
+// On an account without a desktop folder, `backup` failed with "unable to
+// open zip file" and no reason.
+TEST(BackupCli, TheDefaultBackupGoesWhereTheAccountHasAFolder)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> folders; // made under HOME
+        std::string where;                // under HOME
+    } cases[] = {
+        {"a desktop", {"Desktop", "Documents"}, "/Desktop/"},
+        {"no desktop", {"Documents"}, "/Documents/"},
+        {"neither", {}, "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir tmp;
+        const std::string store = tmp / "store";
+        WriteSampleStore(store);
+        const std::string home = tmp / "home";
+        for (const std::string& folder : c.folders)
+            fs::create_directories(home + "/" + folder);
+        fs::create_directories(home);
+        CommandResult r = RunCommand("HOME=" + ShellQuote(home) + " XDG_CONFIG_HOME=" + ShellQuote(home + "/.config") +
+                                     " " + Cli(store, "backup"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(home + c.where + "Quillnote_", 0), 0u) << r.out;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_TRUE(fs::is_regular_file(r.out.substr(0, r.out.size() - 1))) << r.out;
+    }
 }

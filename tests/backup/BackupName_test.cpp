@@ -61,7 +61,45 @@ TEST(BackupName, TheDefaultFolderIsTheDesktop)
         EXPECT_EQ(DesktopFolder(), c.desktop) << (c.file ? c.file : "no file");
     }
     fs::remove(dirs);
-    EXPECT_EQ(DefaultBackupArchivePath(1797245100), home + "/Desktop/Quillnote_12_14_26_1045.zip");
+}
+
+// On an account without a desktop folder the default backup failed with
+// "unable to open zip file" and no reason.
+TEST(BackupName, TheDefaultFolderFallsBackToDocumentsThenHome)
+{
+    const std::string home = std::getenv("HOME");
+    const std::string dirs = std::string(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+    const struct {
+        const char* what;
+        const char* file;                  // user-dirs.dirs; nullptr: none
+        std::vector<std::string> folders;  // made under HOME
+        std::string want;                  // under HOME
+    } cases[] = {
+        {"a desktop", nullptr, {"Desktop", "Documents"}, "/Desktop"},
+        {"no desktop", nullptr, {"Documents"}, "/Documents"},
+        {"neither", nullptr, {}, ""},
+        {"a desktop that is a file", nullptr, {"Documents"}, "/Documents"},
+        {"folders named in user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+         {"Desktop", "Docs"}, "/Docs"},
+        {"a named desktop", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", {"Bureau"}, "/Bureau"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Desktop", "Documents", "Bureau", "Docs"})
+            fs::remove_all(home + "/" + name);
+        fs::remove(dirs);
+        if (c.file)
+            WriteFile(dirs, c.file);
+        for (const std::string& folder : c.folders)
+            fs::create_directories(home + "/" + folder);
+        if (std::string(c.what) == "a desktop that is a file")
+            WriteFile(home + "/Desktop", "not a folder");
+        EXPECT_EQ(DefaultBackupFolder(), home + c.want);
+        EXPECT_EQ(DefaultBackupArchivePath(1797245100), home + c.want + "/Quillnote_12_14_26_1045.zip");
+    }
+    for (const char* name : {"Desktop", "Documents", "Bureau", "Docs"})
+        fs::remove_all(home + "/" + name);
+    fs::remove(dirs);
 }
 
 TEST(BackupName, TheFolderChooserStartsAtTheArchiveFolder)

@@ -238,7 +238,8 @@ TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten
         bool filesRemoved; // the files of notes 2 and 3, and the bin file only they named
     } cases[] = {
         {"undelete", &UndeleteNotes, {2, 1, 3, 4}, {2, 1, 3}, 1, false},
-        {"purge", &PurgeNotes, {1, 4}, {1}, 1, true},
+        {"purge", [](CNoteDatabase& db, const std::vector<CNoteRecord*>& notes) { return bool(PurgeNotes(db, notes)); },
+         {1, 4}, {1}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,4 +301,89 @@ TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten
             EXPECT_EQ(fs::exists(s.dir / file), !c.filesRemoved) << file;
         EXPECT_TRUE(fs::exists(s.dir / "html/4.htm"));
     }
+}
+
+// A live note's page that could not be read was taken as naming no file:
+// the purge deleted that note's pictures and said it had completed.
+TEST(DeletedNotes, APurgeThatCannotReadALivePageDeletesNothing)
+{
+    using Purge = CPurgeResult (*)(CNoteDatabase&, CNoteRecord*);
+    const struct {
+        const char* what;
+        Purge purge;
+    } purges[] = {
+        {"the file purge", [](CNoteDatabase& db, CNoteRecord*) { return PurgeBinFiles(db, CollectBinFiles(db)); }},
+        {"the note purge", [](CNoteDatabase& db, CNoteRecord* note) { return PurgeNotes(db, {note}); }},
+    };
+    const struct {
+        const char* what;
+        bool folder; // a folder in the page's place; else a page the file system cannot read
+        const char* reason;
+    } faults[] = {
+        {"a folder in its place", true, "Is a directory"},
+        {"a read error", false, CFaultyFileSystem::kInjected},
+    };
+    for (const auto& purge : purges) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(purge.what) + ", " + fault.what);
+            CTestStore s;
+            // Note 1 is live and shows 1_photo.jpg; note 2 is in the bin.
+            WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, true)));
+            const std::string page = s.dir / "html/1.htm";
+            WriteFile(page, NotePage("<img src=\"bin/1_photo.jpg\">"));
+            WriteFile(s.dir / "html/2.htm", NotePage("gone"));
+            WriteFile(s.dir / "html/bin/1_photo.jpg", "photo");
+            WriteFile(s.dir / "html/bin/2_old.jpg", "old");
+            ASSERT_TRUE(s.Load());
+            if (fault.folder) {
+                fs::remove(page);
+                fs::create_directories(page + "/inside");
+            } else {
+                s.fs.unreadableFile = page;
+            }
+            const std::string database = ReadBytes(s.DbPath());
+
+            const CPurgeResult result = purge.purge(*s.db, Find(*s.db, 2));
+            EXPECT_FALSE(result);
+            EXPECT_EQ(result.status, CPurgeResult::Status::PageUnreadable);
+            ASSERT_EQ(result.unreadPages.size(), 1u);
+            EXPECT_EQ(result.unreadPages[0], page + ": " + fault.reason);
+            EXPECT_TRUE(result.removedBinFiles.empty());
+            const std::string told = DescribeUnreadPages(result);
+            EXPECT_NE(told.find(page), std::string::npos) << told;
+            EXPECT_NE(told.find("nothing was deleted"), std::string::npos) << told;
+            for (const char* file : {"html/bin/1_photo.jpg", "html/bin/2_old.jpg", "html/2.htm"})
+                EXPECT_TRUE(fs::exists(s.dir / file)) << file;
+            EXPECT_EQ(ReadBytes(s.DbPath()), database);
+            EXPECT_EQ(s.db->DeletedCount(), 1);
+            EXPECT_NE(Find(*s.db, 2), nullptr);
+
+            // Once the page reads again, the purge does all it should.
+            s.fs.unreadableFile.clear();
+            if (fault.folder) {
+                fs::remove_all(page);
+                WriteFile(page, NotePage("<img src=\"bin/1_photo.jpg\">"));
+            }
+            const CPurgeResult again = purge.purge(*s.db, Find(*s.db, 2));
+            EXPECT_TRUE(again);
+            EXPECT_EQ(again.removedBinFiles, std::vector<std::string>{"2_old.jpg"});
+            EXPECT_TRUE(fs::exists(s.dir / "html/bin/1_photo.jpg"));
+            EXPECT_FALSE(fs::exists(s.dir / "html/bin/2_old.jpg"));
+        }
+    }
+}
+
+// A live note whose page is not there at all names nothing: the purge goes on.
+TEST(DeletedNotes, ALivePageThatIsNotThereNamesNothing)
+{
+    CTestStore s;
+    WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(3, false)));
+    WriteFile(s.dir / "html/3.htm", NotePage("<img src=\"bin/3_kept.jpg\">"));
+    WriteFile(s.dir / "html/bin/1_photo.jpg", "photo");
+    WriteFile(s.dir / "html/bin/3_kept.jpg", "kept");
+    ASSERT_TRUE(s.Load());
+    const CPurgeResult result = PurgeBinFiles(*s.db, CollectBinFiles(*s.db));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(result.removedBinFiles, std::vector<std::string>{"1_photo.jpg"});
+    EXPECT_TRUE(fs::exists(s.dir / "html/bin/3_kept.jpg"));
 }

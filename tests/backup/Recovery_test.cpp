@@ -105,7 +105,7 @@ TEST(Recovery, FilesNotNamedAfterANoteIdGetUniqueNoteIdsAndKeepTheirFiles)
     for (const char* name : names)
         WriteFile(s.dir / (std::string("html/bin/77_") + name + ".jpg"), "picture");
     WriteFile(s.dir / "html/bin/77_unused.jpg", "picture");
-    EXPECT_EQ(PurgeBinFiles(*s.db, CollectBinFiles(*s.db)), std::vector<std::string>{"77_unused.jpg"});
+    EXPECT_EQ(PurgeBinFiles(*s.db, CollectBinFiles(*s.db)).removedBinFiles, std::vector<std::string>{"77_unused.jpg"});
 
     // Purging a recovered note removes its own page.
     CNoteRecord* note = s.db->m_notes.front().get();

@@ -412,6 +412,46 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     EXPECT_NE(disk.db.FindNoteById(keep), nullptr);
 }
 
+// A live note's page that could not be read was taken as naming no file:
+// the purge deleted that note's picture and said "File purging completed".
+TEST(Organising, APurgeThatCannotReadALivePageDeletesNothingAndNamesIt)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Shown", "<p>text</p>");
+    const long long broken = window.AddStoreNote("Broken");
+    const long long gone = window.AddStoreNote("Gone");
+    CNoteDatabase& db = window.PreparedStore();
+    const std::string bin = db.m_binFolder + "/";
+    WriteBytes(bin + std::to_string(broken) + "_photo.jpg", "JPEG");
+    WriteBytes(bin + std::to_string(gone) + "_old.jpg", "JPEG");
+    ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(gone))), DeleteResult::Deleted);
+    window.Open();
+    // The page cannot be read: a folder stands in its place.
+    const std::string page = window.Store() + "/html/" + std::to_string(broken) + ".htm";
+    fs::remove(page);
+    fs::create_directories(page + "/inside");
+
+    for (int button : {int(CDlgPurgeNotes::IDC_PURGE_FILES), int(wxID_OK)}) {
+        SCOPED_TRACE(button == wxID_OK ? "Purge Notes" : "Purge Files");
+        CFillDialog<CDlgPurgeNotes> purge([button](CDlgPurgeNotes& dialog) {
+            if (button == wxID_OK)
+                ClickButton(dialog, CDlgPurgeNotes::IDC_SELECT_ALL);
+            ClickButton(dialog, button);
+        });
+        CExpectMessageHolding told("Error", {page, "Is a directory", "nothing was deleted"});
+        if (button == wxID_OK) {
+            CExpectMessageHolding ask("Message", {"Permanently delete notes, and all embedded files?"}, wxID_YES);
+            wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, ask, told);
+        } else {
+            wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, told);
+        }
+        EXPECT_TRUE(fs::exists(bin + std::to_string(broken) + "_photo.jpg"));
+        EXPECT_TRUE(fs::exists(bin + std::to_string(gone) + "_old.jpg"));
+        EXPECT_TRUE(fs::exists(window.Store() + "/html/" + std::to_string(gone) + ".htm"));
+        EXPECT_EQ(Ctx().database.DeletedCount(), 1);
+    }
+}
+
 TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
 {
     CWindowFixture window;
@@ -421,7 +461,8 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     window.Open();
     window.Close();
     fs::remove(database);
-    window.Open();
+    // Left for now when the window asks: the recovery dialog is the way back.
+    wxTEST_DIALOG(window.Open(), CExpectMessageHolding("Warning", {"missing", database + ".sav"}, wxID_CANCEL));
     EXPECT_EQ(Ctx().database.TotalCount(), 0);
 
     CFillDialog<CDialogRecoverNote> recover([](CDialogRecoverNote& dialog) {
@@ -622,6 +663,31 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 30000));
     CReadBack disk(window.Store());
     EXPECT_NE(disk.db.m_settings.m_noteHeight, 333) << "the old session's settings went over the restored ones";
+}
+
+// On an account without a desktop folder the proposed backup failed with
+// "Backup failed, unable to open zip file" and no reason.
+TEST(Organising, TheProposedBackupWorksWithoutADesktopFolder)
+{
+    const std::string home = std::getenv("HOME");
+    fs::remove_all(home + "/Desktop");
+    fs::remove_all(home + "/Documents");
+    CWindowFixture window;
+    window.AddStoreNote("Kept");
+    window.Open();
+    std::string archive;
+    std::chrono::milliseconds gap{};
+    CFillDialog<CDlgBackup> backup([&](CDlgBackup& dialog) {
+        archive = std::string(dialog.PathEdit()->GetValue().utf8_str());
+        EXPECT_EQ(archive.rfind(home + "/Quillnote_", 0), 0u) << archive;
+        dialog.Show();
+        ClickButton(dialog, wxID_OK);
+        RunUntilClosed(dialog, gap);
+    });
+    CExpectMessageHolding succeeded("Message", {"Backup succeeded!"});
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_BACKUP)), backup, succeeded);
+    EXPECT_TRUE(fs::is_regular_file(archive)) << archive;
+    fs::remove(archive);
 }
 
 TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)

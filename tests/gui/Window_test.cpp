@@ -2,6 +2,7 @@
 // placement and state that come back after a restart, link clicks, and
 // stores with damaged or hostile note files.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -241,6 +242,73 @@ TEST(Window, AnUnreadableDatabaseIsToldAndNothingIsWritten)
     EXPECT_FALSE(window.frame->Commands().Run(ID_NEW));
     window.Close();
     EXPECT_EQ(ReadBytes(database + "/inside"), "x");
+}
+
+// Deleting Quillnote.db by hand gave an empty window without a word, and the
+// next start copied the empty database made in its place over
+// Quillnote.db.sav, the last file with the notes' titles, tags and
+// priorities. The window now says so and offers the copy first, the note
+// files second, and writes nothing while neither is chosen.
+TEST(Window, AMissingDatabaseIsToldAndItsCopyOffered)
+{
+    const struct {
+        const char* what;
+        bool copy;   // Quillnote.db.sav is there
+        int answer;
+        std::vector<std::string> titles; // the notes shown afterwards; none: the store stays read-only
+    } cases[] = {
+        {"the copy put back", true, wxID_YES, {"Alpha", "Beta"}},
+        {"rebuilt from the note files", true, wxID_NO, {"Recovered Note: 1", "Recovered Note: 2"}},
+        {"neither for now", true, wxID_CANCEL, {}},
+        {"only the note files, rebuilt", false, wxID_YES, {"Recovered Note: 1", "Recovered Note: 2"}},
+        {"only the note files, not now", false, wxID_NO, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWindowFixture window;
+        const long long alpha = window.AddStoreNote("Alpha");
+        window.AddStoreNote("Beta");
+        window.PreparedStore().FindNoteById(alpha)->m_priority = 1;
+        ASSERT_TRUE(window.PreparedStore().WriteDatabase());
+        window.Open();
+        window.Close(); // the start took the copy
+        const std::string database = window.Store() + "/Quillnote.db";
+        const std::string copy = ReadBytes(database + ".sav");
+        ASSERT_NE(DecodeUtf16File(copy).find("Alpha"), std::string::npos);
+        std::remove(database.c_str());
+        if (!c.copy)
+            std::remove((database + ".sav").c_str());
+
+        const std::vector<std::string> told =
+            c.copy ? std::vector<std::string>{"missing", database, database + ".sav", "note files"}
+                   : std::vector<std::string>{"missing", database, "Rebuild the database from the note files?"};
+        // Twice when it is left for now: the next start asks again, and nothing was written in between.
+        for (int start = 1; start <= (c.titles.empty() ? 2 : 1); ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            wxTEST_DIALOG(window.Open(), CExpectMessageHolding("Warning", told, c.answer));
+            std::vector<std::string> titles;
+            for (const auto& note : Ctx().database.m_notes)
+                titles.push_back(note->m_title);
+            std::sort(titles.begin(), titles.end());
+            EXPECT_EQ(titles, c.titles);
+            EXPECT_EQ(Ctx().ReadOnly(), c.titles.empty());
+            EXPECT_EQ(window.frame->Commands().IsEnabled(ID_NEW), !c.titles.empty());
+            if (!c.titles.empty()) {
+                EXPECT_TRUE(PumpUntil([&] { return Ctx().sidebar->NoteCount() == 2; }));
+                if (c.answer == wxID_YES && c.copy) {
+                    EXPECT_EQ(Ctx().database.FindNoteById(alpha)->m_priority, 1);
+                }
+            }
+            window.Close();
+            EXPECT_EQ(::access(database.c_str(), F_OK) == 0, !c.titles.empty());
+            if (c.copy) {
+                EXPECT_NE(DecodeUtf16File(ReadBytes(database + ".sav")).find("Alpha"), std::string::npos)
+                    << "the copy is never replaced by an empty database";
+            } else {
+                EXPECT_NE(::access((database + ".sav").c_str(), F_OK), 0);
+            }
+        }
+    }
 }
 
 // Every write's result used to be dropped: a save that failed said nothing,

@@ -454,14 +454,15 @@ TEST(InsertFile, CopiedJpegGetsAThumbnailOrFallsBackToTheCopy)
                       "\" width=\"200\" height=\"150\"></a>");
     }
 
-    // The maker fails: the copy itself, shown 100 x 100.
+    // The maker fails: the copy itself, shown 100 pixels wide in its own
+    // proportions (it was squeezed into 100 x 100).
     kit.thumbnailFails = true;
     kit.thumbnailCalls.clear();
     const std::string path = kit.Source("broken.jpg");
     CFileInserter inserter = kit.Inserter(true, 200);
     const std::string copyUrl = kit.BinUrl() + "1700000000_broken.jpg";
     EXPECT_EQ(inserter.InsertFile(path, true),
-              "<a href=\"" + copyUrl + "\"><img border=\"1\" src=\"" + copyUrl + "\" width=\"100\" height=\"100\"></a>");
+              "<a href=\"" + copyUrl + "\"><img border=\"1\" src=\"" + copyUrl + "\" width=\"100\"></a>");
     EXPECT_EQ(kit.thumbnailCalls.size(), 1u);
     EXPECT_NE(inserter.LastFailure().find("not a JPEG file"), std::string::npos);
     EXPECT_TRUE(kit.messages.shown.empty()) << "a failed thumbnail is not a message";
@@ -470,7 +471,7 @@ TEST(InsertFile, CopiedJpegGetsAThumbnailOrFallsBackToTheCopy)
     CFileInserter noMaker(InsertFileSettingsFor(*kit.store.db, kNote), kit.store.fs, kit.messages, nullptr);
     kit.messages.answers = {MsgResult::Yes};
     EXPECT_EQ(noMaker.InsertFile(path, true),
-              "<a href=\"" + copyUrl + "\"><img border=\"1\" src=\"" + copyUrl + "\" width=\"100\" height=\"100\"></a>");
+              "<a href=\"" + copyUrl + "\"><img border=\"1\" src=\"" + copyUrl + "\" width=\"100\"></a>");
 
     // Thumbnails off: no call, a link.
     kit.thumbnailCalls.clear();

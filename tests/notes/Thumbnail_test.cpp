@@ -173,27 +173,41 @@ void ExpectRedLeftBlueRight(const Image& thumbnail, int tolerance)
     EXPECT_TRUE(Near(MeanColour(thumbnail, w * 3 / 5, w), kBlue, tolerance)) << "right";
 }
 
+// A 1 x 10,000 picture got a 140 x 29,959 "thumbnail", and smaller
+// pictures were enlarged: a thumbnail is never larger than its picture, at
+// most 4 times as high as the width asked for, and in the picture's proportions.
 TEST(Thumbnail, SizeKeepsProportionsWithinBounds)
 {
     struct Case {
+        const char* what;
         int imageWidth, imageHeight, width;
         ThumbnailSize want;
     } cases[] = {
-        {400, 300, 200, {200, 150}},    // 200 / 1.3333334f is 150 in single precision
-        {2, 7, 140, {140, 489}},        // 140 / 0.2857143f is 489.99997 (490 in double precision)
-        {4000, 3000, 140, {140, 105}},
-        {300, 400, 150, {150, 200}},
-        {1000, 333, 100, {100, 33}},    // truncated, not rounded
-        {50, 40, 140, {140, 112}},      // smaller pictures are enlarged
-        {10000, 1, 140, {140, 1}},      // never less than one pixel high
-        {1, 10000, 140, {140, 29959}},  // 1,400,000 would be hundreds of megabytes: held to 4 megapixels
-        {1, 65535, 1, {1, 65500}},      // and to JPEG's limit on a side
-        {1, 1, 65500, {65500, 64}},
+        {"a photo", 400, 300, 200, {200, 150}},            // 200 / 1.3333334f is 150 in single precision
+        {"a portrait", 200, 700, 140, {140, 489}},         // 140 / 0.2857143f is 489.99997 (490 in double precision)
+        {"a large photo", 4000, 3000, 140, {140, 105}},
+        {"an upright photo", 300, 400, 150, {150, 200}},
+        {"truncated, not rounded", 1000, 333, 100, {100, 33}},
+        {"square", 1000, 1000, 140, {140, 140}},
+        {"tiny", 1, 1, 140, {1, 1}},
+        {"already small", 50, 40, 140, {50, 40}},            // never enlarged
+        {"small but tall", 100, 900, 140, {62, 560}},         // as high as the box, the width in proportion
+        {"tall", 100, 1000, 140, {56, 560}},
+        {"the box exactly", 140, 560, 140, {140, 560}},
+        {"one pixel wide", 1, 10000, 140, {1, 560}},
+        {"wide", 3000, 100, 140, {140, 4}},
+        {"one pixel high", 10000, 1, 140, {140, 1}},          // never less than one pixel high
+        {"a width of one", 1, 65535, 1, {1, 4}},
+        {"the largest width", 70000, 70000, 65500, {64, 64}}, // held to 4 megapixels
     };
     for (const Case& c : cases) {
-        ThumbnailSize got = ThumbnailSizeFor(c.imageWidth, c.imageHeight, c.width);
-        EXPECT_EQ(got.width, c.want.width) << c.imageWidth << "x" << c.imageHeight << " at " << c.width;
-        EXPECT_EQ(got.height, c.want.height) << c.imageWidth << "x" << c.imageHeight << " at " << c.width;
+        SCOPED_TRACE(std::string(c.what) + ": " + std::to_string(c.imageWidth) + "x" + std::to_string(c.imageHeight) +
+                     " at " + std::to_string(c.width));
+        const ThumbnailSize got = ThumbnailSizeFor(c.imageWidth, c.imageHeight, c.width);
+        EXPECT_EQ(got.width, c.want.width);
+        EXPECT_EQ(got.height, c.want.height);
+        EXPECT_LE(got.width, std::min(c.imageWidth, c.width));
+        EXPECT_LE(got.height, std::min(c.imageHeight, 4 * c.width));
     }
 }
 
@@ -210,7 +224,7 @@ TEST(Thumbnail, ColourPicturesOfEveryKindKeepTheirContent)
         // Decoded at 1/8 (200 x 150), then averaged down to the width.
         {"large", 1600, 1200, 140, TJSAMP_422, 0, {140, 105}},
         {"large progressive", 1601, 1203, 140, TJSAMP_444, TJFLAG_PROGRESSIVE, {140, 105}},
-        {"small, enlarged", 50, 40, 140, TJSAMP_444, 0, {140, 112}},
+        {"small, at its own size", 50, 40, 140, TJSAMP_444, 0, {50, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +300,7 @@ TEST(Thumbnail, CmykPicturesComeOutInTheirColours)
     }
 }
 
-TEST(Thumbnail, ResamplingIsSmoothBothWays)
+TEST(Thumbnail, ResamplingIsSmoothAndSmallPicturesKeepTheirPixels)
 {
     CTempDir dir;
     // Shrinking: a checkerboard of 8 x 8 squares, which decoding at 1/8 turns
@@ -307,22 +321,19 @@ TEST(Thumbnail, ResamplingIsSmoothBothWays)
     EXPECT_GE(int{*lo}, 100);
     EXPECT_LE(int{*hi}, 155);
 
-    // Enlarging: black | white, two pixels, becomes a ramp rather than a step.
+    // A picture smaller than the width is not enlarged: black | white, two
+    // pixels, stays two pixels, each as it was.
     Image two = MakeImage(2, 1, 3, [](int x, int) {
         uint8_t v = x ? 255 : 0;
         return std::vector<uint8_t>{v, v, v};
     });
     WriteBytes(dir / "two.jpg", EncodeWithTurboJpeg(two, TJPF_RGB, TJSAMP_444));
-    ASSERT_TRUE(MakeJpegThumbnail(dir / "two.jpg", dir / "large.jpg", 140, written, error)) << error;
-    DecodedJpeg large = DecodeFile(dir / "large.jpg");
-    ASSERT_EQ(large.image.width, 140);
-    ASSERT_EQ(large.image.height, 70);
-    int midTones = 0;
-    for (int x = 0; x < 140; ++x)
-        midTones += large.image.At(x, 35)[0] > 50 && large.image.At(x, 35)[0] < 205;
-    EXPECT_GE(midTones, 40);
-    EXPECT_LT(large.image.At(10, 35)[0], 20);
-    EXPECT_GT(large.image.At(130, 35)[0], 235);
+    ASSERT_TRUE(MakeJpegThumbnail(dir / "two.jpg", dir / "same.jpg", 140, written, error)) << error;
+    DecodedJpeg same = DecodeFile(dir / "same.jpg");
+    ASSERT_EQ(same.image.width, 2);
+    ASSERT_EQ(same.image.height, 1);
+    EXPECT_LT(same.image.At(0, 0)[0], 20);
+    EXPECT_GT(same.image.At(1, 0)[0], 235);
 }
 
 TEST(Thumbnail, ExtremeShapesGiveABoundedThumbnail)
@@ -331,7 +342,7 @@ TEST(Thumbnail, ExtremeShapesGiveABoundedThumbnail)
         int imageWidth, imageHeight;
         ThumbnailSize want;
     } cases[] = {
-        {1, 10000, {140, 29959}},
+        {1, 10000, {1, 560}},
         {10000, 1, {140, 1}},
     };
     for (const Case& c : cases) {
@@ -387,20 +398,25 @@ TEST(Thumbnail, BadSourceFailsWithAReasonAndWritesNothing)
     }
 }
 
-TEST(Thumbnail, PictureTooLargeToDecodeAtTheWidthIsRefused)
+TEST(Thumbnail, APictureClaimingAHugeSizeIsNeverDecodedWhole)
 {
     // A small JPEG whose frame header claims 20,000 x 20,000 pixels: at the
-    // largest width it would be decoded whole, 1.2 GB.
+    // largest width it was decoded whole, 1.2 GB, or refused. Its thumbnail
+    // is now at most 64 x 64, decoded at an eighth; the picture's data, 64 x
+    // 64 pixels, then fails to decode, and nothing is written.
     std::string jpeg = EncodeWithTurboJpeg(RedBlue(64, 64), TJPF_RGB, TJSAMP_444);
     const size_t frame = jpeg.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
     jpeg.replace(frame + 5, 4, "\x4E\x20\x4E\x20");
+    const ThumbnailSize size = ThumbnailSizeFor(20000, 20000, kThumbnailMaxSide);
+    EXPECT_EQ(size.width, 64);
+    EXPECT_EQ(size.height, 64);
     CTempDir dir;
     WriteBytes(dir / "in.jpg", jpeg);
     ThumbnailSize written;
     std::string error;
     EXPECT_FALSE(MakeJpegThumbnail(dir / "in.jpg", dir / "out.jpg", kThumbnailMaxSide, written, error));
-    EXPECT_NE(error.find("20000 x 20000 needs too much memory"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot be decoded"), std::string::npos) << error;
     EXPECT_FALSE(DefaultFileSystem().Exists(dir / "out.jpg"));
 }
 
@@ -451,6 +467,8 @@ TEST(Thumbnail, CommandPrintsTheSizeOrFails)
     CTempDir dir;
     WriteBytes(dir / "in.jpg", EncodeWithTurboJpeg(RedBlue(400, 300), TJPF_RGB, TJSAMP_420));
     WriteBytes(dir / "text.jpg", "not a picture");
+    WriteBytes(dir / "tall.jpg", EncodeWithTurboJpeg(RedBlue(10, 1000), TJPF_RGB, TJSAMP_444));
+    WriteBytes(dir / "small.jpg", EncodeWithTurboJpeg(RedBlue(50, 40), TJPF_RGB, TJSAMP_444));
     const std::string cli = ShellQuote(CliPath()) + " thumbnail " + ShellQuote(dir / "in.jpg") + " ";
     struct Case {
         std::string command;
@@ -459,6 +477,10 @@ TEST(Thumbnail, CommandPrintsTheSizeOrFails)
     } cases[] = {
         {cli + ShellQuote(dir / "a.jpg"), 0, "140x105\n"}, // the thumbnail_width setting's default
         {cli + ShellQuote(dir / "out.jpg") + " --width 200", 0, "200x150\n"},
+        {ShellQuote(CliPath()) + " thumbnail " + ShellQuote(dir / "tall.jpg") + " " + ShellQuote(dir / "d.jpg"), 0,
+         "5x560\n"}, // at most 4 times the width high, in the picture's proportions
+        {ShellQuote(CliPath()) + " thumbnail " + ShellQuote(dir / "small.jpg") + " " + ShellQuote(dir / "e.jpg"), 0,
+         "50x40\n"}, // never enlarged
         {ShellQuote(CliPath()) + " thumbnail " + ShellQuote(dir / "text.jpg") + " " + ShellQuote(dir / "b.jpg"), 3,
          ""},
         {cli + ShellQuote(dir / "c.jpg") + " --width 0", 2, ""},
@@ -478,6 +500,9 @@ TEST(Thumbnail, CommandPrintsTheSizeOrFails)
     EXPECT_EQ(DecodeFile(dir / "out.jpg").image.height, 150);
     EXPECT_FALSE(DefaultFileSystem().Exists(dir / "b.jpg"));
     EXPECT_FALSE(DefaultFileSystem().Exists(dir / "c.jpg"));
+    const DecodedJpeg tall = DecodeFile(dir / "d.jpg");
+    EXPECT_EQ(tall.image.width, 5);
+    EXPECT_EQ(tall.image.height, 560);
 }
 
 } // namespace

@@ -257,3 +257,54 @@ TEST(Cli, NothingChangesAStoreWhoseDatabaseCouldNotBeRead)
     EXPECT_EQ(std::distance(fs::directory_iterator(s.dir / "html"), fs::directory_iterator()), htmlBefore)
         << "no note file was made";
 }
+
+// A store whose database was deleted by hand: the first command made an
+// empty one, and the next copied it over Quillnote.db.sav, the one file left
+// with the notes' titles, tags and priorities.
+TEST(Cli, ACommandNeverReplacesTheCopyOfAMissingDatabase)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        bool copy;  // Quillnote.db.sav holds the notes
+        bool pages; // html holds note pages
+        const char* told;
+    } cases[] = {
+        {"the copy is there", true, false, "Quillnote.db.sav holds the notes"},
+        {"only the pages are there", false, true, "holds note pages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCliStore s;
+        ASSERT_EQ(s.Run("list").status, 0); // takes the copy
+        const std::string db = s.dir / "Quillnote.db";
+        const std::string copy = ReadBytes(db + ".sav");
+        ASSERT_EQ(copy, ReadBytes(db));
+        fs::remove(db);
+        if (!c.copy)
+            fs::remove(db + ".sav");
+        if (c.pages)
+            WriteBytes(s.dir / "html/1214567890.htm", Utf16Bytes("<html><body>milk</body></html>"));
+        for (const char* command : {"--now 1700000000 new", "purge-files --yes", "undelete 1214000000",
+                                    "purge 1214000000 --yes", "list", "info", "new"}) {
+            CommandResult r = s.Run(command);
+            EXPECT_EQ(r.status, 3) << command;
+            EXPECT_NE(r.err.find(c.told), std::string::npos) << command << ": " << r.err;
+            EXPECT_FALSE(fs::exists(db)) << command << " made a database";
+            if (c.copy)
+                EXPECT_EQ(ReadBytes(db + ".sav"), copy) << command;
+            else
+                EXPECT_FALSE(fs::exists(db + ".sav")) << command;
+        }
+        // The way back from the command line.
+        if (c.copy) {
+            fs::copy_file(db + ".sav", db);
+            EXPECT_EQ(s.Run("list").status, 0);
+        } else {
+            CommandResult r = s.Run("recover --yes");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "1\n");
+        }
+        EXPECT_TRUE(fs::exists(db));
+    }
+}
