@@ -9,7 +9,8 @@ bool KeepInPath(unsigned char c)
     if (c <= 0x20 || c >= 0x7F)
         return false;
     switch (c) {
-    case '"': case '#': case '%': case '<': case '>': case '?': case '`': case '{': case '}':
+    // A backslash would be read as a folder separator in a file URL.
+    case '"': case '#': case '%': case '<': case '>': case '?': case '`': case '{': case '}': case '\\':
         return false;
     default:
         return true;

@@ -265,4 +265,26 @@ TEST(Process, TheEndOfTheSessionClosesAsExitDoes)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A storage folder whose path holds a backslash showed no notes ("Error
+// opening file"): the path went into the page's URL with the backslash read
+// as a separator.
+TEST(Process, AFolderWithABackslashShowsItsNotes)
+{
+    CTempDir work;
+    const std::string store = work / "notes\\mine";
+    const CommandResult made =
+        RunCommand(ShellQuote(CliPath()) + " --store " + ShellQuote(store) + " new --title 'Slanted'");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string log = work / "events";
+    const std::string errors = work / "errors";
+    WriteBytes(log, "");
+    const pid_t pid = StartProgram(store, log, errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitForEvent(log, "loaded ", 60000)) << ReadBytes(log) << ReadBytes(errors);
+    EXPECT_EQ(ReadBytes(errors).find("Error opening"), std::string::npos) << ReadBytes(errors);
+    kill(pid, SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(WaitForExit(pid, status, 30000));
+}
+
 } // namespace

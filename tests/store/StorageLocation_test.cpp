@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/StorageEnvironment.h"
+#include "store/StoreUrl.h"
 #include "tests/store/StoreTestKit.h"
 
 namespace fs = std::filesystem;
@@ -172,4 +173,25 @@ TEST(StorageLocation, ARelativeFolderIsTakenAgainstTheCurrentDirectory)
     EXPECT_EQ(t.db->m_databasePath, t.dir / "Quillnote.db");
     EXPECT_EQ(t.db->NoteUrl("1.htm"), "file://" + t.dir.Path() + "/html/1.htm");
     EXPECT_TRUE(fs::exists(t.dir / "Quillnote.db"));
+}
+
+// A folder whose name holds a backslash showed no notes: the backslash went
+// into the page's URL as it stood, and the engine reads it as a separator.
+TEST(StorageLocation, NoteUrlsKeepEveryCharacterOfTheFolder)
+{
+    struct Case {
+        std::string path;
+        std::string url;
+    } cases[] = {
+        {"/p/bs\\html/1.htm", "file:///p/bs%5Chtml/1.htm"},
+        {"/p/a b/#1?.htm", "file:///p/a%20b/%231%3F.htm"},
+        {"/p/100%/x.htm", "file:///p/100%25/x.htm"},
+        {"/p/\xC3\xA9t\xC3\xA9/x.htm", "file:///p/%C3%A9t%C3%A9/x.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileUrlFromPath(c.path), c.url);
+        EXPECT_EQ(PathFromFileUrl(c.url), c.path);
+        EXPECT_TRUE(IsFileUrlOf(c.url.substr(7), c.path));
+    }
 }
