@@ -1,10 +1,12 @@
 #include "platform/wx/MessageBox.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -38,6 +40,9 @@ CMessageBox::CMessageBox(wxWindow* parent, const std::string& text, const std::s
                wxDEFAULT_DIALOG_STYLE),
       m_message(wxString::FromUTF8(text)), m_icon(icon)
 {
+    // The program's own icon for the window list, owned or not.
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
+        SetIcons(top->GetIcons());
     const int gap = FromDIP(12);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmapBundle(ArtOf(icon), wxART_MESSAGE_BOX)), 0,
