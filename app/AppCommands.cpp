@@ -5,8 +5,6 @@
 #include <wx/toolbar.h>
 
 #include "app/AppContext.h"
-#include "notes/HTMLNoteView.h"
-#include "platform/wx/HtmlEngine.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "notes/HTMLListBox.h"
@@ -73,15 +71,6 @@ void CAppCommands::NewNote()
     m_ctx.noteList->AddNote(&tmpl, true, false);
 }
 
-CNotePane* CAppCommands::EditablePane() const
-{
-    CNotePane* pane = m_ctx.noteList ? m_ctx.noteList->m_currentPane : nullptr;
-    if (!pane || !pane->HasDocument() || !pane->Engine() || m_ctx.ReadOnly())
-        return nullptr;
-    const CNoteRecord* note = pane->Record();
-    return note && note->m_editable == 1 && note->m_collapsed != 1 ? pane : nullptr;
-}
-
 void CAppCommands::RegisterOwnCommands()
 {
     auto canCreate = [this] { return m_ctx.noteList != nullptr && !m_ctx.ReadOnly(); };
@@ -92,21 +81,6 @@ void CAppCommands::RegisterOwnCommands()
         if (m_ctx.noteList && m_ctx.noteList->m_currentPane)
             m_ctx.noteList->m_currentPane->Save(false);
     });
-    // The editor keeps its own history of typing, deleting, pasting and
-    // formatting; the commands step through it and give the focus back.
-    auto history = [this](bool undo) {
-        CNotePane* pane = EditablePane();
-        if (!pane)
-            return;
-        if (undo)
-            pane->Engine()->Undo();
-        else
-            pane->Engine()->Redo();
-        pane->m_view->Focus();
-    };
-    auto hasEditor = [this] { return EditablePane() != nullptr; };
-    Register(ID_UNDO, [history] { history(true); }, hasEditor);
-    Register(ID_REDO, [history] { history(false); }, hasEditor);
     Register(ID_ABOUT, [this] {
         wxAboutDialogInfo info;
         info.SetName("Quillnote");

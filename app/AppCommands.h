@@ -4,7 +4,6 @@
 
 class CAppContext;
 class CMainFrame;
-class CNotePane;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 
@@ -22,8 +21,6 @@ public:
 
     // Creates a note and shows it first in the list.
     void NewNote();
-    // The pane editing commands act on: the current one, loaded and unlocked.
-    CNotePane* EditablePane() const;
 
 private:
     struct CCommand {

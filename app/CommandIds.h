@@ -59,6 +59,12 @@ enum CommandId : int {
     ID_BACKGROUND_COLOR = CommandFromResource(32859),
     ID_KEYBOARD_SHORTCUTS = CommandFromResource(32862),
     ID_FAQ = CommandFromResource(32863),
+    // The note's context menu.
+    ID_NOTE_MENU_PASTE = CommandFromResource(32780),
+    ID_NOTE_MENU_COPY = CommandFromResource(32782),
+    ID_NOTE_MENU_CUT = CommandFromResource(32783),
+    ID_NOTE_MENU_COPY_ALL = CommandFromResource(32785),
+    ID_NOTE_MENU_PASTE_PLAIN = CommandFromResource(32836),
     ID_FILE_NEW = CommandFromResource(57600),
     ID_FILE_OPEN = CommandFromResource(57601),
     ID_FILE_SAVE = CommandFromResource(57603),

@@ -1,8 +1,11 @@
 #include "app/EditCommands.h"
 
 #include <cstdio>
+#include <functional>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
+#include <wx/textentry.h>
+#include <wx/toplevel.h>
 
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
@@ -14,11 +17,23 @@
 #include "platform/wx/HtmlEngine.h"
 #include "tools/ToolbarSearch.h"
 
+CNotePane* ShownNotePane(CAppContext& ctx)
+{
+    CHTMLListBox* list = ctx.noteList;
+    if (!list)
+        return nullptr;
+    // The pane last edited, while it is on screen; else the selected note's.
+    if (CNotePane* current = list->m_currentPane; current && current->m_entry)
+        return current;
+    if (NoteListEntry* selected = list->FindEntry(list->SelectedUrl()); selected && selected->pane)
+        return selected->pane;
+    NoteListEntry* first = list->FirstVisibleEntry();
+    return first ? first->pane : nullptr;
+}
+
 CNotePane* CommandPane(CAppContext& ctx)
 {
-    if (!ctx.noteList || !ctx.focusedDocWindow)
-        return nullptr;
-    CNotePane* pane = ctx.noteList->m_currentPane;
+    CNotePane* pane = ShownNotePane(ctx);
     if (!pane || !pane->m_entry || !pane->HasDocument() || !pane->Engine())
         return nullptr;
     return pane;
@@ -33,7 +48,9 @@ CNotePane* ChangeablePane(CAppContext& ctx)
 
 void FocusDocument(CAppContext& ctx)
 {
-    if (ctx.focusedDocWindow)
+    if (CNotePane* pane = CommandPane(ctx); pane && pane->m_view)
+        pane->m_view->Focus();
+    else if (ctx.focusedDocWindow)
         ctx.focusedDocWindow->Focus();
 }
 
@@ -46,6 +63,16 @@ bool ClipboardHasText()
 }
 
 namespace {
+
+// The text box of the main window that has the keyboard focus (a note's
+// title, the search box, the font name), when one has it.
+wxTextEntry* FocusedTextEntry(const CAppContext& ctx)
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || !ctx.mainFrame || wxGetTopLevelParent(focus) != ctx.mainFrame)
+        return nullptr;
+    return dynamic_cast<wxTextEntry*>(focus);
+}
 
 bool Expanded(const CNotePane* pane)
 {
@@ -128,45 +155,72 @@ void RegisterEditCommands(CAppCommands& commands, CAppContext& ctx)
     engineCommand(ID_CLEAR_FORMAT, "removeFormat");
     engineCommand(ID_INSERT_LINE, "insertHorizontalRule");
 
-    commands.Register(
-        ID_CUT,
-        [&ctx] {
-            if (CNotePane* pane = ChangeablePane(ctx))
-                pane->Engine()->Cut();
+    // The note's own clipboard commands; its context menu has them too.
+    auto onNote = [&ctx](void (*run)(CAppContext&, CNotePane&), CNotePane* (*target)(CAppContext&)) {
+        return [&ctx, run, target] {
+            if (CNotePane* pane = target(ctx))
+                run(ctx, *pane);
             FocusDocument(ctx);
+        };
+    };
+    const auto cut = onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Cut(); }, ChangeablePane);
+    const auto copy = onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Copy(); }, CommandPane);
+    const auto paste = onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Paste(); }, ChangeablePane);
+    const auto pastePlain = onNote([](CAppContext& c, CNotePane&) { PastePlainText(c); }, ChangeablePane);
+    const auto selectAll =
+        onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->ExecCommand("selectAll"); }, CommandPane);
+    const auto copyAll = onNote(
+        [](CAppContext&, CNotePane& pane) {
+            CHtmlEngine* engine = pane.Engine();
+            engine->ExecCommand("selectAll");
+            engine->Copy();
+            engine->RunScript("getSelection().removeAllRanges(), 1");
         },
-        changeable);
-    commands.Register(
-        ID_COPY,
-        [&ctx] {
-            if (CNotePane* pane = CommandPane(ctx))
-                pane->Engine()->Copy();
-            FocusDocument(ctx);
-        },
-        readable);
-    commands.Register(
-        ID_PASTE,
-        [&ctx] {
-            if (CNotePane* pane = ChangeablePane(ctx))
-                pane->Engine()->Paste();
-            FocusDocument(ctx);
-        },
-        pasteable);
-    commands.Register(
-        ID_PASTE_PLAIN,
-        [&ctx] {
-            PastePlainText(ctx);
-            FocusDocument(ctx);
-        },
-        pasteable);
-    commands.Register(
-        ID_SELECT_ALL,
-        [&ctx] {
-            if (CNotePane* pane = CommandPane(ctx))
-                pane->Engine()->ExecCommand("selectAll");
-            FocusDocument(ctx);
-        },
-        readable);
+        CommandPane);
+    commands.Register(ID_NOTE_MENU_CUT, cut, changeable);
+    commands.Register(ID_NOTE_MENU_COPY, copy, readable);
+    commands.Register(ID_NOTE_MENU_PASTE, paste, pasteable);
+    commands.Register(ID_NOTE_MENU_PASTE_PLAIN, pastePlain, pasteable);
+    commands.Register(ID_NOTE_MENU_COPY_ALL, copyAll, readable);
+
+    // The Edit menu's: in a text box of the window (a title, the search box)
+    // they act on its text; elsewhere on the note on screen.
+    struct CTextCommand {
+        int id;
+        std::function<void()> onNote;
+        std::function<bool()> noteEnabled;
+        void (*onText)(wxTextEntry&);
+        bool (*textEnabled)(const wxTextEntry&);
+    };
+    const CTextCommand textCommands[] = {
+        {ID_CUT, cut, changeable, [](wxTextEntry& t) { t.Cut(); }, [](const wxTextEntry& t) { return t.CanCut(); }},
+        {ID_COPY, copy, readable, [](wxTextEntry& t) { t.Copy(); }, [](const wxTextEntry& t) { return t.CanCopy(); }},
+        {ID_PASTE, paste, pasteable, [](wxTextEntry& t) { t.Paste(); },
+         [](const wxTextEntry& t) { return t.CanPaste(); }},
+        {ID_PASTE_PLAIN, pastePlain, pasteable, [](wxTextEntry& t) { t.Paste(); },
+         [](const wxTextEntry& t) { return t.CanPaste(); }},
+        {ID_SELECT_ALL, selectAll, readable, [](wxTextEntry& t) { t.SelectAll(); },
+         [](const wxTextEntry& t) { return !t.IsEmpty(); }},
+        // The editor keeps its own history of typing, deleting, pasting and formatting.
+        {ID_UNDO, onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Undo(); }, ChangeablePane), changeable,
+         [](wxTextEntry& t) { t.Undo(); }, [](const wxTextEntry& t) { return t.CanUndo(); }},
+        {ID_REDO, onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Redo(); }, ChangeablePane), changeable,
+         [](wxTextEntry& t) { t.Redo(); }, [](const wxTextEntry& t) { return t.CanRedo(); }},
+    };
+    for (const CTextCommand& c : textCommands)
+        commands.Register(
+            c.id,
+            [&ctx, c] {
+                if (wxTextEntry* text = FocusedTextEntry(ctx))
+                    c.onText(*text);
+                else
+                    c.onNote();
+            },
+            [&ctx, c] {
+                const wxTextEntry* text = FocusedTextEntry(ctx);
+                return text ? c.textEnabled(*text) : c.noteEnabled();
+            });
+
     commands.Register(
         ID_FONT_COLOR,
         [&ctx] {

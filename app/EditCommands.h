@@ -8,12 +8,15 @@ class CNotePane;
 // gives the keyboard focus back to it.
 void RegisterEditCommands(CAppCommands& commands, CAppContext& ctx);
 
-// The pane the editing commands act on: the current one of the note list,
-// with its document loaded, while a note editor has had the focus.
+// The pane of the note on screen, however far its page has loaded; none
+// when no note is shown. Commands on "the note" act on it wherever the
+// keyboard focus is (the sidebar, the tabs, the toolbar).
+CNotePane* ShownNotePane(CAppContext& ctx);
+// The pane the editing commands act on: the note on screen, with its page loaded.
 CNotePane* CommandPane(CAppContext& ctx);
 // CommandPane when its note may be changed (unlocked, and the store writable).
 CNotePane* ChangeablePane(CAppContext& ctx);
-// Gives the keyboard focus back to the editor commands act on.
+// Gives the keyboard focus to the editor commands act on.
 void FocusDocument(CAppContext& ctx);
 // The clipboard holds text.
 bool ClipboardHasText();

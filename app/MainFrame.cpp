@@ -11,6 +11,7 @@
 #include "app/AppContext.h"
 #include "app/AppEvents.h"
 #include "app/EditCommands.h"
+#include "app/FocusCommands.h"
 #include "app/InsertCommands.h"
 #include "app/MainMenu.h"
 #include "app/OrganiseCommands.h"
@@ -22,6 +23,7 @@
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
+#include "platform/StorageEnvironment.h"
 #include "platform/wx/HtmlEngine.h"
 #include "platform/wx/WxUserMessages.h"
 #include "resources/Icons.h"
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr int kMinWidth = 820;
+// The user has been told once where the close button puts the window.
+constexpr const char* kToldOfTray = "ToldOfNotificationArea";
 constexpr int kMinHeight = 200;
 // At least this much of the title bar stays on a screen, so the window can be grabbed.
 constexpr int kVisibleGrip = 60;
@@ -74,6 +78,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     frame->m_commands = std::make_unique<CAppCommands>(*frame);
     ctx.commands = frame->m_commands.get();
     RegisterEditCommands(*frame->m_commands, ctx);
+    RegisterFocusCommands(*frame->m_commands, ctx);
     RegisterInsertCommands(*frame->m_commands, ctx);
     RegisterOrganiseCommands(*frame->m_commands, ctx);
     RegisterToolCommands(*frame->m_commands, ctx);
@@ -260,16 +265,31 @@ void CMainFrame::OnIconize(wxIconizeEvent& event)
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing) {
-        // The close button only hides the window.
+    // The close button only hides the window, when the settings ask for it
+    // and the desktop has a notification area to bring it back from;
+    // without one, closing quits as Exit does.
+    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing &&
+        CTrayIcon::Available()) {
         event.Veto();
-        if (CTrayIcon::Available())
-            HideToTray();
-        else
-            Iconize(true);
+        HideToTray();
+        TellWhereTheWindowWent();
         return;
     }
     CloseAndExit();
+}
+
+void CMainFrame::TellWhereTheWindowWent()
+{
+    IStorageEnvironment& user = DefaultStorageEnvironment();
+    if (user.UserValue(kToldOfTray) == "1")
+        return;
+    m_context->messages.ShowMessage(
+        "Quillnote is still running: its icon is in the notification area. Double-click the icon to bring the "
+        "window back, or right-click it and choose Exit to end Quillnote.\n\nTo have the close button end "
+        "Quillnote, uncheck \"On Close Minimize to System Tray\" in File > Options.",
+        "Message", MsgButtons::Ok, MsgIcon::Information);
+    // Told once; should the note not stick, the next close tells again.
+    (void)user.SetUserValue(kToldOfTray, "1");
 }
 
 void CMainFrame::CloseAndExit()

@@ -51,6 +51,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void HideToTray();
+    // The first time the close button hides the window: where it went, and how to end the program.
+    void TellWhereTheWindowWent();
     // Destroys the window once every event loop inside the main one has ended.
     void DestroyWhenUnwound();
 

@@ -5,9 +5,11 @@
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
+#include "app/EditCommands.h"
 #include "app/MainFrame.h"
 #include "dialogs/DlgHTMLTip.h"
 #include "notes/HTMLNoteView.h"
+#include "notes/NotePane.h"
 #include "platform/wx/HtmlEngine.h"
 #include "tools/HelpBook.h"
 #include "tools/HelpMap.h"
@@ -45,8 +47,8 @@ void RegisterToolCommands(CAppCommands& commands, CAppContext& ctx)
     commands.Register(
         ID_MAIL_CURRENT,
         [&ctx] {
-            if (ctx.selectedTitleBar)
-                OnMailNote(ctx, *ctx.selectedTitleBar);
+            if (CNotePane* pane = ShownNotePane(ctx); pane && pane->m_titleBar)
+                OnMailNote(ctx, *pane->m_titleBar);
         },
         selected);
     for (auto [id, format] : {std::pair{ID_MAIL_PLAIN, MailPlainText}, std::pair{ID_MAIL_HTML, MailHtml},

@@ -4,7 +4,8 @@
 class CMainFrame;
 
 // The notification-area icon: a double click restores the window, a right
-// click offers "&About" and "&Exit".
+// click offers "&About" and "&Exit". Exit ends any dialog open (as Cancel
+// would) and closes the window as File > Exit does, saving first.
 class CTrayIcon : public wxTaskBarIcon {
 public:
     explicit CTrayIcon(CMainFrame& frame);
@@ -14,6 +15,10 @@ public:
     static bool Available();
     // Lets tests stand in for a desktop with a notification area.
     static void AssumeAvailable(bool available);
+
+    // While a dialog is modal the toolkit drops the choices of menus that
+    // belong to no dialog: the menu then opens from that dialog.
+    bool PopupMenu(wxMenu* menu) override;
 
 protected:
     wxMenu* CreatePopupMenu() override;

@@ -8,6 +8,8 @@ pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # Reminder sounds go through SDL2's audio (wxSound is built without a backend on Debian).
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The font the desktop draws a font name with that is not installed (libfontconfig-dev).
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 add_library(quillnote_wx INTERFACE)
 target_include_directories(quillnote_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
@@ -18,7 +20,7 @@ target_link_libraries(quillnote_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::W
 # Everything but the entry point, so that the GUI tests link the same objects.
 add_library(quillnote_gui OBJECT ${QN_GUI_SOURCES})
 target_include_directories(quillnote_gui PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(quillnote_gui PUBLIC quillnote_core quillnote_wx PkgConfig::SDL2)
+target_link_libraries(quillnote_gui PUBLIC quillnote_core quillnote_wx PkgConfig::SDL2 PkgConfig::FONTCONFIG)
 
 add_executable(quillnote app/Main.cpp)
 target_link_libraries(quillnote PRIVATE quillnote_gui)

@@ -3,6 +3,7 @@ list(APPEND QN_GUI_SOURCES
   app/AppContext.cpp
   app/AppEvents.cpp
   app/EditCommands.cpp
+  app/FocusCommands.cpp
   app/InsertCommands.cpp
   app/MainFrame.cpp
   app/MainMenu.cpp

@@ -23,6 +23,19 @@ std::string FormatOne(const std::string& conversion, const std::tm& tm)
     return std::string(buffer, n);
 }
 
+// How many digits fill a number part of the text; 0 for a part written in words.
+int DigitsOf(char conversion)
+{
+    switch (conversion) {
+    case 'Y': case 'G': return 4;
+    case 'j': return 3;
+    case 'u': case 'w': return 1;
+    case 'd': case 'e': case 'm': case 'y': case 'C': case 'g': case 'H': case 'I': case 'k': case 'l': case 'M':
+    case 'S': return 2;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 std::string TimeFormatWithoutSeconds(const std::string& time)
@@ -96,11 +109,28 @@ CDateTimeEdit::CDateTimeEdit(wxWindow* parent, int textId, const std::string& fo
     m_text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ReadText(); });
     m_text->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_UP || event.GetKeyCode() == WXK_DOWN) {
-            ReadText();
-            Step(event.GetKeyCode() == WXK_UP ? 1 : -1);
+            if (ReadText())
+                Step(event.GetKeyCode() == WXK_UP ? 1 : -1);
             return;
         }
+        // All of the text selected, as on entering the field with Tab: what
+        // is typed goes into its first part (seen here, before the toolkit
+        // takes the selection away for the character).
+        long from = 0, to = 0;
+        m_text->GetSelection(&from, &to);
+        const wxChar typed = event.GetUnicodeKey();
+        if (m_fieldsKnown && !m_fields.empty() && from == 0 && to > 0 && to == m_text->GetLastPosition() &&
+            (event.GetModifiers() & ~wxMOD_SHIFT) == 0 && typed != WXK_NONE && wxIsalnum(typed))
+            m_text->SetInsertionPoint(m_fields.front().from);
         event.Skip();
+    });
+    m_text->Bind(wxEVT_CHAR, &CDateTimeEdit::OnChar, this);
+    // Text changed other than part by part (pasted, deleted, typed over a
+    // selection of several parts): the parts' places are known again once it reads.
+    m_text->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        event.Skip();
+        if (!m_settingText)
+            m_fieldsKnown = false;
     });
     SetValue(DefaultClock().Now());
     const wxSize best = m_text->GetTextExtent(m_text->GetValue() + "MMMM");
@@ -124,6 +154,17 @@ int64_t CDateTimeEdit::GetValue()
 {
     ReadText();
     return m_value;
+}
+
+std::string CDateTimeEdit::FormattedValue() const
+{
+    std::tm tm{};
+    return ToLocalTime(m_value, tm) ? FormatOne(m_format, tm) : std::string();
+}
+
+bool CDateTimeEdit::IsValid()
+{
+    return ReadText();
 }
 
 void CDateTimeEdit::ShowValue()
@@ -155,7 +196,11 @@ void CDateTimeEdit::ShowValue()
         i = end;
     }
     const long caret = m_text->GetInsertionPoint();
+    m_settingText = true;
     m_text->ChangeValue(wxString::FromUTF8(text));
+    m_settingText = false;
+    m_fieldsKnown = true;
+    m_typingField = -1;
     m_text->SetInsertionPoint(std::min(caret, m_text->GetLastPosition()));
 }
 
@@ -166,20 +211,20 @@ bool CDateTimeEdit::ReadText()
     if (!ToLocalTime(m_value, tm))
         return false;
     std::tm read = tm;
+    // What does not read stays as typed, for the user to mend: the dialog
+    // that uses the value refuses it and says so.
     const char* end = ::strptime(text.c_str(), m_format.c_str(), &read);
-    if (!end || *end != '\0') {
-        ShowValue(); // the last good value comes back
+    if (!end || *end != '\0')
         return false;
-    }
     read.tm_sec = 0;
     read.tm_isdst = -1;
     const std::time_t moment = std::mktime(&read);
-    if (moment == static_cast<std::time_t>(-1)) {
-        ShowValue();
+    if (moment == static_cast<std::time_t>(-1))
         return false;
-    }
     m_value = static_cast<int64_t>(moment);
+    const long caret = m_text->GetInsertionPoint();
     ShowValue();
+    m_text->SetInsertionPoint(std::min(caret, m_text->GetLastPosition()));
     return true;
 }
 
@@ -217,6 +262,81 @@ void CDateTimeEdit::Step(int delta)
 
 void CDateTimeEdit::OnSpin(wxSpinEvent&, int delta)
 {
-    ReadText();
-    Step(delta);
+    if (ReadText())
+        Step(delta);
+}
+
+int CDateTimeEdit::FieldAt(long from, long to) const
+{
+    if (!m_fieldsKnown)
+        return -1;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (from >= m_fields[i].from && to <= m_fields[i].to && (from < m_fields[i].to || from == to))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CDateTimeEdit::ReplaceField(int field, const std::string& text)
+{
+    CField& f = m_fields[static_cast<size_t>(field)];
+    wxString value = m_text->GetValue();
+    const wxString piece = wxString::FromUTF8(text);
+    value.replace(static_cast<size_t>(f.from), static_cast<size_t>(f.to - f.from), piece);
+    const long delta = static_cast<long>(piece.length()) - (f.to - f.from);
+    f.to += delta;
+    for (size_t i = static_cast<size_t>(field) + 1; i < m_fields.size(); ++i) {
+        m_fields[i].from += delta;
+        m_fields[i].to += delta;
+    }
+    m_settingText = true;
+    m_text->ChangeValue(value);
+    m_settingText = false;
+    m_text->SetInsertionPoint(f.to);
+}
+
+void CDateTimeEdit::OnChar(wxKeyEvent& event)
+{
+    const wxChar typed = event.GetUnicodeKey();
+    long from = 0, to = 0;
+    m_text->GetSelection(&from, &to);
+    const int field = event.HasAnyModifiers() && !event.ShiftDown() ? -1 : FieldAt(from, to);
+    if (field < 0 || typed == WXK_NONE || typed < ' ') {
+        event.Skip();
+        return;
+    }
+    const char conversion = m_fields[static_cast<size_t>(field)].conversion;
+    const int digits = DigitsOf(conversion);
+    if (digits > 0 && typed >= '0' && typed <= '9') {
+        // A new run of digits starts where the caret was put.
+        if (field != m_typingField || from != to || from != m_typingCaret)
+            m_typed.clear();
+        m_typed += static_cast<char>(typed);
+        ReplaceField(field, m_typed);
+        m_typingField = field;
+        m_typingCaret = m_text->GetInsertionPoint();
+        if (static_cast<int>(m_typed.size()) >= digits) {
+            // The part is full: on to the next one.
+            m_typed.clear();
+            m_typingField = -1;
+            if (static_cast<size_t>(field) + 1 < m_fields.size())
+                m_text->SetInsertionPoint(m_fields[static_cast<size_t>(field) + 1].from);
+        }
+        return;
+    }
+    if (conversion == 'p' || conversion == 'P') {
+        // "a" or "p": the half of the day, in the locale's words.
+        std::tm tm{};
+        tm.tm_hour = wxTolower(typed) == 'p' ? 13 : 1;
+        const std::string half = FormatOne(conversion == 'p' ? "%p" : "%P", tm);
+        if (!half.empty() && wxTolower(wxString::FromUTF8(half)[0]) == wxTolower(typed)) {
+            ReplaceField(field, half);
+            m_typingField = -1;
+            return;
+        }
+        if (wxIsdigit(typed) || wxIsalpha(typed))
+            return; // nothing else belongs there
+    }
+    if (digits > 0 && wxIsalpha(typed))
+        return; // a number part takes no letters
+    event.Skip();
 }

@@ -5,14 +5,17 @@
 #include <wx/panel.h>
 
 class wxSpinButton;
+class wxKeyEvent;
 class wxSpinEvent;
 class wxTextCtrl;
 
 // A moment shown in local time in a strftime format, with an up-down button
 // that steps the part of the text at the caret (day, month, year, hour,
-// minute, AM/PM), as the platform's date-time pickers do. Typed text is
-// read back in the same format when the edit loses the focus or Enter is
-// pressed; text that does not read brings the last good value back.
+// minute, AM/PM), as the platform's date-time pickers do. Digits typed into
+// a number part replace that part (two digits fill an hour and move on to
+// the minutes), "a" or "p" chooses AM or PM. The text is read back in the
+// same format when the edit loses the focus or Enter is pressed; text that
+// does not read stays as typed, and the edit then holds no valid moment.
 class CDateTimeEdit : public wxPanel {
 public:
     // `textId` is the edit's identifier (the panel's is wxID_ANY).
@@ -20,9 +23,14 @@ public:
 
     // Shows `moment`, its seconds cut to 0.
     void SetValue(int64_t moment);
-    // The moment shown (after reading what was typed), seconds 0.
+    // The moment shown (after reading what was typed), seconds 0; the last
+    // valid one when the text does not read.
     int64_t GetValue();
+    // Reads what was typed: false when the text is no moment in the format.
+    bool IsValid();
     const std::string& Format() const { return m_format; }
+    // The last valid moment written in the format.
+    std::string FormattedValue() const;
     // One step up (`delta` 1) or down (-1) of the part at the caret.
     void Step(int delta);
 
@@ -37,10 +45,20 @@ private:
     void ShowValue();
     bool ReadText();
     void OnSpin(wxSpinEvent& event, int delta);
+    void OnChar(wxKeyEvent& event);
+    // The part that holds the characters from `from` to `to`; -1 when none holds them all.
+    int FieldAt(long from, long to) const;
+    // Puts `text` in place of part `field`, the caret after it.
+    void ReplaceField(int field, const std::string& text);
 
     std::string m_format;
     int64_t m_value = 0;
-    std::vector<CField> m_fields;
+    std::vector<CField> m_fields;  // where each part stands in the text
+    bool m_fieldsKnown = false;    // false once the text was changed other than part by part
+    bool m_settingText = false;
+    int m_typingField = -1;        // the part digits are being typed into
+    long m_typingCaret = -1;       // where the caret was left after the last one
+    std::string m_typed;
     wxTextCtrl* m_text = nullptr;
     wxSpinButton* m_spin = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "notes/HTMLListBox.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
+#include "platform/FontMatch.h"
 #include "platform/StorageEnvironment.h"
 #include "platform/wx/WxColour.h"
 #include "platform/wx/WxUserMessages.h"
@@ -135,7 +136,7 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     // Global options.
     auto* global = Group(this, "Global Options");
     wxWindow* g = global->GetStaticBox();
-    m_startup = new wxCheckBox(g, IDC_STARTUP, "Start Quillnote on Windows Startup");
+    m_startup = new wxCheckBox(g, IDC_STARTUP, "Start Quillnote when I log in");
     m_startMinimized = new wxCheckBox(g, IDC_START_MINIMIZED, "Start Minimized");
     m_minimizeOnClose = new wxCheckBox(g, IDC_MINIMIZE_ON_CLOSE, "On Close Minimize to System Tray ");
     m_scheme = new wxChoice(g, IDC_SCHEME);
@@ -241,12 +242,19 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     fonts.erase(std::unique(fonts.begin(), fonts.end()), fonts.end());
     for (const std::string& font : fonts)
         m_font->Append(wxString::FromUTF8(font));
-    const wxString fontName = wxString::FromUTF8(s.m_fontName).Lower();
-    for (unsigned i = 0; i < m_font->GetCount(); ++i)
-        if (m_font->GetString(i).Lower().StartsWith(fontName)) {
-            m_font->SetSelection(static_cast<int>(i));
+    // A font this desktop does not have (the default, Verdana) shows as the
+    // one it is drawn with; the setting itself changes only when another is chosen.
+    for (const std::string& name : {s.m_fontName, InstalledFontFamily(s.m_fontName)}) {
+        const wxString lower = wxString::FromUTF8(name).Lower();
+        for (unsigned i = 0; i < m_font->GetCount() && !lower.empty(); ++i)
+            if (m_font->GetString(i).Lower().StartsWith(lower)) {
+                m_font->SetSelection(static_cast<int>(i));
+                break;
+            }
+        if (m_font->GetSelection() != wxNOT_FOUND)
             break;
-        }
+    }
+    m_fontAtOpening = m_font->GetSelection();
     const wxString size = wxString::Format("%u", static_cast<unsigned>(s.m_fontSize));
     for (unsigned i = 0; i < m_fontSize->GetCount(); ++i)
         if (m_fontSize->GetString(i).StartsWith(size)) {
@@ -274,8 +282,7 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     auto* save = new wxButton(this, wxID_OK, "&Save");
     save->SetDefault();
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-    auto* help = new wxButton(this, 1116, "&Help");
-    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(DialogHelp(158)); });
+    wxButton* help = NewHelpButton(this, 1116, DialogHelp(158));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(help);
     buttons->AddStretchSpacer();
@@ -388,7 +395,7 @@ void CDialogOptions::OnSave()
         s.m_noteLinkType = m_linkType->GetSelection();
     if (m_emailType->GetSelection() != wxNOT_FOUND)
         s.m_noteEmailType = m_emailType->GetSelection();
-    if (m_font->GetSelection() != wxNOT_FOUND)
+    if (m_font->GetSelection() != wxNOT_FOUND && m_font->GetSelection() != m_fontAtOpening)
         s.m_fontName = Narrow(m_font->GetStringSelection());
     s.m_createThumbnail = m_thumbnail->GetValue() ? 1 : 0;
     s.m_smtpServer = Narrow(m_smtpServer->GetValue());
@@ -422,8 +429,15 @@ void CDialogOptions::OnSave()
     if (schemeChanged)
         ApplyScheme();
     if (pathChanged) {
-        // The next start looks there too.
-        (void)RememberStorageFolder(DefaultStorageEnvironment(), path);
+        // The next start looks there too; when that cannot be written, the
+        // user hears why (the notes there are opened all the same).
+        std::string why;
+        if (!RememberStorageFolder(DefaultStorageEnvironment(), path, &why))
+            m_ctx.messages.ShowMessage("Quillnote could not remember the storage folder " + path +
+                                           " for its next start:\n\n" + why +
+                                           "\n\nIts notes are opened now; the next start opens the folder it "
+                                           "opened before.",
+                                       "Error", MsgButtons::Ok, MsgIcon::Error);
         ReloadStore(m_ctx, path);
     }
     SetReturnCode(wxID_OK);

@@ -59,6 +59,7 @@ private:
     wxTextCtrl* m_smtpUser = nullptr;
     bool m_startupAtOpening = false;
     int m_schemeAtOpening = 0;
+    int m_fontAtOpening = -1;
     std::string m_pathAtOpening;
     bool m_checking = false;
 };

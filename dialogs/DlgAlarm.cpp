@@ -162,8 +162,7 @@ CDlgAlarm::CDlgAlarm(wxWindow* parent, CAppContext& ctx, CNoteRecord& note)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* save = new wxButton(this, wxID_OK, "&Save");
     save->SetDefault();
-    auto* help = new wxButton(this, IDC_HELP, "&Help");
-    help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { ShowHelp(DialogHelp(183)); });
+    wxButton* help = NewHelpButton(this, IDC_HELP, DialogHelp(183));
     buttons->Add(help, 0);
     buttons->AddStretchSpacer();
     buttons->Add(save, 0, wxRIGHT, gap);
@@ -316,6 +315,23 @@ void CDlgAlarm::OnTestMail()
 
 bool CDlgAlarm::ReadControls(CAlarmRecord& record)
 {
+    // A time typed that is no time is said, never replaced by another.
+    const int type = m_type->GetSelection();
+    const struct {
+        int type;
+        CDateTimeEdit* edit;
+        const char* what;
+    } times[] = {{CAlarmRecord::EventOneTime, m_oneTime, "a date and time"},
+                 {CAlarmRecord::EventDaily, m_dailyTime, "a time of day"}};
+    for (const auto& t : times)
+        if (type == t.type && !t.edit->IsValid()) {
+            const std::string text(t.edit->Text()->GetValue().utf8_str());
+            m_ctx.messages.ShowMessage("\"" + text + "\" is not " + t.what + ". Please correct it, written as in \"" +
+                                           t.edit->FormattedValue() + "\".",
+                                       "Error Message", MsgButtons::Ok, MsgIcon::Warning);
+            t.edit->Text()->SetFocus();
+            return false;
+        }
     const std::tm daily = Local(m_dailyTime->GetValue());
     record.m_hour = static_cast<uint8_t>(daily.tm_hour);
     record.m_minute = static_cast<uint8_t>(daily.tm_min);

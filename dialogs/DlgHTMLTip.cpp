@@ -68,10 +68,10 @@ CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx, std::string tipsFol
     };
     // Links open in the browser; the tip stays.
     events.navigating = [](const std::string& url) {
-        OpenWithDesktop(url);
+        OpenWithDesktop(url, TellOpenFailure(url));
         return false;
     };
-    events.linkClicked = [](const std::string& url) { OpenWithDesktop(url); };
+    events.linkClicked = [](const std::string& url) { OpenWithDesktop(url, TellOpenFailure(url)); };
     m_view = std::make_unique<CHtmlEngine>(frame, std::move(events));
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);

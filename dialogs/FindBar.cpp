@@ -1,5 +1,7 @@
 #include "dialogs/FindBar.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
@@ -39,7 +41,7 @@ CFindBar::CFindBar(CAppContext& ctx)
     m_matchCase = new wxCheckBox(this, IDC_MATCH_CASE, "Match &case");
     m_count = new wxStaticText(this, IDC_COUNT, wxEmptyString);
     // Room for the longest count, so that the bar does not jump as it changes.
-    m_count->SetMinSize(wxSize(GetTextExtent("0000 matches").x, -1));
+    m_count->SetMinSize(wxSize(std::max(GetTextExtent("0000 matches").x, GetTextExtent("0000 of 0000").x), -1));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const int gap = FromDIP(6);
@@ -103,14 +105,16 @@ CFindBar* CFindBar::Open(CAppContext& ctx)
 void CFindBar::Search(bool backwards)
 {
     CHtmlEngine* engine = SearchedEngine(m_ctx);
+    m_current = 0;
     if (!engine) {
         m_matches = -1;
         ShowCount();
         return;
     }
     const std::string text(m_text->GetValue().utf8_str());
-    const int found = engine->Find(text, backwards, m_matchCase->GetValue());
-    m_matches = text.empty() ? -1 : found < 0 ? 0 : found;
+    const CHtmlEngine::CFindResult found = engine->Find(text, backwards, m_matchCase->GetValue());
+    m_matches = text.empty() ? -1 : found.count;
+    m_current = found.current;
     ShowCount();
 }
 
@@ -124,6 +128,7 @@ void CFindBar::CloseBar()
     if (CHtmlEngine* engine = SearchedEngine(m_ctx))
         engine->Find(std::string(), false, false); // clears the highlight
     m_matches = -1;
+    m_current = 0;
     ShowCount();
     Hide();
     FocusDocument(m_ctx);
@@ -135,6 +140,8 @@ std::string CFindBar::CountText() const
         return {};
     if (m_matches == 0)
         return "No matches";
+    if (m_current > 0)
+        return std::to_string(m_current) + " of " + std::to_string(m_matches);
     return m_matches == 1 ? "1 match" : std::to_string(m_matches) + " matches";
 }
 

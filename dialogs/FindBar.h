@@ -36,6 +36,7 @@ public:
     // The number of matches of the last search; -1 when nothing was searched
     // or there was no note to search.
     int Matches() const { return m_matches; }
+    // "2 of 5": which match is selected, of how many; "No matches".
     std::string CountText() const;
 
 private:
@@ -50,4 +51,5 @@ private:
     wxCheckBox* m_matchCase = nullptr;
     wxStaticText* m_count = nullptr;
     int m_matches = -1;
+    int m_current = 0; // the selected match, from 1; 0 when none is
 };

@@ -134,7 +134,7 @@ void CHTMLNoteView::OnLinkClicked(const std::string& url)
         m_engine->RunScript("location.hash = " + JsQuote(url.substr(url.find('#'))));
         return;
     }
-    OpenWithDesktop(url);
+    OpenWithDesktop(url, TellOpenFailure(url));
 }
 
 bool CHTMLNoteView::CaretInList()
@@ -168,6 +168,12 @@ std::function<void()> CHTMLNoteView::KeyDownAction(int key, int modifiers)
         return [&ctx] {
             if (ctx.commands)
                 ctx.commands->Run(ID_HELP);
+        };
+    // On to the next part of the window (or back), as everywhere in it.
+    if (key == WXK_F6 && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT))
+        return [&ctx, back = modifiers == wxMOD_SHIFT] {
+            if (ctx.commands)
+                ctx.commands->Run(back ? ID_PREV_PANE : ID_NEXT_PANE);
         };
     // These act when the key comes up (whatever is still held by then).
     if (ctrl && (key == 'N' || key == 'H' || key == 'K' || key == 'D')) {
@@ -259,54 +265,22 @@ bool CHTMLNoteView::OnShowContextMenu(int x, int y)
     m_engine->Window()->CallAfter([this, x, y] {
         CAppContext& ctx = m_pane.m_list.Context();
         const CNoteRecord* note = m_pane.Record();
-        const bool editable = note && note->m_editable == 1 && !ctx.ReadOnly();
         // A locked note is never changed, not even by a right click in a table.
-        if (editable)
+        if (note && note->m_editable == 1 && !ctx.ReadOnly())
             GrowTableAt(x, y);
+        // The menu's commands act on this note; the window enables them by the
+        // rules of the Edit menu's (Cut needs an unlocked note, Paste text to paste).
+        OnActivateView();
         wxMenu menu;
-        menu.Append(IdMenuCut, "Cut");
-        menu.Append(IdMenuCopy, "Copy");
-        menu.Append(IdMenuPaste, "Paste");
-        menu.Append(IdMenuPastePlain, "Paste as Plain Text");
-        menu.Append(IdMenuCopyAll, "Copy All");
-        const bool paste = editable && ClipboardHasText();
-        menu.Enable(IdMenuCut, editable);
-        menu.Enable(IdMenuPaste, paste);
-        menu.Enable(IdMenuPastePlain, paste);
-        menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnMenuCommand(event.GetId()); });
+        menu.Append(ID_NOTE_MENU_CUT, "Cut");
+        menu.Append(ID_NOTE_MENU_COPY, "Copy");
+        menu.Append(ID_NOTE_MENU_PASTE, "Paste");
+        menu.Append(ID_NOTE_MENU_PASTE_PLAIN, "Paste as Plain Text");
+        menu.Append(ID_NOTE_MENU_COPY_ALL, "Copy All");
         CMenuOpenScope open(ctx);
         m_engine->Window()->PopupMenu(&menu, x, y);
     });
     return true;
-}
-
-void CHTMLNoteView::OnMenuCommand(int id)
-{
-    CAppContext& ctx = m_pane.m_list.Context();
-    ctx.noteList->m_currentPane = &m_pane;
-    ctx.focusedDocWindow = this;
-    switch (id) {
-    case IdMenuPaste:
-        m_engine->Paste();
-        break;
-    case IdMenuCopy:
-        m_engine->Copy();
-        break;
-    case IdMenuCut:
-        m_engine->Cut();
-        break;
-    case IdMenuCopyAll:
-        m_engine->ExecCommand("selectAll");
-        m_engine->Copy();
-        m_engine->RunScript("getSelection().removeAllRanges(), 1");
-        break;
-    case IdMenuPastePlain:
-        if (ctx.commands)
-            ctx.commands->Run(ID_PASTE_PLAIN);
-        break;
-    default:
-        break;
-    }
 }
 
 void CHTMLNoteView::OnActivateView()

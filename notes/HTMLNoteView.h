@@ -39,7 +39,6 @@ private:
     // The note's own menu (Cut, Copy, Paste, Paste as Plain Text, Copy All)
     // at (x, y); a right click in a table first gives the table a row.
     bool OnShowContextMenu(int x, int y);
-    void OnMenuCommand(int id);
     // Files let go over the note at (x, y): each inserted there, copied or
     // linked as the link-type setting says (or the user answers), then the
     // note saved.
@@ -49,8 +48,6 @@ public:
     // Adds a row to the table at (x, y) in the view, like its last one with
     // the last row's first background; false when no table is there.
     bool GrowTableAt(int x, int y);
-    // The ids of the note's own context menu.
-    enum MenuId { IdMenuPaste = 2780, IdMenuCopy = 2782, IdMenuCut = 2783, IdMenuCopyAll = 2785, IdMenuPastePlain = 2836 };
 
 private:
 

@@ -32,6 +32,13 @@ CNoteTab::CNoteTab(wxWindow* parent, CAppContext& ctx)
     Bind(wxEVT_RIGHT_DOWN, &CNoteTab::OnRightDown, this);
     Bind(wxEVT_MOTION, &CNoteTab::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &CNoteTab::OnLeave, this);
+    SetCanFocus(true);
+    Bind(wxEVT_KEY_DOWN, &CNoteTab::OnKeyDown, this);
+    for (auto type : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
+        Bind(type, [this](wxFocusEvent& event) {
+            Refresh();
+            event.Skip();
+        });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         Refresh();
         event.Skip();
@@ -116,8 +123,33 @@ void CNoteTab::OnPaint(wxPaintEvent& event)
         dc.SetTextForeground(isSelected ? wxColour(40, 30, 20) : wxColour(70, 70, 70));
         wxString text = wxString::FromUTF8(m_items[i]);
         wxSize extent = dc.GetTextExtent(text);
-        dc.DrawText(text, r.x + kPadX, rects[i].y + (rects[i].height - extent.y) / 2);
+        const wxPoint at(r.x + kPadX, rects[i].y + (rects[i].height - extent.y) / 2);
+        dc.DrawText(text, at);
+        if (isSelected && HasFocus()) {
+            // The keyboard is here: a dotted frame round the tab's name.
+            dc.SetPen(wxPen(wxColour(40, 30, 20), 1, wxPENSTYLE_DOT));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(wxRect(at, extent).Inflate(3, 1));
+        }
     }
+}
+
+void CNoteTab::OnKeyDown(wxKeyEvent& event)
+{
+    int index = -1;
+    switch (event.HasAnyModifiers() ? 0 : event.GetKeyCode()) {
+    case WXK_LEFT: index = m_selected - 1; break;
+    case WXK_RIGHT: index = m_selected + 1; break;
+    case WXK_HOME: index = 0; break;
+    case WXK_END: index = ItemCount() - 1; break;
+    default: event.Skip(); return;
+    }
+    if (index < 0 || index >= ItemCount() || index == m_selected)
+        return;
+    ClickTab(index);
+    // The keys stay here for the next tab; the note shown keeps from the focus.
+    m_ctx.focusAfterLoad = false;
+    SetFocus();
 }
 
 void CNoteTab::OnMotion(wxMouseEvent& event)

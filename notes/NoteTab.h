@@ -48,7 +48,11 @@ public:
     CTabRecord* CurrentUserTab() const;
     int TabRowHeight() const;
 
+    // F6 brings the keyboard here (Tab passes by); Left, Right, Home and End then choose a tab.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
 private:
+    void OnKeyDown(wxKeyEvent& event);
     void ShowIndex(int index);
     std::vector<wxRect> ItemRects() const;
     int HitTest(const wxPoint& point) const;

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 class IFileSystem;
@@ -13,8 +14,13 @@ public:
     // True when `path` lies on a removable block device (a USB stick).
     virtual bool IsOnRemovableDrive(const std::string& path) = 0;
     // The storage folder chosen by the user or at installation ("NotePath"); empty when unset.
-    virtual std::string ConfiguredNotePath() = 0;
-    virtual bool SetConfiguredNotePath(const std::string& path) = 0;
+    virtual std::string ConfiguredNotePath() { return UserValue("NotePath"); }
+    virtual bool SetConfiguredNotePath(const std::string& path) { return SetUserValue("NotePath", path); }
+    // A value the program keeps for the user, beside NotePath; empty when unset.
+    virtual std::string UserValue(const std::string& key) = 0;
+    virtual bool SetUserValue(const std::string& key, const std::string& value) = 0;
+    // Why the last write of those values failed: the file and the reason.
+    virtual std::string WriteError() const { return {}; }
     // The user's documents folder; empty when it cannot be told.
     virtual std::string DocumentsFolder() = 0;
     // The user's home folder; the last resort.
@@ -30,8 +36,9 @@ public:
     explicit CLinuxStorageEnvironment(IFileSystem& fs);
     std::string ProgramPath() override;
     bool IsOnRemovableDrive(const std::string& path) override;
-    std::string ConfiguredNotePath() override;
-    bool SetConfiguredNotePath(const std::string& path) override;
+    std::string UserValue(const std::string& key) override;
+    bool SetUserValue(const std::string& key, const std::string& value) override;
+    std::string WriteError() const override { return m_writeError; }
     std::string DocumentsFolder() override;
     std::string HomeFolder() override;
 
@@ -40,6 +47,7 @@ public:
 
 private:
     IFileSystem& m_fs;
+    std::string m_writeError;
 };
 
 // Answers every question with a fixed value; for `--store` and for tests.
@@ -51,10 +59,18 @@ public:
     std::string documents;
     std::string home;
 
+    std::map<std::string, std::string> values;
+
     std::string ProgramPath() override { return programPath; }
     bool IsOnRemovableDrive(const std::string&) override { return removable; }
     std::string ConfiguredNotePath() override { return notePath; }
     bool SetConfiguredNotePath(const std::string& path) override { notePath = path; return true; }
+    std::string UserValue(const std::string& key) override { return values.count(key) ? values[key] : std::string(); }
+    bool SetUserValue(const std::string& key, const std::string& value) override
+    {
+        values[key] = value;
+        return true;
+    }
     std::string DocumentsFolder() override { return documents; }
     std::string HomeFolder() override { return home; }
 };
@@ -64,7 +80,9 @@ public:
 // $HOME/Quillnote. Trimmed of white space at both ends.
 std::string ChooseStorageFolder(IStorageEnvironment& env);
 
-// Sets the folder the next load will choose (when no removable drive overrides it).
-bool RememberStorageFolder(IStorageEnvironment& env, const std::string& folder);
+// Sets the folder the next load will choose (when no removable drive
+// overrides it). False, with the file and the reason in `error` when given,
+// when it could not be written.
+bool RememberStorageFolder(IStorageEnvironment& env, const std::string& folder, std::string* error = nullptr);
 
 IStorageEnvironment& DefaultStorageEnvironment();

@@ -56,13 +56,13 @@ std::string CLinuxStorageEnvironment::ConfigFilePath()
     return JoinPath(JoinPath(config, "quillnote"), "config.ini");
 }
 
-std::string CLinuxStorageEnvironment::ConfiguredNotePath()
+std::string CLinuxStorageEnvironment::UserValue(const std::string& key)
 {
     CIniFile ini(ConfigFilePath(), m_fs);
-    return ini.GetString("Quillnote", "NotePath").value_or(std::string());
+    return ini.GetString("Quillnote", key).value_or(std::string());
 }
 
-bool CLinuxStorageEnvironment::SetConfiguredNotePath(const std::string& path)
+bool CLinuxStorageEnvironment::SetUserValue(const std::string& key, const std::string& value)
 {
     std::string file = ConfigFilePath();
     std::string dir = file.substr(0, file.rfind('/'));
@@ -71,7 +71,12 @@ bool CLinuxStorageEnvironment::SetConfiguredNotePath(const std::string& path)
     (void)m_fs.CreateFolder(parent);
     (void)m_fs.CreateFolder(dir);
     CIniFile ini(file, m_fs);
-    return ini.WriteString("Quillnote", "NotePath", path);
+    if (ini.WriteString("Quillnote", key, value)) {
+        m_writeError.clear();
+        return true;
+    }
+    m_writeError = file + ": " + (ini.Unreadable() ? ini.ReadError() : m_fs.LastError());
+    return false;
 }
 
 std::string CLinuxStorageEnvironment::DocumentsFolder()
@@ -103,9 +108,13 @@ std::string ChooseStorageFolder(IStorageEnvironment& env)
     return std::string(TrimWhite(folder));
 }
 
-bool RememberStorageFolder(IStorageEnvironment& env, const std::string& folder)
+bool RememberStorageFolder(IStorageEnvironment& env, const std::string& folder, std::string* error)
 {
-    return env.SetConfiguredNotePath(std::string(TrimWhite(folder)));
+    if (env.SetConfiguredNotePath(std::string(TrimWhite(folder))))
+        return true;
+    if (error)
+        *error = env.WriteError();
+    return false;
 }
 
 IStorageEnvironment& DefaultStorageEnvironment()

@@ -30,6 +30,8 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/SessionClientGnome.cpp
   platform/wx/SingleInstance.cpp
   platform/wx/TerminationUnix.cpp
+  platform/wx/MessageBox.cpp
   platform/wx/WxUserMessages.cpp
   platform/SoundPlayerSdl.cpp
+  platform/FontMatchFontconfig.cpp
 )

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
@@ -21,6 +22,28 @@
 #include "tools/TipCycle.h"
 
 namespace {
+
+// The help controller whose window Escape closes, as it closes a dialog.
+// The key is watched from the moment the window is made: shown over a modal
+// dialog, the window runs a loop of its own before Display returns.
+class CHelpController : public wxHtmlHelpController {
+public:
+    using wxHtmlHelpController::wxHtmlHelpController;
+
+protected:
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
+    {
+        wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+        frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+                frame->Close(); // ends its loop over a dialog too
+                return;
+            }
+            event.Skip();
+        });
+        return frame;
+    }
+};
 
 std::string g_folder;
 std::unique_ptr<wxHtmlHelpController> g_help;
@@ -66,7 +89,7 @@ wxHtmlHelpController* Controller()
     const std::string project = HelpBookFolder() + "/quillnote.hhp";
     if (!wxFileName::FileExists(wxString::FromUTF8(project)))
         return nullptr;
-    auto help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+    auto help = std::make_unique<CHelpController>(wxHF_DEFAULT_STYLE);
     help->SetTitleFormat("Quillnote Help: %s");
     if (!help->AddBook(wxFileName(wxString::FromUTF8(project)), false))
         return nullptr;
@@ -136,6 +159,20 @@ bool ShowHelpContents()
     if (!help)
         return Missing();
     return Sized(help->DisplayContents());
+}
+
+wxButton* NewHelpButton(wxWindow* dialog, int id, int context)
+{
+    auto* button = new wxButton(dialog, id, "&Help");
+    button->Bind(wxEVT_BUTTON, [context](wxCommandEvent&) { ShowHelp(context); });
+    dialog->Bind(wxEVT_CHAR_HOOK, [context](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers()) {
+            ShowHelp(context);
+            return;
+        }
+        event.Skip();
+    });
+    return button;
 }
 
 std::string ShownHelpPage()

@@ -1,16 +1,21 @@
 #pragma once
 #include <string>
 
+class wxButton;
 class wxWindow;
 
 // The program's help book (resources/help, a wxHtmlHelpController book with
 // contents, index and search), shown in one help window for the whole run.
+// Escape closes the help window.
 
 // Opens the topic the book maps `context` to (see tools/HelpMap.h); the
 // contents when the number has no topic. False when the book is missing.
 bool ShowHelp(int context);
 // Opens the book at its contents page.
 bool ShowHelpContents();
+// A dialog's "&Help" button, numbered `id`, that opens topic `context`; F1
+// anywhere in the dialog opens it too.
+wxButton* NewHelpButton(wxWindow* dialog, int id, int context);
 // Where the book is: the folder "help" beside the program or where it is
 // installed, unless a test has named another.
 std::string HelpBookFolder();

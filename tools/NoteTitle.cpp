@@ -515,7 +515,10 @@ void CNoteTitle::OnExternalEdit()
     std::string path = m_ctx.database.TextPath(*note);
     if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0)
         path.replace(path.size() - 4, 4, ".htm");
-    EditWithDesktop(path);
+    std::string why;
+    if (!EditWithDesktop(path, why))
+        m_ctx.messages.ShowMessage("Unable to open the note [" + note->m_title + "] in an editor\n\n" + why, "Error",
+                                   MsgButtons::Ok, MsgIcon::Error);
 }
 
 void CNoteTitle::OnAssignTabs()

@@ -6,8 +6,10 @@
 #include <wx/window.h>
 
 #include "app/AppContext.h"
+#include "app/EditCommands.h"
 #include "app/MainFrame.h"
 #include "notes/HTMLListBox.h"
+#include "notes/NotePane.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
@@ -115,16 +117,26 @@ CPrintHTMLView* PrintViewOf(CHTMLListBox& list)
 
 } // namespace
 
-bool CanPrintNote(const CAppContext& ctx)
+namespace {
+
+CNoteRecord* PrintedNote(CAppContext& ctx)
 {
-    return ctx.noteList && ctx.selectedTitleBar && ctx.selectedTitleBar->Record();
+    CNotePane* pane = ShownNotePane(ctx);
+    return pane ? pane->Record() : nullptr;
+}
+
+} // namespace
+
+bool CanPrintNote(CAppContext& ctx)
+{
+    return PrintedNote(ctx) != nullptr;
 }
 
 void PrintNote(CAppContext& ctx, bool preview)
 {
-    if (!CanPrintNote(ctx))
+    CNoteRecord* note = PrintedNote(ctx);
+    if (!note)
         return;
-    CNoteRecord* note = ctx.selectedTitleBar->Record();
     CNoteDatabase& db = ctx.database;
     const std::string path = db.NoteFilePath(note->m_noteId);
     std::string bytes;

@@ -3,17 +3,17 @@
 
 class CAppContext;
 
-// Print, Print Preview and Page Setup of the note of the selected title bar.
+// Print, Print Preview and Page Setup of the note on screen, wherever the
+// keyboard focus is.
 // The note is printed as last saved, read from its file, with its title as
 // a heading in front of the body; the heading goes into the copy that is
 // printed, never into the note file.
 
-// Print (the print dialog) or Print Preview of the selected note. Nothing
-// happens without a note list and a selected title bar; a note file that
-// cannot be read gives "Unable to open note".
+// Print (the print dialog) or Print Preview of the note on screen. Nothing
+// happens without one; a note file that cannot be read gives "Unable to open note".
 void PrintNote(CAppContext& ctx, bool preview);
 // Whether Print and Print Preview can run now.
-bool CanPrintNote(const CAppContext& ctx);
+bool CanPrintNote(CAppContext& ctx);
 // The page setup dialog; its choices are used by both.
 void PageSetup(CAppContext& ctx);
 

@@ -16,6 +16,7 @@
 #include "notes/NotePane.h"
 #include "notes/NoteSearch.h"
 #include "notes/NoteTab.h"
+#include "platform/FontMatch.h"
 #include "platform/wx/ColourPopup.h"
 #include "platform/wx/FlatButton.h"
 #include "platform/wx/HtmlEngine.h"
@@ -221,20 +222,36 @@ void CToolbarSearch::UpdateFormatControls(bool enable)
     for (const auto& [id, on] : checks)
         Button(id)->SetChecked(on);
     if (focus != m_fontName) {
-        const wxString name = state.fontName.empty() ? wxString(" ") : wxString::FromUTF8(state.fontName);
-        if (m_fontName->GetValue() != name) {
-            // A font the list does not hold (a family of a note made elsewhere) shows as blank.
-            if (m_fontName->FindString(name) == wxNOT_FOUND)
-                m_fontName->SetValue(" ");
-            else
-                m_fontName->SetValue(name);
-        }
+        const wxString name = ShownFontName(state.fontName);
+        if (m_fontName->GetValue() != name)
+            m_fontName->SetValue(name);
     }
     if (focus != m_fontSize) {
         const int index = m_fontSize->FindString(FontPointsForStep(state.fontSize));
         if (index != wxNOT_FOUND && index != m_fontSize->GetSelection())
             m_fontSize->SetSelection(index);
     }
+}
+
+wxString CToolbarSearch::ShownFontName(const std::string& family)
+{
+    // The caret's font as the page names it: a list of families, perhaps quoted.
+    std::string first = family.substr(0, family.find(','));
+    first = Trimmed(wxString::FromUTF8(first));
+    if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') && first.back() == first.front())
+        first = first.substr(1, first.size() - 2);
+    if (first.empty())
+        return " ";
+    const wxString name = wxString::FromUTF8(first);
+    if (m_fontName->FindString(name) != wxNOT_FOUND)
+        return name;
+    // A font this desktop does not have shows as the one it is drawn with;
+    // one the list does not hold either (a family of a note made elsewhere) as blank.
+    auto known = m_substitutes.find(first);
+    if (known == m_substitutes.end())
+        known = m_substitutes.emplace(first, InstalledFontFamily(first)).first;
+    const wxString substitute = wxString::FromUTF8(known->second);
+    return !substitute.empty() && m_fontName->FindString(substitute) != wxNOT_FOUND ? substitute : wxString(" ");
 }
 
 void CToolbarSearch::ShowSortOrder(int order)

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -64,8 +65,12 @@ private:
     wxChoice* m_fontSize = nullptr;
     wxChoice* m_sortOrder = nullptr;
     unsigned char m_backgroundMode = 0;
+    // The font box's text for the caret's font family (as the page names it).
+    wxString ShownFontName(const std::string& family);
+
     CFormatState m_shownFormat;     // what the controls show now
     wxWindow* m_shownFocus = nullptr;
+    std::map<std::string, std::string> m_substitutes; // font asked for -> font drawn, as looked up
 };
 
 // The engine's font size step (1 to 7) for a size in points, as the size

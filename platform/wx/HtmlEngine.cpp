@@ -1,5 +1,7 @@
 #include "platform/wx/HtmlEngine.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <wx/log.h>
 #include <wx/webview.h>
@@ -307,6 +309,7 @@ void CHtmlEngine::FinishLoad(const std::string& url)
     std::string href;
     if (!RunScript("location.href", &href) || href != url)
         return;
+    ++m_loads;
     m_inLoadHandler = true;
     std::weak_ptr<bool> alive = m_alive;
     RunScript(kPageScript);
@@ -536,15 +539,47 @@ bool CHtmlEngine::SelectionIsText()
     return RunScript("getSelection().type === 'Range'", &out) && out == "true";
 }
 
-int CHtmlEngine::Find(const std::string& text, bool backwards, bool matchCase)
+CHtmlEngine::CFindResult CHtmlEngine::Find(const std::string& text, bool backwards, bool matchCase)
 {
     int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
     if (backwards)
         flags |= wxWEBVIEW_FIND_BACKWARDS;
     if (matchCase)
         flags |= wxWEBVIEW_FIND_MATCH_CASE;
-    const long found = m_view->Find(wxString::FromUTF8(text), flags);
-    return found == wxNOT_FOUND ? -1 : static_cast<int>(found);
+    const std::string key = std::to_string(m_loads) + (matchCase ? "|case|" : "|any|") + text;
+    if (text.empty() || key != m_findKey) {
+        // The view goes on with the search it knows of; another starts afresh,
+        // and then answers with the number of matches.
+        m_view->Find(wxString(), flags);
+        m_findKey.clear();
+        m_findCount = 0;
+        if (text.empty())
+            return {};
+        const long count = m_view->Find(wxString::FromUTF8(text), flags);
+        m_findKey = key;
+        m_findCount = count > 0 ? static_cast<int>(count) : 0;
+    } else if (m_findCount > 0) {
+        // Later calls answer with the view's own reckoning of its place,
+        // which does not follow the matches: the place is read from the page.
+        m_view->Find(wxString::FromUTF8(text), flags);
+    }
+    if (m_findCount == 0)
+        return {};
+    // The selected match's place: the matches that start before it, plus
+    // one, counted in the text as the search reads it (runs of white space as one).
+    std::string out;
+    RunScript("(function(needle, matchCase){var s = getSelection(), b = document.body;"
+              "if (!b || !s.rangeCount || s.isCollapsed) return 0;"
+              "var a = s.getRangeAt(0), r = document.createRange(); r.setStart(b, 0);"
+              "try { r.setEnd(a.startContainer, a.startOffset); } catch (e) { return 0; }"
+              "var norm = function(t){ t = t.replace(/\\s+/g, ' '); return matchCase ? t : t.toLowerCase(); };"
+              "var before = norm(r.toString()), n = norm(needle); if (!n.length) return 0;"
+              "var count = 0; for (var at = before.indexOf(n); at >= 0; at = before.indexOf(n, at + n.length)) count++;"
+              "return count + 1;})(" +
+                  JsQuote(text) + ", " + (matchCase ? "true" : "false") + ")",
+              &out);
+    const int place = std::atoi(out.c_str());
+    return {m_findCount, place > 0 ? std::min(place, m_findCount) : 0};
 }
 
 void CHtmlEngine::Focus()

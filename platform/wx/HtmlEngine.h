@@ -95,10 +95,17 @@ public:
     void Paste();
     // True when the selection is a range of text (not only a caret).
     bool SelectionIsText();
-    // Highlights the next (or previous) match of `text` from the selection;
-    // an empty text clears the highlight. The number of matches, or -1 when
-    // there is none.
-    int Find(const std::string& text, bool backwards, bool matchCase);
+    // What a search found: how many matches the document holds, and which of
+    // them (from 1, in the document's order) is selected now; 0 when none is.
+    struct CFindResult {
+        int count = 0;
+        int current = 0;
+    };
+    // Selects the next (or previous) match of `text` after the selection,
+    // going round at the end, and highlights every match; a new text (or
+    // case rule, or document) starts a new search. An empty text clears
+    // the highlight and finds nothing.
+    CFindResult Find(const std::string& text, bool backwards, bool matchCase);
     // Gives the document the keyboard focus with a caret in it: where the
     // selection is, or at the start of the body when there is none.
     void Focus();
@@ -133,6 +140,9 @@ private:
     std::string m_pendingUrl;  // asked for before the engine was ready
     std::string m_pendingHtml;
     bool m_pendingIsHtml = false;
+    int m_loads = 0;            // documents loaded so far: a search does not go on into another
+    std::string m_findKey;      // the search going on: its text, case rule and document
+    int m_findCount = 0;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -99,6 +99,7 @@ int WxKeyCode(guint keyval)
     case GDK_KEY_ISO_Left_Tab:
     case GDK_KEY_KP_Tab: return WXK_TAB;
     case GDK_KEY_F1: return WXK_F1;
+    case GDK_KEY_F6: return WXK_F6;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter: return WXK_RETURN;
     case GDK_KEY_Escape: return WXK_ESCAPE;

@@ -7,12 +7,25 @@
 
 #include <cstdio>
 
+#include <functional>
+#include <wx/statbmp.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
+#include "dialogs/DeletedNoteDialogs.h"
+#include "dialogs/DialogOptions.h"
+#include "dialogs/DlgAlarm.h"
+#include "dialogs/TabDialogs.h"
+#include "notes/NotePane.h"
+#include "platform/wx/FlatButton.h"
+#include "platform/wx/Termination.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
+#include "tools/HelpBook.h"
+#include "tools/NoteTitle.h"
 
 namespace {
 
@@ -116,6 +129,133 @@ TEST(Desktop, EndingTheProgramWhileHelpIsOpenOverADialogClosesIt)
     ASSERT_TRUE(WaitForExit(pid, status, 30000)) << "still running";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The dialog the program runs modally now, when it is one of wx's.
+wxDialog* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(w, wxDialog); dialog && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+// The picture a window shows among its children, when it shows one.
+bool ShowsAPicture(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* picture = wxDynamicCast(child, wxStaticBitmap);
+            picture && picture->IsShown() && picture->GetBitmap().IsOk() && picture->GetSize().x >= 16)
+            return true;
+        if (ShowsAPicture(child))
+            return true;
+    }
+    return false;
+}
+
+// Message boxes came up with neither caption nor icon: "Delete note [X]?"
+// looked like any notice. The caption is read as the window manager has it.
+TEST(Desktop, AMessageBoxShowsItsCaptionAndIcon)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Shopping");
+    window.Open();
+    struct Case {
+        const char* caption;
+        std::function<void()> show;
+    } cases[] = {
+        {"Message", [] { ShownTitleBar()->DeleteButton()->Click(); }},
+        {"Error", [] { Ctx().messages.ShowMessage("Unable to open note", "Error", MsgButtons::Ok, MsgIcon::Error); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        bool named = false, pictured = false, looked = false;
+        int tries = 0;
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            named = WindowNames().find("\"" + std::string(c.caption) + "\": (") != std::string::npos;
+            if (!named && ++tries < 50) {
+                look.StartOnce(200);
+                return;
+            }
+            wxDialog* dialog = ModalDialog();
+            pictured = dialog && ShowsAPicture(dialog);
+            looked = true;
+            EndModalDialogs(); // answered Cancel (No)
+        });
+        look.StartOnce(300);
+        c.show();
+        ASSERT_TRUE(PumpUntil([&] { return looked; }, 15000));
+        EXPECT_TRUE(named) << WindowNames();
+        EXPECT_TRUE(pictured) << "the message box shows its icon";
+    }
+    EXPECT_EQ(SidebarTitles(), "Shopping") << "the question was answered No";
+}
+
+// F1 in a dialog opened nothing (only its Help button did), and Escape did
+// not close the help window it opens over the dialog.
+TEST(Desktop, F1InADialogOpensItsHelpAndEscapeClosesIt)
+{
+    SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
+    CWindowFixture window;
+    window.AddStoreNote("Groceries", "<p>milk</p>");
+    window.Open();
+    CAppContext& ctx = Ctx();
+    struct Case {
+        const char* page;
+        std::function<wxDialog*()> make;
+    } cases[] = {
+        {"options.html", [&ctx] { return new CDialogOptions(ctx.mainFrame, ctx); }},
+        {"tabs.html", [&ctx] { return new CDlgTabConfig(ctx.mainFrame, ctx); }},
+        {"deleted_notes.html", [&ctx] { return new CDlgPurgeNotes(ctx.mainFrame, ctx); }},
+        {"alarm.html", [&ctx] { return new CDlgAlarm(ctx.mainFrame, ctx, *ShownPane()->Record()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        wxDialog* dialog = c.make();
+        // Inside the dialog's loop: F1, then (inside help's own loop over the
+        // dialog) Escape once the page shows, then the dialog ends.
+        enum { Waiting, PressedF1, SawPage, PressedEscape, Done } state = Waiting;
+        int ticks = 0;
+        wxTimer steps;
+        steps.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            ++ticks;
+            wxWindow* help = HelpWindow();
+            const bool helpShown = help && help->IsShown();
+            if (state == Waiting && dialog->IsActive()) {
+                wxUIActionSimulator().Char(WXK_F1);
+                state = PressedF1;
+            } else if (state == PressedF1 && ShownHelpPage() == c.page && wxDynamicCast(help, wxTopLevelWindow) &&
+                       wxDynamicCast(help, wxTopLevelWindow)->IsActive()) {
+                state = SawPage;
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+                state = PressedEscape;
+            } else if (state == PressedEscape && !helpShown) {
+                state = Done;
+            }
+            if (state == Done || ticks > 150) {
+                steps.Stop();
+                if (state != Done)
+                    ADD_FAILURE() << "stopped at step " << state << ", help shows \"" << ShownHelpPage() << "\"";
+                EndHelpGrab(); // its loop ends, and the dialog's can
+                if (HelpWindow() && HelpWindow()->IsShown())
+                    HelpWindow()->Close();
+                dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
+            }
+        });
+        steps.Start(100);
+        dialog->ShowModal();
+        steps.Stop();
+        EXPECT_GE(state, SawPage) << "F1 opened the page; help shows " << ShownHelpPage();
+        EXPECT_EQ(state, Done) << "Escape closed the help window";
+        wxWeakRef<wxDialog> alive(dialog);
+        dialog->Destroy();
+        ASSERT_TRUE(PumpUntil([&alive] { return !alive; }, 5000));
+        CloseHelp();
+        SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
+    }
+    CloseHelp();
+    SetHelpBookFolder({});
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // locking, collapsing, priorities, deleting.
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -29,7 +28,7 @@
 namespace {
 
 // Answers the message box the code under test shows, after checking its words.
-class CExpectMessage : public wxExpectModalBase<wxMessageDialog, CExpectMessage> {
+class CExpectMessage : public wxExpectModalBase<CMessageBox, CExpectMessage> {
 public:
     CExpectMessage(std::string text, std::string caption, int answer)
         : m_text(std::move(text)), m_caption(std::move(caption)), m_answer(answer)
@@ -37,10 +36,10 @@ public:
     }
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int OnInvoked(CMessageBox* dialog) const override
     {
-        EXPECT_EQ(std::string(dialog->GetMessage().utf8_str()), m_text);
-        EXPECT_EQ(std::string(dialog->GetCaption().utf8_str()), m_caption);
+        EXPECT_EQ(std::string(dialog->Message().utf8_str()), m_text);
+        EXPECT_EQ(ShownCaption(dialog), m_caption);
         return m_answer;
     }
 

@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/evtloop.h>
+#include <wx/statbmp.h>
 #include <wx/utils.h>
 
 #include <wx/weakref.h>
@@ -247,12 +251,31 @@ void ClearOpenedUrls()
     std::ofstream(std::getenv("QN_OPEN_LOG"), std::ios::trunc);
 }
 
-int CExpectMessageHolding::OnInvoked(wxMessageDialog* dialog) const
+std::string ShownCaption(wxDialog* dialog)
 {
-    const std::string text(dialog->GetMessage().utf8_str());
-    EXPECT_EQ(std::string(dialog->GetCaption().utf8_str()), m_caption) << text;
+    const char* title = gtk_window_get_title(GTK_WINDOW(dialog->GetHandle()));
+    return title ? title : "";
+}
+
+bool HasIcon(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* picture = wxDynamicCast(child, wxStaticBitmap); picture && picture->GetBitmap().IsOk())
+            return true;
+        if (HasIcon(child))
+            return true;
+    }
+    return false;
+}
+
+int CExpectMessageHolding::OnInvoked(CMessageBox* dialog) const
+{
+    const std::string text(dialog->Message().utf8_str());
+    EXPECT_EQ(ShownCaption(dialog), m_caption) << text;
+    EXPECT_TRUE(HasIcon(dialog)) << text;
     for (const std::string& part : m_parts)
         EXPECT_NE(text.find(part), std::string::npos) << "\"" << part << "\" not in: " << text;
+    m_answered = true;
     return m_answer;
 }
 
@@ -305,4 +328,94 @@ void KillIfRunning(pid_t pid)
         ::kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+}
+
+GtkWidget* ShownPopupMenu()
+{
+    GtkWidget* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item && !found; item = item->next) {
+        auto* window = static_cast<GtkWidget*>(item->data);
+        if (gtk_widget_get_mapped(window) && GTK_IS_BIN(window)) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+            if (child && GTK_IS_MENU(child))
+                found = child;
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+namespace {
+
+// The text of the first label inside `widget` (an item with an icon holds
+// its label in a box beside the picture).
+const char* LabelInside(GtkWidget* widget)
+{
+    if (GTK_IS_LABEL(widget))
+        return gtk_label_get_label(GTK_LABEL(widget));
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    const char* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child && !found; child = child->next)
+        found = LabelInside(static_cast<GtkWidget*>(child->data));
+    g_list_free(children);
+    return found;
+}
+
+// The items of a menu with their labels (separators have none).
+std::vector<std::pair<GtkWidget*, std::string>> MenuItems(GtkWidget* menu)
+{
+    std::vector<std::pair<GtkWidget*, std::string>> items;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* item = children; item; item = item->next) {
+        auto* widget = static_cast<GtkWidget*>(item->data);
+        const char* label = GTK_IS_MENU_ITEM(widget) ? LabelInside(widget) : nullptr;
+        if (label && *label) {
+            std::string text = label;
+            text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+            items.emplace_back(widget, text);
+        }
+    }
+    g_list_free(children);
+    return items;
+}
+
+} // namespace
+
+std::string EnabledMenuItems(GtkWidget* menu)
+{
+    std::string out;
+    for (const auto& [widget, label] : MenuItems(menu))
+        if (gtk_widget_is_sensitive(widget))
+            out += (out.empty() ? "" : "|") + label;
+    return out;
+}
+
+bool ChooseMenuItem(GtkWidget* menu, const std::string& label)
+{
+    for (const auto& [widget, text] : MenuItems(menu))
+        if (text == label && gtk_widget_is_sensitive(widget)) {
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), widget, TRUE);
+            return true;
+        }
+    gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+    return false;
+}
+
+std::string ClipboardText()
+{
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+        return {};
+    wxTextDataObject data;
+    return wxTheClipboard->GetData(data) ? std::string(data.GetText().utf8_str()) : std::string();
+}
+
+void PutTextOnClipboard(const std::string& text)
+{
+    wxClipboardLocker lock;
+    ASSERT_TRUE(!!lock);
+    ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text))));
 }

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "platform/wx/MessageBox.h"
 #include "tests/support/TestUtil.h"
 
 class CAlarmList;
@@ -18,6 +18,7 @@ class CMainFrame;
 class CNotePane;
 class CNoteTitle;
 struct CNoteRecord;
+typedef struct _GtkWidget GtkWidget;
 
 // Runs the event loop until `done`, for at most `timeoutMs` stretched by
 // QN_GUI_TIMEOUT_SCALE (4 unless set: a loaded machine is slow); true when done.
@@ -83,26 +84,47 @@ private:
     std::unique_ptr<CPrepared> m_prepared;
 };
 
-// Answers the message box the code under test shows, after checking that its
-// caption is `caption` and its text holds each of `parts`.
-class CExpectMessageHolding : public wxExpectModalBase<wxMessageDialog, CExpectMessageHolding> {
+// The caption a message box shows: the title of its window as the toolkit has it.
+std::string ShownCaption(wxDialog* dialog);
+// The message box carries a picture beside its text (its icon).
+bool HasIcon(wxWindow* window);
+
+// Answers the message box the code under test shows, after checking that the
+// caption it shows is `caption`, that it shows an icon, and that its text
+// holds each of `parts`.
+class CExpectMessageHolding : public wxExpectModalBase<CMessageBox, CExpectMessageHolding> {
 public:
     CExpectMessageHolding(std::string caption, std::vector<std::string> parts, int answer = wxID_OK)
         : m_caption(std::move(caption)), m_parts(std::move(parts)), m_answer(answer)
     {
     }
+    // The message box has been shown and answered.
+    bool Answered() const { return m_answered; }
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override;
+    int OnInvoked(CMessageBox* dialog) const override;
 
 private:
     std::string m_caption;
     std::vector<std::string> m_parts;
     int m_answer;
+    mutable bool m_answered = false;
 };
 
 // Stores a window placement at (x, y), 900 x 600, for the next Open.
 void SavePlacement(CWindowFixture& window, int x, int y);
+
+// The pop-up menu on screen (GTK's menu widget), or none.
+GtkWidget* ShownPopupMenu();
+// The labels of the items of `menu` that can be chosen, joined with "|".
+std::string EnabledMenuItems(GtkWidget* menu);
+// Chooses the item labelled `label` of `menu` as a click does; false (and the
+// menu closed) when it has none or the item cannot be chosen.
+bool ChooseMenuItem(GtkWidget* menu, const std::string& label);
+
+// The clipboard's text; empty when it holds none.
+std::string ClipboardText();
+void PutTextOnClipboard(const std::string& text);
 
 // The lines the fake xdg-open wrote (one per call, its arguments).
 std::vector<std::string> OpenedUrls();

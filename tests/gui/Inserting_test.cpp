@@ -354,6 +354,55 @@ TEST(Inserting, CommandsFollowTheNoteLockAndFindFollowsItsVisibility)
     }
 }
 
+// A table chosen while the note's page loaded again (the dialog runs the
+// event loop meanwhile) went nowhere, without a word.
+TEST(Inserting, AnInsertionThatFindsThePageNotReadySaysSo)
+{
+    CInsertWindow note;
+    CFillDialog<CDlgAddTable> fill([](CDlgAddTable& dialog) {
+        ShownPane()->Load(); // the page loads again while the dialog is up
+        ClickButton(dialog, wxID_OK);
+    });
+    CExpectMessageHolding told("Error", {"table", "loading"});
+    wxTEST_DIALOG(ASSERT_TRUE(note.Run(ID_INSERT_TABLE)), fill, told);
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded));
+    EXPECT_EQ(ShownEngine()->OuterHtml().find("<table"), std::string::npos);
+}
+
+// With two matches, Enter showed "2 matches", then "No matches", then
+// "1 match": the engine's place among the matches was taken for their number.
+TEST(Inserting, FindShowsWhichMatchOfHowManyIsSelected)
+{
+    CInsertWindow note("<p>one cat, two cats</p><p>a dog</p>");
+    ASSERT_TRUE(note.Run(ID_FIND));
+    CFindBar* bar = CFindBar::Of(Ctx());
+    ASSERT_NE(bar, nullptr);
+    bar->SearchEdit()->SetValue("cat");
+    EXPECT_EQ(bar->CountText(), "1 of 2");
+    bar->SearchEdit()->SetFocus();
+    ASSERT_TRUE(PumpUntil([bar] { return wxWindow::FindFocus() == bar->SearchEdit(); }, 3000));
+    struct Step {
+        int modifiers;
+        const char* shown;
+    } steps[] = {{wxMOD_NONE, "2 of 2"},  {wxMOD_NONE, "1 of 2"},  {wxMOD_NONE, "2 of 2"},
+                 {wxMOD_SHIFT, "1 of 2"}, {wxMOD_SHIFT, "2 of 2"}, {wxMOD_SHIFT, "1 of 2"}};
+    wxUIActionSimulator keys;
+    for (const Step& step : steps) {
+        const std::string before = bar->CountText();
+        keys.Char(WXK_RETURN, step.modifiers);
+        EXPECT_TRUE(PumpUntil([&] { return bar->CountText() != before; }, 3000));
+        EXPECT_EQ(bar->CountText(), step.shown) << (step.modifiers ? "Shift+Enter" : "Enter");
+    }
+    bar->SearchEdit()->SetValue("dog");
+    EXPECT_EQ(bar->CountText(), "1 of 1");
+    keys.Char(WXK_RETURN);
+    PumpFor(300);
+    EXPECT_EQ(bar->CountText(), "1 of 1");
+    bar->SearchEdit()->SetValue("bird");
+    EXPECT_EQ(bar->CountText(), "No matches");
+    bar->CloseBar();
+}
+
 TEST(Inserting, FindHighlightsMatchesAndEscapeGivesTheNoteBack)
 {
     CInsertWindow note("<p>Apple pie, apple tart and APPLE juice</p>");
@@ -373,7 +422,7 @@ TEST(Inserting, FindHighlightsMatchesAndEscapeGivesTheNoteBack)
     };
     bar->SearchEdit()->SetValue("apple");
     EXPECT_EQ(bar->Matches(), 3);
-    EXPECT_EQ(bar->CountText(), "3 matches");
+    EXPECT_EQ(bar->CountText(), "1 of 3");
     EXPECT_EQ(selection(), "Apple@0");
     bar->FindAgain(false);
     EXPECT_EQ(selection(), "apple@11");

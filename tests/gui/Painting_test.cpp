@@ -125,14 +125,6 @@ GtkWidget* ShownToplevel(const std::function<bool(GtkWidget*)>& match)
     return found;
 }
 
-GtkWidget* ShownPopupMenu()
-{
-    GtkWidget* window = ShownToplevel([](GtkWidget* w) {
-        return GTK_IS_BIN(w) && gtk_bin_get_child(GTK_BIN(w)) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w)));
-    });
-    return window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
-}
-
 GtkWidget* ShownAboutBox()
 {
     return ShownToplevel([](GtkWidget* w) { return GTK_IS_ABOUT_DIALOG(w); });

@@ -29,6 +29,7 @@
 #include "dialogs/FileChooser.h"
 #include "notes/Cal.h"
 #include "notes/HTMLListBox.h"
+#include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "platform/Clock.h"
 #include "platform/SoundPlayer.h"
@@ -581,6 +582,74 @@ TEST(Reminders, SoundReachesTheAudioDeviceSampleForSample)
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_FALSE(player->Playing());
     }
+}
+
+// Typing "09" into the hour of a daily time gave "0093:54 AM", and Save then
+// kept 3:54 without a word: typed text that did not read was silently put back.
+TEST(Reminders, TypingIntoATimeGivesWhatWasTypedAndSaveRefusesATimeItCannotRead)
+{
+    CTestClock clock(Utc(2026, 3, 4, 3, 54));
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Walk");
+    window.Open();
+    auto* dialog = new CDlgAlarm(window.frame, Ctx(), *ShownPane()->Record());
+    struct CDestroyAtEnd {
+        wxDialog* dialog;
+        ~CDestroyAtEnd() { dialog->Destroy(); }
+    } destroyAtEnd{dialog};
+    Choose(*dialog->TypeChoice(), 2);
+    Tick(*dialog->Weekdays(), 1, true);
+    dialog->Show();
+    wxTextCtrl* daily = dialog->DailyTimeEdit()->Text();
+    ASSERT_EQ(daily->GetValue(), "03:54 AM");
+    // Keys go where the pointer is on a display without a window manager.
+    wxUIActionSimulator keys;
+    keys.MouseMove(daily->GetScreenRect().GetLeftTop() + wxPoint(4, 4));
+    daily->SetFocus();
+    ASSERT_TRUE(PumpUntil([daily] { return wxWindow::FindFocus() == daily; }, 3000));
+    PumpFor(300);
+
+    struct Case {
+        long caret;        // where the user put the caret
+        const char* keys;  // what was typed there
+        const char* shown; // what the field shows then
+    } cases[] = {
+        {1, "09", "09:54 AM"}, // inside the hour: the hour is typed over
+        {3, "30", "09:30 AM"}, // at the start of the minutes
+        {0, "7", "7:30 AM"},   // a one-digit hour, left as typed
+        {0, "11", "11:30 AM"},
+        {7, "p", "11:30 PM"},  // a or p chooses the half of the day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        daily->SetInsertionPoint(c.caret);
+        keys.Text(c.keys);
+        EXPECT_TRUE(PumpUntil([&] { return daily->GetValue() == c.shown; }, 3000)) << daily->GetValue();
+    }
+    Click(*dialog, wxID_OK);
+    const CAlarmRecord* saved = Ctx().alarms.FindAlarm(id);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->m_hour, 23);
+    EXPECT_EQ(saved->m_minute, 30);
+
+    // A time that cannot be: kept as typed, and Save says so and keeps the dialog.
+    dialog->Show();
+    PumpFor(300);
+    keys.MouseMove(daily->GetScreenRect().GetLeftTop() + wxPoint(4, 4));
+    daily->SetFocus();
+    ASSERT_TRUE(PumpUntil([daily] { return wxWindow::FindFocus() == daily; }, 3000));
+    PumpFor(300);
+    daily->SelectAll(); // as entering the field with Tab leaves it: typing starts at the hour
+    keys.Text("13");
+    ASSERT_TRUE(PumpUntil([daily] { return daily->GetValue() == "13:30 PM"; }, 3000)) << daily->GetValue();
+    dialog->OneTimeEdit()->SetFocus(); // leaving the field keeps what was typed
+    PumpFor(200);
+    EXPECT_EQ(daily->GetValue(), "13:30 PM");
+    CExpectMessageHolding refused("Error Message", {"13:30 PM"});
+    wxTEST_DIALOG(Click(*dialog, wxID_OK), refused);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(daily->GetValue(), "13:30 PM");
+    EXPECT_EQ(Ctx().alarms.FindAlarm(id)->m_hour, 23);
 }
 
 TEST(Reminders, PickerFormatsDropTheSeconds)

@@ -13,6 +13,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <filesystem>
+
 #include "app/AppCommands.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
@@ -27,11 +32,17 @@
 #include "platform/wx/HtmlEngine.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
+#include "dialogs/DialogOptions.h"
+#include "dialogs/FolderChooser.h"
+#include "tests/gui/DialogDriving.h"
 #include "tests/gui/GuiTestUtil.h"
+#include "tools/ToolbarSearch.h"
 #include "tools/NoteTitle.h"
 #include "tools/ODrawLBox.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool Shows(const std::string& title)
 {
@@ -134,7 +145,8 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     window.Open();
     CTrayIcon::AssumeAvailable(true);
     Ctx().database.m_settings.m_minimizeOnClose = 1;
-    window.frame->Close(); // the close button
+    // The close button; the first time in this account, the user is told where the window went.
+    wxTEST_DIALOG(window.frame->Close(), CExpectMessageHolding("Message", {"notification area"}).Optional());
     PumpFor(100);
     ASSERT_FALSE(window.Gone());
     EXPECT_FALSE(window.frame->IsShown());
@@ -515,6 +527,173 @@ TEST(Window, AWindowSavedOffScreenComesBackOnScreen)
         EXPECT_TRUE(screen.Intersects(rect)) << rect.x << "," << rect.y;
         EXPECT_GE(rect.y, screen.y) << "the title bar stays reachable";
         EXPECT_LE(rect.y, screen.GetBottom() - 40);
+    }
+}
+
+// A folder of the user's configuration, and a file in it written for a
+// test and removed afterwards.
+class CConfigFile {
+public:
+    CConfigFile(const std::string& name, const std::string& text)
+        : m_path(std::string(std::getenv("XDG_CONFIG_HOME")) + "/" + name)
+    {
+        ::mkdir(std::getenv("XDG_CONFIG_HOME"), 0700);
+        WriteBytes(m_path, text);
+    }
+    ~CConfigFile() { ::unlink(m_path.c_str()); }
+
+private:
+    std::string m_path;
+};
+
+// A stand-in program first on PATH for as long as it lives.
+class CFakeProgram {
+public:
+    CFakeProgram(const std::string& name, const std::string& script) : m_path(std::getenv("PATH"))
+    {
+        const std::string file = m_dir / name;
+        WriteBytes(file, "#!/bin/sh\n" + script);
+        ::chmod(file.c_str(), 0755);
+        ::setenv("PATH", (m_dir.Path() + ":" + m_path).c_str(), 1);
+    }
+    ~CFakeProgram() { ::setenv("PATH", m_path.c_str(), 1); }
+
+private:
+    CTempDir m_dir;
+    std::string m_path;
+};
+
+// What went wrong was not said: a link the desktop could not open, External
+// Edit with no editor, a storage folder that could not be remembered.
+TEST(Window, FailuresOfTheDesktopAreToldWithTheirReason)
+{
+    CWindowFixture other;
+    other.AddStoreNote("Elsewhere");
+    CWindowFixture window;
+    window.AddStoreNote("Links", "<p><a id=\"web\" href=\"https://example.com/page\">web</a></p>");
+    window.Open();
+    const std::string otherStore = other.Store();
+    other.PreparedStore();
+
+    {
+        SCOPED_TRACE("a link xdg-open cannot open");
+        CFakeProgram failing("xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        CExpectMessageHolding told("Error", {"https://example.com/page", "no method available"});
+        wxTEST_DIALOG(
+            {
+                ASSERT_TRUE(ShownEngine()->RunScript(
+                    "document.getElementById('web').dispatchEvent(new MouseEvent('click', {bubbles: true}))"));
+                EXPECT_TRUE(PumpUntil([&told] { return told.Answered(); }, 10000));
+            },
+            told);
+    }
+    {
+        SCOPED_TRACE("External Edit without a program for text");
+        CConfigFile mime("mimeapps.list", "[Removed Associations]\ntext/plain=vim.desktop;\n"
+                                          "[Default Applications]\ntext/plain=quillnote-none.desktop\n");
+        PumpFor(500);
+        CExpectMessageHolding told("Error", {"text/plain"});
+        wxWindow* external = ShownTitleBar()->FindWindow(CNoteTitle::IdExternal);
+        ASSERT_NE(external, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, CNoteTitle::IdExternal);
+        click.SetEventObject(external);
+        wxTEST_DIALOG(external->ProcessWindowEvent(click), told);
+    }
+    {
+        SCOPED_TRACE("a storage folder that cannot be remembered");
+        // The configuration folder is a file: nothing can be written in it.
+        const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote";
+        fs::remove_all(config);
+        WriteBytes(config, "not a folder");
+        SetFolderChooser([&](const std::string&) { return std::optional<std::string>(otherStore); });
+        CFillDialog<CDialogOptions> options([](CDialogOptions& dialog) {
+            ClickButton(dialog, CDialogOptions::IDC_BROWSE_PATH);
+            ClickButton(dialog, wxID_OK);
+        });
+        CExpectMessageHolding told("Error", {otherStore, config});
+        wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options, told);
+        SetFolderChooser({});
+        fs::remove(config);
+        EXPECT_EQ(Ctx().database.StorageFolder(), otherStore) << "the notes there are open all the same";
+    }
+}
+
+// Linux words and defaults: the autostart box spoke of Windows, and the
+// default font, which Linux does not have, left the font boxes blank.
+TEST(Window, TheOptionsSpeakOfThisDesktopAndShowTheFontInUse)
+{
+    const CommandResult match = RunCommand("fc-match -f '%{family[0]}' Verdana");
+    ASSERT_EQ(match.status, 0);
+    const std::string substitute = match.out;
+    ASSERT_FALSE(substitute.empty());
+    CWindowFixture window;
+    window.AddStoreNote("Fonts", "<p>text</p>");
+    window.Open();
+    ASSERT_EQ(Ctx().database.m_settings.m_fontName, "Verdana");
+    CFillDialog<CDialogOptions> options([&substitute](CDialogOptions& dialog) {
+        auto* startup = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDialogOptions::IDC_STARTUP));
+        ASSERT_NE(startup, nullptr);
+        EXPECT_EQ(startup->GetLabel(), "Start Quillnote when I log in");
+        auto* font = dynamic_cast<wxChoice*>(dialog.FindWindow(CDialogOptions::IDC_FONT));
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(std::string(font->GetStringSelection().utf8_str()), substitute);
+        ClickButton(dialog, wxID_OK);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
+    EXPECT_EQ(Ctx().database.m_settings.m_fontName, "Verdana") << "saved untouched, the setting stays";
+
+    // The toolbar's font box, with the caret in the note.
+    ShownPane()->m_view->Focus();
+    wxComboBox* box = Ctx().toolbar->FontNameBox();
+    EXPECT_TRUE(PumpUntil([&] { return std::string(box->GetValue().utf8_str()) == substitute; }, 5000))
+        << std::string(box->GetValue().utf8_str());
+}
+
+// Closing the window hid it in the notification area without a word, the
+// first time too; and on a desktop without one, closing left the program
+// running with no window and no icon to come back from.
+TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
+{
+    fs::remove(std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote/config.ini");
+    {
+        CWindowFixture window;
+        window.AddStoreNote("Hidden");
+        window.Open();
+        ASSERT_EQ(Ctx().database.m_settings.m_minimizeOnClose, 1) << "the default";
+        CTrayIcon::AssumeAvailable(true);
+        CExpectMessageHolding told("Message", {"notification area"});
+        wxTEST_DIALOG(window.frame->Close(), told);
+        EXPECT_FALSE(window.frame->IsShown());
+        window.frame->RestoreFromTray(false);
+        PumpFor(300);
+        window.frame->Close(); // told once: no message now
+        PumpFor(100);
+        EXPECT_FALSE(window.Gone());
+        EXPECT_FALSE(window.frame->IsShown());
+        window.Close();
+        // Remembered after a restart too.
+        window.Open();
+        PumpFor(300);
+        window.frame->Close();
+        PumpFor(100);
+        EXPECT_FALSE(window.frame->IsShown());
+        window.Close();
+        CTrayIcon::AssumeAvailable(false);
+    }
+    {
+        CWindowFixture window;
+        window.AddStoreNote("Quits");
+        SavePlacement(window, 50, 60);
+        window.Open();
+        CTrayIcon::AssumeAvailable(false);
+        window.frame->SetSize(940, 610);
+        PumpFor(300);
+        const wxRect placed = window.frame->GetRect();
+        window.frame->Close();
+        EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000)) << "closing quits";
+        window.frame = nullptr;
+        const CSettings& saved = window.PreparedStore().m_settings;
+        EXPECT_EQ(wxRect(saved.m_posX, saved.m_posY, saved.m_width, saved.m_height), placed) << "after saving";
     }
 }
 

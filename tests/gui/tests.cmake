@@ -14,7 +14,7 @@ add_dependencies(gui_tests quillnote)
 # WebKit engines starting at once on two loaded cores made a load now and
 # then miss its end.
 # The Desktop suite has a window manager on its display, as a desktop has.
-foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop Organising NoteTools Reminders
+foreach(suite Editing Keyboard Formatting Inserting Window Process Painting Desktop Organising NoteTools Reminders Commands
               Watching Privacy)
   set(filter "${suite}.*")
   if(suite STREQUAL "Keyboard")
