@@ -3,7 +3,7 @@
 # Runs apt-get as root (through sudo when started as another user); does
 # nothing when every package is already there.
 set -eu
-PACKAGES="build-essential cmake ninja-build pkg-config git
+PACKAGES="build-essential cmake ninja-build pkg-config git ccache
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   zlib1g-dev libminizip-dev libturbojpeg0-dev libjpeg-dev libcurl4-openssl-dev libsdl2-dev libicu-dev libfontconfig-dev
   nlohmann-json3-dev libcli11-dev

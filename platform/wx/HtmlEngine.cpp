@@ -1,9 +1,12 @@
 #include "platform/wx/HtmlEngine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <wx/app.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 #include <wx/webview.h>
 #include <wx/window.h>
 
@@ -194,6 +197,7 @@ CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
         if (alive.lock() && *alive.lock() && m_events.focused)
             m_events.focused();
     });
+    WatchFirstPage();
     KeepToLocalFiles(m_view, [this, alive] {
         if (!alive.lock() || !*alive.lock())
             return;
@@ -228,6 +232,28 @@ std::string CHtmlEngine::DescribeLoad() const
            (m_loading ? ", loading " + m_expectUrl : ", not loading") +
            (m_inLoadHandler ? ", in its load handler" : "") + ", the view at " +
            ToUtf8(m_view->GetCurrentURL()) + (m_view->IsBusy() ? " (busy)" : "");
+}
+
+void CHtmlEngine::WatchFirstPage()
+{
+    // On a loaded machine the engine's first page now and then never comes
+    // (its web process started too late for it): asked for again, it does.
+    constexpr int kWaitMs = 8000;
+    constexpr int kTries = 3;
+    std::weak_ptr<bool> alive = m_alive;
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [this, alive, timer](wxTimerEvent&) {
+        timer->Stop();
+        if (alive.lock() && *alive.lock() && !m_ready && m_blankTries < kTries) {
+            ++m_blankTries;
+            std::fprintf(stderr, "quillnote: the editor's first page did not come; asking again\n");
+            m_view->LoadURL("about:blank");
+            WatchFirstPage();
+        }
+        // Nothing owns the timer: it goes once its event is over.
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(kWaitMs);
 }
 
 int CHtmlEngine::ScriptDepth()

@@ -127,6 +127,8 @@ private:
     void FinishLoad(const std::string& url);
     static std::string CommandScript(const std::string& name, const std::string& value, bool onlyWhenEnabled);
     void StartPending();
+    // Asks for the first blank page again while it has not come.
+    void WatchFirstPage();
 
     wxWebView* m_view = nullptr;
     CHtmlEngineEvents m_events;
@@ -144,6 +146,7 @@ private:
     std::string m_findKey;      // the search going on: its text, case rule and document
     int m_findCount = 0;
     std::shared_ptr<bool> m_alive;
+    int m_blankTries = 0; // loads of the first blank page asked for again
 };
 
 // Done once before the first engine: points wxWidgets at its WebKit
