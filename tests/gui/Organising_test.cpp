@@ -30,6 +30,7 @@
 #include "dialogs/StartupLink.h"
 #include "dialogs/TabDialogs.h"
 #include "dialogs/TagDialogs.h"
+#include "notes/Cal.h"
 #include "notes/HTMLListBox.h"
 #include "notes/NoteTab.h"
 #include "platform/Clock.h"
@@ -819,14 +820,15 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     ASSERT_TRUE(other.PreparedStore().WriteSettings());
     CWindowFixture window;
     const long long reminded = window.AddStoreNote("Here");
-    // A reminder here on the 10th of this month; none in the other store.
-    const time_t now = window.PreparedStore().Clock().Now();
+    // A reminder here two days from now (never missed while the test runs);
+    // none in the other store.
+    const time_t later = window.PreparedStore().Clock().Now() + 2 * 86400;
     struct tm day {};
-    localtime_r(&now, &day);
-    day.tm_mday = 10;
+    localtime_r(&later, &day);
     day.tm_hour = 12;
     day.tm_min = day.tm_sec = 0;
     day.tm_isdst = -1;
+    const int remindedDay = day.tm_mday;
     auto alarm = std::make_unique<CAlarmRecord>();
     alarm->m_noteId = reminded;
     alarm->m_eventType = CAlarmRecord::EventOneTime;
@@ -835,13 +837,17 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     ASSERT_TRUE(window.PreparedAlarms().InsertAlarm(std::move(alarm)));
     ASSERT_TRUE(window.PreparedAlarms().SaveAlarms());
     window.Open();
+    // The calendar shows the reminder's month.
+    Ctx().calendar->SetDate(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day.tm_mday),
+                                       static_cast<wxDateTime::Month>(day.tm_mon), day.tm_year + 1900));
+    dynamic_cast<CCal*>(Ctx().calendar)->RefreshDayStates();
     const std::string otherStore = other.Store();
     other.AddStoreNote("Elsewhere too"); // written to the files now
-    auto tenthIsBold = [] {
-        const wxCalendarDateAttr* attr = Ctx().calendar->GetAttr(10);
+    auto remindedDayIsBold = [remindedDay] {
+        const wxCalendarDateAttr* attr = Ctx().calendar->GetAttr(static_cast<size_t>(remindedDay));
         return attr && attr->HasFont() && attr->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
     };
-    ASSERT_TRUE(tenthIsBold());
+    ASSERT_TRUE(remindedDayIsBold());
     const wxColour ownColour = Ctx().sidebar->GetBackgroundColour();
 
     auto switchTo = [&window](const std::string& from, const std::string& to) {
@@ -863,7 +869,7 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     EXPECT_EQ(Ctx().database.StorageFolder(), otherStore);
     EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Elsewhere|Elsewhere too" && ShownNoteLoaded(); }))
         << SidebarTitles();
-    EXPECT_FALSE(tenthIsBold()) << "the old store's reminder day";
+    EXPECT_FALSE(remindedDayIsBold()) << "the old store's reminder day";
     EXPECT_EQ(Ctx().sidebar->GetBackgroundColour(), wxColour(209, 219, 239));
     const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote/config.ini";
     const std::string text = DecodeUtf16File(ReadBytes(config)) + ReadBytes(config);
@@ -876,7 +882,7 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     // And back: the first store remembers the other one, but it is open.
     switchTo(otherStore, window.Store());
     EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Here" && ShownNoteLoaded(); })) << SidebarTitles();
-    EXPECT_TRUE(tenthIsBold());
+    EXPECT_TRUE(remindedDayIsBold());
     EXPECT_EQ(Ctx().sidebar->GetBackgroundColour(), ownColour);
     CFillDialog<CDialogOptions> look([&window](CDialogOptions& dialog) {
         EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDialogOptions::IDC_NOTE_PATH))->GetValue(),
