@@ -1,5 +1,6 @@
 list(APPEND QN_CORE_SOURCES
   platform/ClockPosix.cpp
+  platform/ConnectionPosix.cpp
   platform/LargeBlocksPosix.cpp
   platform/SharedLibraryPosix.cpp
   platform/SlotPool.cpp
