@@ -217,7 +217,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
                 return int(ExitFailed);
             CNoteDatabase& db = *store;
             for (const std::string& name : PurgeBinFiles(db, CollectBinFiles(db)))
-                std::cout << name << '\n';
+                std::cout << EscapeControls(name) << '\n'; // a name is anyone's: no terminal escapes
             return int(ExitOk);
         };
     });
