@@ -154,7 +154,10 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
                 return rc;
             if (!ctx.LockStore())
                 return int(ExitFailed);
+            // Not LoadStoreToChange: a database that cannot be read is what a recovery is for.
             CNoteDatabase& db = ctx.LoadStore();
+            if (!RefuseLinkedFolders(db))
+                return int(ExitFailed);
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());
             ctx.loadFailed = false; // the database that could not be read has been rebuilt

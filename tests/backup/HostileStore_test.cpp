@@ -35,8 +35,9 @@ TEST(HostileStore, ALinkedHtmlOrBinFolderIsRefusedAndItsTargetKept)
         fs::remove_all(store.dir / linked);
         fs::create_directory_symlink(victim.Path(), store.dir / linked);
         const std::string db = ReadBytes(store.dir / "Quillnote.db");
+        // recover once rebuilt the database from the pages of the folder the link led to.
         for (const std::string& args : std::vector<std::string>{"purge 1214000000 --yes", "purge-files --yes", "new",
-                                       "backup --to " + ShellQuote(store.dir.Path() + ".zip")}) {
+                                       "recover --yes", "backup --to " + ShellQuote(store.dir.Path() + ".zip")}) {
             CommandResult r = store.Run(args);
             EXPECT_EQ(r.status, 3) << linked << ": " << args;
             EXPECT_NE(r.err.find("is not a real folder"), std::string::npos) << r.err;
