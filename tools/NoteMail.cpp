@@ -100,7 +100,8 @@ MailRequest ComposeNoteMail(int format, const std::string& title, const std::str
 
 std::string SafeFileName(std::string_view name)
 {
-    std::string out(name);
+    // Desktops and mail programs show names as UTF-8.
+    std::string out = ValidUtf8(name);
     for (char& c : out)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '_';

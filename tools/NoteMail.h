@@ -38,8 +38,9 @@ void AddLinkedFiles(MailRequest& request, std::string_view source, const std::st
 MailRequest ComposeNoteMail(int format, const std::string& title, const std::string& source,
                             const std::string& bodyText, const std::string& notePath, const std::string& binFolder);
 
-// A name a file can be given in a folder: `name` with '/' and control
-// characters replaced by '_', "." and ".." and an empty name made "_".
+// A name a file can be given in a folder: `name` in UTF-8 (ValidUtf8), with
+// '/' and control characters replaced by '_', "." and ".." and an empty name
+// made "_".
 std::string SafeFileName(std::string_view name);
 
 // What xdg-email is given for `request` once its attachments lie at
