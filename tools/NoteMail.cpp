@@ -2,9 +2,12 @@
 
 #include <stdlib.h>
 
+#include <gumbo.h>
+
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "platform/Spawn.h"
 #include "platform/TextCodec.h"
@@ -12,23 +15,71 @@
 
 namespace {
 
-constexpr std::string_view kLinkStart = "a href=\"bin/";
-
-// The characters of an attribute value that HTML writes as entities.
-std::string DecodeEntities(std::string text)
-{
-    ReplaceAll(text, "&quot;", "\"");
-    ReplaceAll(text, "&lt;", "<");
-    ReplaceAll(text, "&gt;", ">");
-    ReplaceAll(text, "&#39;", "'");
-    ReplaceAll(text, "&amp;", "&");
-    return text;
-}
-
 bool LeavesFolder(std::string_view name)
 {
     return name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
            name == "." || name == "..";
+}
+
+// The stored name an attribute value gives when it leads into the note's
+// files folder ("bin/<name>" or "./bin/<name>", relative to the note page,
+// as a browser resolves it), %XX escapes decoded; empty when it leads
+// elsewhere. The parser has decoded the value's entities already.
+std::string BinFileOf(std::string_view value)
+{
+    // A browser strips blanks around a URL and never asks for the query or fragment.
+    constexpr std::string_view kBlanks = " \t\n\f\r";
+    const size_t first = value.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    value = value.substr(first, value.find_last_not_of(kBlanks) - first + 1);
+    value = value.substr(0, value.find_first_of("?#"));
+    if (value.starts_with("./"))
+        value.remove_prefix(2);
+    if (!value.starts_with("bin/"))
+        return {};
+    std::string stored = PercentDecode(value.substr(4));
+    return LeavesFolder(stored) ? std::string() : stored;
+}
+
+// Every href and src of the page that leads into the note's files folder,
+// in the order of the page, found by an HTML parser as a browser finds them:
+// any attribute order, quoted either way or not at all, entities decoded,
+// nothing inside comments or other attributes. A src inside a link to such
+// a file (a picture shown by its thumbnail) is that file's, not one of its own.
+std::vector<std::string> BinFilesOfPage(std::string_view page)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // the page's faults are not wanted, only its tree
+    GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
+    std::vector<std::string> found;
+    if (!output)
+        return found;
+    // Depth first, children in order; a hostile page nests deeper than the stack goes.
+    std::vector<std::pair<const GumboNode*, bool>> pending{{output->root, false}};
+    while (!pending.empty()) {
+        auto [node, inBinLink] = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+            continue;
+        const GumboElement& element = node->v.element;
+        bool linksBin = false;
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            const std::string_view name = attribute->name;
+            if (name != "href" && (name != "src" || inBinLink))
+                continue;
+            std::string stored = BinFileOf(attribute->value);
+            if (stored.empty())
+                continue;
+            linksBin = linksBin || (name == "href" && element.tag == GUMBO_TAG_A);
+            found.push_back(std::move(stored));
+        }
+        for (unsigned i = element.children.length; i-- > 0;)
+            pending.emplace_back(static_cast<const GumboNode*>(element.children.data[i]), inBinLink || linksBin);
+    }
+    gumbo_destroy_output(&options, output);
+    return found;
 }
 
 } // namespace
@@ -53,25 +104,10 @@ std::string JoinedNoteSource(std::string_view fileBytes)
 
 void AddLinkedFiles(MailRequest& request, std::string_view source, const std::string& binFolder)
 {
-    // The page in pieces between '<' and '>': a link is one piece.
-    size_t pos = 0;
-    while (pos < source.size()) {
-        const size_t end = source.find_first_of("<>", pos);
-        const std::string_view piece = source.substr(pos, end == std::string_view::npos ? end : end - pos);
-        pos = end == std::string_view::npos ? source.size() : end + 1;
-        const std::string lower = ToLowerAscii(piece);
-        const size_t at = lower.find(kLinkStart);
-        if (at == std::string::npos)
-            continue;
-        // The link's value runs to its closing quote, wherever the tag's
-        // other attributes stand.
-        const size_t from = at + kLinkStart.size();
-        const size_t quote = piece.find('"', from);
-        if (quote == std::string_view::npos)
-            continue;
-        const std::string stored = PercentDecode(DecodeEntities(std::string(piece.substr(from, quote - from))));
+    for (const std::string& stored : BinFilesOfPage(source)) {
+        // Stored names are "<NoteId>_<the inserted file's name>".
         const size_t underscore = stored.find('_');
-        if (underscore == std::string::npos || LeavesFolder(stored))
+        if (underscore == std::string::npos)
             continue;
         request.m_paths.push_back(binFolder + "/" + stored);
         request.m_names.push_back(stored.substr(underscore + 1));

@@ -124,6 +124,40 @@ TEST(NoteMail, LinkedFilesAreAttachedUnderTheirOwnNames)
     }
 }
 
+// Links the engine did not write itself (a page made elsewhere, pasted HTML)
+// were missed: another attribute before href, single quotes, no quotes, a
+// picture shown by src. The page is read as a browser reads it.
+TEST(NoteMail, FilesAreFoundAsABrowserReadsThePage)
+{
+    const std::string bin = "/store/html/bin";
+    struct Case {
+        const char* page;
+        std::vector<std::string> names; // each at bin + "/17_" + name
+    } cases[] = {
+        {"<a title=\"x\" href=\"bin/17_a.pdf\">r</a>", {"a.pdf"}},
+        {"<a href='bin/17_a.pdf'>r</a>", {"a.pdf"}},
+        {"<a href=bin/17_a.pdf>r</a>", {"a.pdf"}},
+        {"<a\nclass=x\thref = \"bin/17_a.pdf\">r</a>", {"a.pdf"}},
+        {"<a title='say \"hi\" > there' href=\"bin/17_a.pdf\">r</a>", {"a.pdf"}},
+        {"<a href=\"bin/17_a&amp;b.jpg\">r</a><a href=\"bin/17_c&#38;d.jpg\">r</a>", {"a&b.jpg", "c&d.jpg"}},
+        {"<img src=\"bin/17_p.png\"><IMG SRC='bin/17_q.gif'>", {"p.png", "q.gif"}},
+        {"<a href=\"./bin/17_a.pdf\">r</a>", {"a.pdf"}},
+        {"<p title=\"<a href='bin/17_no.pdf'>\">text</p><!-- <a href=\"bin/17_no.pdf\"> -->", {}},
+        {"<a href=\"http://example.org/bin/17_no.pdf\">r</a><a data-x=\"bin/17_no.pdf\">r</a>", {}},
+        // A picture shown by its thumbnail inside a link to it is its one file.
+        {"<a href=\"bin/17_big.jpg\"><img src=\"bin/17_thm_big.jpg\"></a>", {"big.jpg"}},
+    };
+    for (const Case& c : cases) {
+        MailRequest request;
+        AddLinkedFiles(request, c.page, bin);
+        std::vector<std::string> paths;
+        for (const std::string& name : c.names)
+            paths.push_back(bin + "/17_" + name);
+        EXPECT_EQ(request.m_paths, paths) << c.page;
+        EXPECT_EQ(request.m_names, c.names) << c.page;
+    }
+}
+
 TEST(NoteMail, EachFormatSetsTheBodyAndTheNoteAttachment)
 {
     const std::string source = "<html><body><b>Hi</b><a href=\"bin/5_plan.odt\">plan</a></body></html>";
