@@ -13,6 +13,7 @@ list(APPEND QN_CORE_SOURCES
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
   platform/StoreLockPosix.cpp
+  platform/TempFoldersPosix.cpp
   platform/FolderWatchLinux.cpp
   platform/StampingFileSystem.cpp
   platform/TextCodec.cpp

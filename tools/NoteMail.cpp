@@ -1,19 +1,24 @@
 #include "tools/NoteMail.h"
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <gumbo.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "platform/FileSystem.h"
 #include "platform/Spawn.h"
+#include "platform/TempFolders.h"
 #include "platform/TextCodec.h"
 #include "store/StoreUrl.h"
 
 namespace {
+
+constexpr const char* kMailStagingPrefix = "quillnote-mail-";
 
 bool LeavesFolder(std::string_view name)
 {
@@ -115,10 +120,12 @@ void AddLinkedFiles(MailRequest& request, std::string_view source, const std::st
 }
 
 MailRequest ComposeNoteMail(int format, const std::string& title, const std::string& source,
-                            const std::string& bodyText, const std::string& notePath, const std::string& binFolder)
+                            const std::string& bodyText, const std::string& notePath, const std::string& binFolder,
+                            const std::string& storeFolder)
 {
     MailRequest request;
     request.m_subject = title;
+    request.m_storeFolder = storeFolder;
     if (format == MailPlainText) {
         request.m_body = bodyText;
     } else if (format == MailHtml) {
@@ -156,15 +163,53 @@ std::vector<std::string> XdgEmailArguments(const MailRequest& request, const std
     return args;
 }
 
-std::vector<std::string> StageAttachments(const MailRequest& request, const std::string& tempRoot, std::string& error)
+namespace {
+
+// Copies the open file `from` to the new file `to`, piece by piece.
+bool CopyOpenFile(IFileHandle& from, const std::string& to)
+{
+    IFileSystem& fs = DefaultFileSystem();
+    std::unique_ptr<IFileHandle> out = fs.OpenFile(to, FileOpen::CreateNew);
+    if (!out)
+        return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        size_t got = 0;
+        if (!from.Read(buffer.data(), buffer.size(), got) || (got > 0 && !out->Write(buffer.data(), got))) {
+            (void)out->Close();
+            (void)fs.RemoveFile(to);
+            return false;
+        }
+        if (got == 0)
+            break;
+    }
+    if (!out->Close()) {
+        (void)fs.RemoveFile(to);
+        return false;
+    }
+    return true;
+}
+
+// `path` relative to `folder`, or empty when it does not lie below it.
+std::string RelativeTo(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+        path[folder.size()] != '/')
+        return {};
+    return path.substr(folder.size() + 1);
+}
+
+} // namespace
+
+bool StageAttachments(const MailRequest& request, const std::string& tempRoot, CStagedMail& staged,
+                      std::string& error)
 {
     namespace fs = std::filesystem;
-    std::string pattern = tempRoot + "/quillnote-mail-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        error = "cannot make a folder in " + tempRoot;
-        return {};
-    }
-    const fs::path folder(pattern);
+    staged = {};
+    staged.folder = MakePrivateTempFolder(tempRoot, kMailStagingPrefix, error);
+    if (staged.folder.empty())
+        return false;
+    const fs::path folder(staged.folder);
     std::set<std::string> used;
     // A name given twice goes into a numbered subfolder, so that both keep it.
     auto placeFor = [&](const std::string& name) {
@@ -177,18 +222,20 @@ std::vector<std::string> StageAttachments(const MailRequest& request, const std:
         }
         return place;
     };
-    std::vector<std::string> paths;
+    const std::string store = request.m_storeFolder.empty() ? std::string() : AbsolutePath(request.m_storeFolder);
     for (size_t i = 0; i < request.m_paths.size(); ++i) {
-        const std::string& from = request.m_paths[i];
-        const std::string name = i < request.m_names.size() ? request.m_names[i] : fs::path(from).filename().string();
+        // Only the store's own regular files, reached through no link: a
+        // link in the bin folder may lead to anything the user can read.
+        const std::string relative = RelativeTo(store, AbsolutePath(request.m_paths[i]));
+        std::unique_ptr<IFileHandle> from = relative.empty() ? nullptr : OpenFileBelow(store, relative);
+        if (!from)
+            continue;
+        const std::string name =
+            i < request.m_names.size() ? request.m_names[i] : std::string(LastPathComponent(request.m_paths[i]));
         const fs::path to = placeFor(name);
-        std::error_code ec;
-        fs::create_hard_link(from, to, ec);
-        if (ec) {
-            ec.clear();
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        }
-        paths.push_back(ec ? from : to.string());
+        // A copy, not a link to the store's file: the mail program may change what it is handed.
+        if (CopyOpenFile(*from, to.string()))
+            staged.paths.push_back(to.string());
     }
     if (request.m_hasHtmlBody) {
         const fs::path to = placeFor(request.m_subject + ".htm");
@@ -196,19 +243,16 @@ std::vector<std::string> StageAttachments(const MailRequest& request, const std:
         std::string page = request.m_htmlBody;
         if (ToLowerAscii(page).find("charset") == std::string::npos)
             page = "<meta charset=\"utf-8\">" + page;
-        FILE* f = std::fopen(to.c_str(), "wb");
-        const bool ok = f && std::fwrite(page.data(), 1, page.size(), f) == page.size();
-        if (f && std::fclose(f) != 0) {
-            error = "cannot write " + to.string();
-            return {};
+        std::unique_ptr<IFileHandle> out = DefaultFileSystem().OpenFile(to.string(), FileOpen::CreateNew);
+        if (!out || !out->Write(page.data(), page.size()) || !out->Close()) {
+            error = "cannot write " + to.string() + ": " + DefaultFileSystem().LastError();
+            (void)DefaultFileSystem().RemoveTree(staged.folder);
+            staged = {};
+            return false;
         }
-        if (!ok) {
-            error = "cannot write " + to.string();
-            return {};
-        }
-        paths.push_back(to.string());
+        staged.paths.push_back(to.string());
     }
-    return paths;
+    return true;
 }
 
 bool SendWithMailProgram(const MailRequest& request, const std::string& program, const std::string& tempRoot,
@@ -218,11 +262,30 @@ bool SendWithMailProgram(const MailRequest& request, const std::string& program,
         error = program + " is not installed";
         return false;
     }
-    std::vector<std::string> attach;
-    if (!request.m_paths.empty() || request.m_hasHtmlBody) {
-        attach = StageAttachments(request, tempRoot, error);
-        if (attach.empty())
-            return false;
-    }
-    return SpawnDetached(program, XdgEmailArguments(request, attach), error);
+    CStagedMail staged;
+    if ((!request.m_paths.empty() || request.m_hasHtmlBody) && !StageAttachments(request, tempRoot, staged, error))
+        return false;
+    // Once the mail program has taken the files, their copies go; a program
+    // that ends before that leaves them to the next start.
+    std::function<void()> removeStaged;
+    if (!staged.folder.empty())
+        removeStaged = [folder = staged.folder] { (void)DefaultFileSystem().RemoveTree(folder); };
+    if (SpawnDetached(program, XdgEmailArguments(request, staged.paths), error, removeStaged))
+        return true;
+    if (removeStaged)
+        removeStaged();
+    return false;
+}
+
+std::string MailStagingRoot()
+{
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return "/tmp";
+}
+
+void RemoveStaleMailStaging(const std::string& tempRoot)
+{
+    RemoveOwnTempFolders(tempRoot, kMailStagingPrefix);
 }
