@@ -103,6 +103,8 @@ int RunRestore(CliContext& ctx, const std::string& archive)
     if (!ctx.LockStore())
         return ExitFailed;
     CNoteDatabase& db = ctx.LoadStore();
+    if (!RefusePendingRestore(db))
+        return ExitFailed;
     CRestoreResult result;
     {
         CTerminalProgress progress;
@@ -156,7 +158,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
                 return int(ExitFailed);
             // Not LoadStoreToChange: a database that cannot be read is what a recovery is for.
             CNoteDatabase& db = ctx.LoadStore();
-            if (!RefuseLinkedFolders(db))
+            if (!RefusePendingRestore(db) || !RefuseLinkedFolders(db))
                 return int(ExitFailed);
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());

@@ -6,6 +6,7 @@ list(APPEND QN_CORE_SOURCES
   platform/SlotPool.cpp
   platform/SpawnPosix.cpp
   platform/FileSystemPosix.cpp
+  platform/FileLockPosix.cpp
   platform/FileHandlePosix.cpp
   platform/FileTimesLinux.cpp
   platform/LocaleFormatsPosix.cpp
