@@ -153,6 +153,19 @@ TEST(RestoreJournal, AJournalWhoseProcessNumberWasReusedIsFinishedFirst)
     WriteBytes(staging + "/html/1300000001.htm", "restored page");
     WriteBytes(dir / "Quillnote.restore", "staging=" + fs::path(staging).filename().string() +
                                               "\nQuillnote.db\nhtml/1300000001.htm\n");
+    // While another program holds the store, a reader says what it sees and
+    // keeps what the restore needs: its journal and its staged files.
+    {
+        const int lock = open((dir / "Quillnote.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        const CommandResult r = RunCommand(Cli(dir.Path(), "info"));
+        close(lock);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("part from the backup and part from before"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(dir / "Quillnote.restore"));
+        EXPECT_TRUE(fs::exists(staging + "/Quillnote.db"));
+    }
     struct Step {
         const char* args;
         const char* told; // on stderr, or empty
