@@ -55,7 +55,8 @@ bool CRestoreJournal::Write(IFileSystem& fs, const std::string& storage, const s
     const std::string written = TemporaryNameFor(journal);
     if (!fs.WriteFileAtomic(written, text))
         return false;
-    if (m_lock.TryLock(written) != CFileLock::Result::Taken || fs.Rename(written, journal) != IFileSystem::Renamed::Done) {
+    if (m_lock.TryLock(written) != CFileLock::Result::Taken ||
+        fs.Rename(written, journal) != IFileSystem::Renamed::Done) {
         m_lock.Release();
         (void)fs.RemoveFile(written);
         return false;

@@ -1,10 +1,13 @@
 #include "tools/NoteMail.h"
 
-#include <cstdlib>
-#include <gumbo.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -51,39 +54,48 @@ std::string BinFileOf(std::string_view value)
 // in the order of the page, found by an HTML parser as a browser finds them:
 // any attribute order, quoted either way or not at all, entities decoded,
 // nothing inside comments or other attributes. A src inside a link to such
-// a file (a picture shown by its thumbnail) is that file's, not one of its own.
+// a file (a picture shown by its thumbnail) is that file's, not one of its
+// own. Like a browser, the parser takes elements only so deep (256), so a
+// hostile page cannot make it work for long.
 std::vector<std::string> BinFilesOfPage(std::string_view page)
 {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the page's faults are not wanted, only its tree
-    GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
     std::vector<std::string> found;
-    if (!output)
+    if (page.empty() || page.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return found;
-    // Depth first, children in order; a hostile page nests deeper than the stack goes.
-    std::vector<std::pair<const GumboNode*, bool>> pending{{output->root, false}};
+    constexpr int kOptions = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8", kOptions), xmlFreeDoc);
+    if (!doc)
+        return found;
+    // Depth first, children in order, without recursion.
+    std::vector<std::pair<const xmlNode*, bool>> pending;
+    for (const xmlNode* child = doc->children; child; child = child->next)
+        pending.emplace_back(child, false);
+    std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {
         auto [node, inBinLink] = pending.back();
         pending.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        if (node->type != XML_ELEMENT_NODE)
             continue;
-        const GumboElement& element = node->v.element;
+        const std::string_view tag = reinterpret_cast<const char*>(node->name);
         bool linksBin = false;
-        for (unsigned i = 0; i < element.attributes.length; ++i) {
-            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-            const std::string_view name = attribute->name;
+        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            const std::string_view name = reinterpret_cast<const char*>(attribute->name);
             if (name != "href" && (name != "src" || inBinLink))
                 continue;
-            std::string stored = BinFileOf(attribute->value);
+            xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+            std::string stored = value ? BinFileOf(reinterpret_cast<const char*>(value)) : std::string();
+            xmlFree(value);
             if (stored.empty())
                 continue;
-            linksBin = linksBin || (name == "href" && element.tag == GUMBO_TAG_A);
+            linksBin = linksBin || (name == "href" && tag == "a");
             found.push_back(std::move(stored));
         }
-        for (unsigned i = element.children.length; i-- > 0;)
-            pending.emplace_back(static_cast<const GumboNode*>(element.children.data[i]), inBinLink || linksBin);
+        const size_t at = pending.size();
+        for (const xmlNode* child = node->children; child; child = child->next)
+            pending.emplace_back(child, inBinLink || linksBin);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
     }
-    gumbo_destroy_output(&options, output);
     return found;
 }
 

@@ -66,7 +66,8 @@ public:
     // What the mail program read of the n-th attachment (from 0), `path` as it was handed over.
     std::string Received(size_t n, const std::string& path) const
     {
-        return ReadBytes(m_dir / ("bin/xdg-email.files/" + std::to_string(n + 1) + "/" + path.substr(path.rfind('/') + 1)));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        return ReadBytes(m_dir / ("bin/xdg-email.files/" + std::to_string(n + 1) + "/" + name));
     }
     std::string Temp() const { return m_dir / "tmp"; }
     const CTempDir& Dir() const { return m_dir; }
@@ -146,8 +147,11 @@ TEST(NoteMail, LinkedFilesAreAttachedUnderTheirOwnNames)
 TEST(NoteMail, FilesAreFoundAsABrowserReadsThePage)
 {
     const std::string bin = "/store/html/bin";
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<div>";
     struct Case {
-        const char* page;
+        std::string page;
         std::vector<std::string> names; // each at bin + "/17_" + name
     } cases[] = {
         {"<a title=\"x\" href=\"bin/17_a.pdf\">r</a>", {"a.pdf"}},
@@ -162,6 +166,9 @@ TEST(NoteMail, FilesAreFoundAsABrowserReadsThePage)
         {"<a href=\"http://example.org/bin/17_no.pdf\">r</a><a data-x=\"bin/17_no.pdf\">r</a>", {}},
         // A picture shown by its thumbnail inside a link to it is its one file.
         {"<a href=\"bin/17_big.jpg\"><img src=\"bin/17_thm_big.jpg\"></a>", {"big.jpg"}},
+        // Like a browser, the parser takes elements only so deep, and a page
+        // nested past that costs it no time; what lies that deep is not read.
+        {deep + "<a href=\"bin/17_deep.pdf\">r</a>", {}},
     };
     for (const Case& c : cases) {
         MailRequest request;
@@ -177,7 +184,8 @@ TEST(NoteMail, FilesAreFoundAsABrowserReadsThePage)
 TEST(NoteMail, EachFormatSetsTheBodyAndTheNoteAttachment)
 {
     const std::string source = "<html><body><b>Hi</b><a href=\"bin/5_plan.odt\">plan</a></body></html>";
-    const MailRequest plain = ComposeNoteMail(MailPlainText, "Trip", source, "Hi plan", "/s/html/5.htm", "/s/bin", "/s");
+    const MailRequest plain =
+        ComposeNoteMail(MailPlainText, "Trip", source, "Hi plan", "/s/html/5.htm", "/s/bin", "/s");
     EXPECT_EQ(plain.m_subject, "Trip");
     EXPECT_EQ(plain.m_body, "Hi plan");
     EXPECT_FALSE(plain.m_hasHtmlBody);
@@ -240,36 +248,47 @@ TEST(NoteMail, TheMailProgramGetsSubjectBodyAndFilesUnderTheirNames)
 TEST(NoteMail, OnlyTheStoresOwnRegularFilesAreAttachedAndTheirCopiesGo)
 {
     namespace fs = std::filesystem;
+    const fs::path kSunset = "html/bin/9_sunset.jpg";
     CTempDir home;
     WriteBytes(home / "id_rsa", "SECRET KEY");
     fs::create_directories(home / "elsewhere");
     WriteBytes(home / "elsewhere/9_photo.jpg", "SECRET PHOTO");
     WriteBytes(home / "elsewhere/9.htm", NoteFile("<html>SECRET PAGE</html>"));
+    // What each case puts at a name the page links (bin/9_sunset.jpg), or in place of a folder.
     struct Case {
         const char* what;
-        std::function<void(const std::string& store)> make;
+        std::function<void(const fs::path& store)> make;
         std::vector<std::string> attached; // display names
     } cases[] = {
         {"a link to a file outside",
-         [&](const std::string& store) { fs::create_symlink(home / "id_rsa", store + "/html/bin/9_sunset.jpg"); }, {"t.htm", "own.txt"}},
+         [&](const fs::path& store) { fs::create_symlink(home / "id_rsa", store / kSunset); },
+         {"t.htm", "own.txt"}},
         {"a link to a file inside",
-         [&](const std::string& store) { fs::create_symlink(store + "/html/bin/9_own.txt", store + "/html/bin/9_sunset.jpg"); },
+         [&](const fs::path& store) { fs::create_symlink(store / "html/bin/9_own.txt", store / kSunset); },
          {"t.htm", "own.txt"}},
-        {"a hard link is the store's own file", [&](const std::string& store) {
-             fs::create_hard_link(store + "/html/bin/9_own.txt", store + "/html/bin/9_sunset.jpg"); }, {"t.htm", "own.txt", "sunset.jpg"}},
-        {"a pipe", [&](const std::string& store) { ::mkfifo((store + "/html/bin/9_sunset.jpg").c_str(), 0600); },
-         {"t.htm", "own.txt"}},
-        {"a folder", [&](const std::string& store) { fs::create_directory(store + "/html/bin/9_sunset.jpg"); },
-         {"t.htm", "own.txt"}},
-        {"the note page a link", [&](const std::string& store) {
-             fs::remove(store + "/html/9.htm");
-             fs::create_symlink(home / "elsewhere/9.htm", store + "/html/9.htm"); }, {"own.txt"}},
-        {"the bin folder a link", [&](const std::string& store) {
-             fs::remove_all(store + "/html/bin");
-             fs::create_directory_symlink(home / "elsewhere", store + "/html/bin"); }, {"t.htm"}},
-        {"the html folder a link", [&](const std::string& store) {
-             fs::remove_all(store + "/html");
-             fs::create_directory_symlink(home / "elsewhere", store + "/html"); }, {}},
+        {"a hard link is the store's own file",
+         [&](const fs::path& store) { fs::create_hard_link(store / "html/bin/9_own.txt", store / kSunset); },
+         {"t.htm", "own.txt", "sunset.jpg"}},
+        {"a pipe", [&](const fs::path& store) { ::mkfifo((store / kSunset).c_str(), 0600); }, {"t.htm", "own.txt"}},
+        {"a folder", [&](const fs::path& store) { fs::create_directory(store / kSunset); }, {"t.htm", "own.txt"}},
+        {"the note page a link",
+         [&](const fs::path& store) {
+             fs::remove(store / "html/9.htm");
+             fs::create_symlink(home / "elsewhere/9.htm", store / "html/9.htm");
+         },
+         {"own.txt"}},
+        {"the bin folder a link",
+         [&](const fs::path& store) {
+             fs::remove_all(store / "html/bin");
+             fs::create_directory_symlink(home / "elsewhere", store / "html/bin");
+         },
+         {"t.htm"}},
+        {"the html folder a link",
+         [&](const fs::path& store) {
+             fs::remove_all(store / "html");
+             fs::create_directory_symlink(home / "elsewhere", store / "html");
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
