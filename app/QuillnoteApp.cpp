@@ -15,6 +15,7 @@
 #include "platform/wx/SessionClient.h"
 #include "platform/wx/SingleInstance.h"
 #include "platform/wx/Termination.h"
+#include "tools/NoteMail.h"
 
 void PrepareGuiProcess()
 {
@@ -63,6 +64,7 @@ bool CQuillnoteApp::OnInit()
         }
         return true;
     }
+    RemoveStaleMailStaging(); // attachments an earlier run handed to the mail program
     CMainFrame* frame = CMainFrame::Open(m_storeDir);
     m_frame = frame;
     SetTopWindow(frame);

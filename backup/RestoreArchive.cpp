@@ -425,16 +425,16 @@ CRestoreResult RestoreStorageFolder(const std::string& storageFolder, const std:
     for (const std::string& rel : order)
         if (!outcomes[rel].unchanged)
             moving.push_back(rel);
-    if (!WriteRestoreJournal(fs, storage, staging.Path(), moving)) {
+    CRestoreJournal journal;
+    if (!journal.Write(fs, storage, staging.Path(), moving)) {
         result.status = RestoreStatus::Failed;
         result.reason = fs.LastError();
-        RemoveRestoreJournal(fs, storage);
         return result;
     }
     for (const std::string& folder : folders)
         MakeRealFolders(fs, storage, folder, storeFolders);
     std::vector<std::string> unmoved = MoveStagedTree(staging.Path(), storage, fs);
-    RemoveRestoreJournal(fs, storage);
+    journal.Remove(fs, storage);
     for (const std::string& rel : order) {
         const Outcome& o = outcomes[rel];
         if (o.unchanged)

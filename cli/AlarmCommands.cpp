@@ -56,7 +56,8 @@ void PrintAlarm(const CAlarmRecord& r)
     else if (r.m_eventType == CAlarmRecord::EventDaily)
         std::cout << "  daily " << int(r.m_hour) << ':' << (r.m_minute < 10 ? "0" : "") << int(r.m_minute)
                   << " weekdays " << int(r.m_weekdays);
-    std::cout << "  email \"" << r.m_email << "\"  sound \"" << r.m_sound << "\"\n"
+    // Both come from a file another program may have written: shown as `list` shows titles.
+    std::cout << "  email \"" << EscapeControls(r.m_email) << "\"  sound \"" << EscapeControls(r.m_sound) << "\"\n"
               << "    handled until " << LocalTimeText(r.m_handledUntil) << "  display "
               << (r.m_dueTimes.empty() ? "-" : LocalTimeText(r.m_displayTime)) << '\n';
     for (int64_t due : r.m_dueTimes)

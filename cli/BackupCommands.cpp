@@ -112,6 +112,8 @@ int RunRestore(CliContext& ctx, const std::string& archive)
     if (!ctx.LockStore())
         return ExitFailed;
     CNoteDatabase& db = ctx.LoadStore();
+    if (!RefusePendingRestore(db))
+        return ExitFailed;
     CRestoreResult result;
     {
         CTerminalProgress progress;
@@ -163,7 +165,10 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
                 return rc;
             if (!ctx.LockStore())
                 return int(ExitFailed);
+            // Not LoadStoreToChange: a database that cannot be read is what a recovery is for.
             CNoteDatabase& db = ctx.LoadStore();
+            if (!RefusePendingRestore(db) || !RefuseLinkedFolders(db))
+                return int(ExitFailed);
             if (!db.RecoverNotes())
                 return CliFail(ExitFailed, "the notes could not be recovered: " + db.LastFailure());
             ctx.loadFailed = false; // the database that could not be read has been rebuilt
@@ -232,7 +237,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (!result)
                 return FailUnreadPages(result);
             for (const std::string& name : result.removedBinFiles)
-                std::cout << name << '\n';
+                std::cout << EscapeControls(name) << '\n'; // a name is anyone's: no terminal escapes
             return int(ExitOk);
         };
     });

@@ -58,6 +58,9 @@ struct CliContext {
 // False, with a message printed, when the store's html or bin folder is a
 // symbolic link: whatever it leads to is not the store's to change.
 bool RefuseLinkedFolders(CNoteDatabase& db);
+// False, with a message printed, when the store is as a restore from a
+// backup left it, part old and part new (CNoteDatabase::RestorePending).
+bool RefusePendingRestore(const CNoteDatabase& db);
 
 // Prints one line on stderr and returns `status`.
 int CliFail(int status, const std::string& message);

@@ -81,6 +81,14 @@ bool RefuseLinkedFolders(CNoteDatabase& db)
     return false;
 }
 
+bool RefusePendingRestore(const CNoteDatabase& db)
+{
+    if (db.RestorePending().empty())
+        return true;
+    std::cerr << "quillnote-cli: " << db.RestorePending() << "; nothing was changed\n";
+    return false;
+}
+
 CNoteDatabase* CliContext::LoadStoreToChange()
 {
     if (!LockStore())
@@ -90,7 +98,7 @@ CNoteDatabase* CliContext::LoadStoreToChange()
         std::cerr << "quillnote-cli: nothing was changed\n";
         return nullptr;
     }
-    if (!RefuseLinkedFolders(store))
+    if (!RefusePendingRestore(store) || !RefuseLinkedFolders(store))
         return nullptr;
     return &store;
 }

@@ -170,3 +170,44 @@ std::unique_ptr<IFileHandle> CPosixFileSystem::OpenFile(const std::string& path,
     }
     return std::make_unique<CPosixFileHandle>(fd);
 }
+
+std::unique_ptr<IFileHandle> OpenFileBelow(const std::string& root, std::string_view relative)
+{
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        RecordFailure(errno);
+        return nullptr;
+    }
+    // One part at a time, each opened where the one before it is, none through a link.
+    for (;;) {
+        const size_t slash = relative.find('/');
+        const std::string part(relative.substr(0, slash));
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos) {
+            ::close(dir);
+            RecordFailure(ENOENT);
+            return nullptr;
+        }
+        const bool last = slash == std::string_view::npos;
+        // O_NONBLOCK: opening a pipe must not wait for a writer; a regular file ignores it.
+        const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (last ? O_NONBLOCK : O_DIRECTORY);
+        const int next = ::openat(dir, part.c_str(), flags);
+        const int error = errno;
+        ::close(dir);
+        if (next < 0) {
+            RecordFailure(error == ELOOP || error == ENOTDIR ? ELOOP : error);
+            return nullptr;
+        }
+        if (!last) {
+            dir = next;
+            relative.remove_prefix(slash + 1);
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(next, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(next);
+            RecordFailure(EINVAL);
+            return nullptr;
+        }
+        return std::make_unique<CPosixFileHandle>(next);
+    }
+}

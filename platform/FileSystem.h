@@ -172,3 +172,11 @@ std::string ResolvedPath(const std::string& path);
 // True when no process with id `pid` runs on this machine (one that runs
 // under another user counts as running).
 bool ProcessIsGone(long pid);
+
+// Opens for reading the regular file at `relative` (parts joined by "/")
+// below the folder `root`, following no symbolic link below `root` (the
+// root itself may be reached through one): a part that is a link, or a file
+// that is not a regular one (a pipe, a device, a folder), is refused, with
+// no wait on it. Null when refused or when it cannot be opened; the file
+// system's LastError() says why.
+std::unique_ptr<IFileHandle> OpenFileBelow(const std::string& root, std::string_view relative);

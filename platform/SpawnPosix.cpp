@@ -13,7 +13,8 @@
 
 extern char** environ;
 
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args, std::string& error)
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args, std::string& error,
+                   std::function<void()> afterEnd)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -26,10 +27,12 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
         error = program + ": " + std::strerror(rc);
         return false;
     }
-    std::thread([pid] {
+    std::thread([pid, afterEnd = std::move(afterEnd)] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (afterEnd)
+            afterEnd();
     }).detach();
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // One writer at a time for a storage folder: an exclusive lock (flock) on
@@ -25,6 +26,9 @@ public:
     void Release();
     bool Held() const { return m_fd >= 0; }
     const std::string& Folder() const { return m_folder; }
+    // Whether a CStoreLock of this process holds the lock of `folder`,
+    // whatever path named it.
+    static bool HeldInThisProcess(const std::string& folder);
 
     // After a failed Acquire: the holder as its lock file names it,
     // "quillnote-cli (process 123)", or empty when it could not be told.
@@ -38,6 +42,7 @@ private:
     void ReadHolder(int fd);
 
     int m_fd = -1;
+    uint64_t m_device = 0, m_inode = 0; // of the lock file held
     std::string m_folder;
     std::string m_holder;
     std::string m_holderProgram;

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,7 +28,20 @@ void MakeFolders(const std::string& path)
     (void)::mkdir(path.c_str(), 0777);
 }
 
+// The lock files this process holds, by device and inode.
+std::mutex g_heldMutex;
+std::set<std::pair<uint64_t, uint64_t>> g_held;
+
 } // namespace
+
+bool CStoreLock::HeldInThisProcess(const std::string& folder)
+{
+    struct stat st {};
+    if (::lstat(JoinPath(AbsolutePath(folder), kFileName).c_str(), &st) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    return g_held.count({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) > 0;
+}
 
 bool CStoreLock::Acquire(const std::string& folder, const std::string& program, int waitMilliseconds)
 {
@@ -76,6 +92,10 @@ bool CStoreLock::Acquire(const std::string& folder, const std::string& program, 
         (void)!::pwrite(fd, line.data(), line.size(), 0);
     m_fd = fd;
     m_folder = absolute;
+    m_device = static_cast<uint64_t>(st.st_dev);
+    m_inode = static_cast<uint64_t>(st.st_ino);
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_held.insert({m_device, m_inode});
     return true;
 }
 
@@ -83,6 +103,10 @@ void CStoreLock::Release()
 {
     if (m_fd < 0)
         return;
+    {
+        std::lock_guard<std::mutex> lock(g_heldMutex);
+        g_held.erase({m_device, m_inode});
+    }
     (void)!::ftruncate(m_fd, 0); // the next holder writes its own line
     ::close(m_fd);               // closing the last descriptor gives the lock up
     m_fd = -1;

@@ -184,6 +184,24 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::string ValidUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t cp;
+        const size_t len = DecodeOne(bytes, i, cp);
+        if (len == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            AppendUtf8(out, 0xFFFD);
+            i += len == 0 ? 1 : len;
+            continue;
+        }
+        out.append(bytes.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
 std::string Windows1252ToUtf8(std::string_view bytes)
 {
     std::string out;

@@ -22,6 +22,9 @@ std::string Utf8ToUtf16Le(std::string_view utf8);
 size_t Utf16Length(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
+// `bytes` as UTF-8 that any reader accepts: a lone surrogate (kept from a
+// data file) and each byte that starts no well-formed sequence become U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
 std::string Windows1252ToUtf8(std::string_view bytes);
 
 // The UTF-16LE byte-order mark.

@@ -1,10 +1,12 @@
 list(APPEND QN_CORE_SOURCES
   platform/ClockPosix.cpp
+  platform/ConnectionPosix.cpp
   platform/LargeBlocksPosix.cpp
   platform/SharedLibraryPosix.cpp
   platform/SlotPool.cpp
   platform/SpawnPosix.cpp
   platform/FileSystemPosix.cpp
+  platform/FileLockPosix.cpp
   platform/FileHandlePosix.cpp
   platform/FileTimesLinux.cpp
   platform/LocaleFormatsPosix.cpp
@@ -12,6 +14,7 @@ list(APPEND QN_CORE_SOURCES
   platform/IniFile.cpp
   platform/StorageEnvironmentLinux.cpp
   platform/StoreLockPosix.cpp
+  platform/TempFoldersPosix.cpp
   platform/FolderWatchLinux.cpp
   platform/StampingFileSystem.cpp
   platform/TextCodec.cpp

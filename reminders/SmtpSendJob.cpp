@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/Connection.h"
 #include "platform/SharedLibrary.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
@@ -329,6 +330,13 @@ SmtpResult CSmtpSendJob::Send()
         if (lib->easyGetinfo(curl, CURLINFO_OS_ERRNO, &osError) != CURLE_OK)
             osError = 0;
         m_cause = DescribeFailure(code, replyCode, lastReply, osError, host, port);
+        // libcurl keeps a connection that timed out waiting for a reply and,
+        // closing it, says QUIT and waits the reply timeout once more: a
+        // server silent after DATA held the mail twice the timeout. After a
+        // failure no goodbye is waited for.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (lib->easyGetinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+            ShutDownConnection(static_cast<intptr_t>(socket));
     }
     lib->slistFreeAll(recipients);
     lib->easyCleanup(curl);

@@ -303,7 +303,7 @@ bool CNoteDatabase::RefuseMissingDatabase()
 
 bool CNoteDatabase::RefusedWrite(const std::string& path)
 {
-    m_lastFailure = path + ": " + m_writesRefused;
+    m_lastFailure = path + ": " + WriteRefusal();
     return false;
 }
 
@@ -311,7 +311,7 @@ bool CNoteDatabase::WriteDatabase()
 {
     if (m_databaseUnread)
         return RefuseUnreadDatabase();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_databasePath);
     // The file is made and written a piece at a time, never held whole.
     constexpr size_t kPiece = 256 * 1024;

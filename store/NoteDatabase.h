@@ -151,6 +151,13 @@ public:
     // Kept across Load; an empty reason lifts it.
     void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
     const std::string& WritesRefused() const { return m_writesRefused; }
+    // Why the last Load left the store as a restore from a backup left it,
+    // part old and part new: a restore is putting its files in place, or one
+    // that was stopped could not be finished (only a process that holds the
+    // store's lock finishes one). Empty when no restore is pending. While it
+    // is not, every write of the database and the settings file is refused
+    // with it, and nothing else should be changed.
+    const std::string& RestorePending() const { return m_restorePending; }
 
     // --- names -----------------------------------------------------------
     std::string NoteFilePath(NoteId id) const;
@@ -237,6 +244,12 @@ private:
     bool m_settingsUnread = false;
     std::string m_lastFailure;
     std::string m_writesRefused; // why no file is written, or empty
+    std::string m_restorePending; // see RestorePending()
+    // The reason a write is refused for: RefuseWrites' or RestorePending's, or empty.
+    const std::string& WriteRefusal() const { return m_writesRefused.empty() ? m_restorePending : m_writesRefused; }
+    // Finishes a restore stopped half-way, or sets m_restorePending; false
+    // when its journal is left in place.
+    bool SettleInterruptedRestore();
     int32_t m_writtenTabCount = 0; // tab entries the file holds, for WriteTabs to clear
     std::vector<int32_t> m_knownTagIds; // sorted tag ids while the database file is read; empty otherwise
     // While Load reads the alarm file on another thread, the notes read meanwhile

@@ -74,7 +74,7 @@ CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
         RefuseUnreadDatabase(); // a note the database cannot list would be lost
         return nullptr;
     }
-    if (!m_writesRefused.empty()) {
+    if (!WriteRefusal().empty()) {
         RefusedWrite(m_databasePath);
         return nullptr;
     }

@@ -1,7 +1,5 @@
 #include "store/RestoreJournal.h"
 
-#include <cstdlib>
-
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
@@ -45,30 +43,58 @@ bool MakeParents(IFileSystem& fs, const std::string& root, std::string_view rel)
 
 } // namespace
 
-bool WriteRestoreJournal(IFileSystem& fs, const std::string& storage, const std::string& staging,
-                         const std::vector<std::string>& relPaths)
+bool CRestoreJournal::Write(IFileSystem& fs, const std::string& storage, const std::string& staging,
+                            const std::vector<std::string>& relPaths)
 {
     std::string text = "staging=" + std::string(LastPathComponent(staging)) + "\n";
     for (const std::string& rel : relPaths)
         text += rel + "\n";
-    return fs.WriteFileAtomic(JoinPath(storage, kRestoreJournalName), text) && fs.FlushFolder(storage);
+    // Locked under a name of its own, then given the journal's name: never
+    // seen without its lock.
+    const std::string journal = JoinPath(storage, kRestoreJournalName);
+    const std::string written = TemporaryNameFor(journal);
+    if (!fs.WriteFileAtomic(written, text))
+        return false;
+    if (m_lock.TryLock(written) != CFileLock::Result::Taken ||
+        fs.Rename(written, journal) != IFileSystem::Renamed::Done) {
+        m_lock.Release();
+        (void)fs.RemoveFile(written);
+        return false;
+    }
+    if (!fs.FlushFolder(storage)) {
+        Remove(fs, storage);
+        return false;
+    }
+    return true;
 }
 
-void RemoveRestoreJournal(IFileSystem& fs, const std::string& storage)
+void CRestoreJournal::Remove(IFileSystem& fs, const std::string& storage)
 {
     (void)fs.RemoveFile(JoinPath(storage, kRestoreJournalName));
     (void)fs.FlushFolder(storage);
+    m_lock.Release();
 }
 
-int FinishInterruptedRestore(IFileSystem& fs, const std::string& storage)
+CJournalOutcome FinishInterruptedRestore(IFileSystem& fs, const std::string& storage, bool mayFinish)
 {
     const std::string journal = JoinPath(storage, kRestoreJournalName);
     FileInfo info;
     if (!fs.Inspect(journal, info) || info.kind != FileKind::File)
-        return -1;
+        return {}; // a link or a folder of that name is no journal a restore wrote
+    CFileLock lock;
+    switch (lock.TryLock(journal)) {
+    case CFileLock::Result::Missing:
+        return {}; // its restore ended meanwhile
+    case CFileLock::Result::HeldElsewhere:
+        return {JournalState::AtWork, 0};
+    case CFileLock::Result::Failed:
+        return {JournalState::Unfinished, 0};
+    case CFileLock::Result::Taken:
+        break;
+    }
     std::string text;
-    if (!fs.ReadFile(journal, text))
-        return -1;
+    if (!mayFinish || !fs.ReadFile(journal, text))
+        return {JournalState::Unfinished, 0};
     std::vector<std::string> lines;
     for (size_t pos = 0; pos < text.size();) {
         size_t nl = text.find('\n', pos);
@@ -80,12 +106,6 @@ int FinishInterruptedRestore(IFileSystem& fs, const std::string& storage)
     int moved = 0;
     if (!lines.empty() && lines[0].rfind("staging=", 0) == 0) {
         const std::string name(LastPathComponent(lines[0].substr(8)));
-        // ".restore.<pid>.<16 hex>.tmp": a restore whose process still runs is at work, not interrupted.
-        const size_t pidAt = name.find('.', 1) + 1, pidEnd = name.find('.', pidAt);
-        if (pidAt > 0 && pidEnd != std::string::npos && pidEnd > pidAt &&
-            name.find_first_not_of("0123456789", pidAt) == pidEnd &&
-            !ProcessIsGone(std::strtol(name.c_str() + pidAt, nullptr, 10)))
-            return -1;
         const std::string staging = JoinPath(storage, name);
         FileInfo folder;
         if (!name.empty() && name[0] == '.' && fs.Inspect(staging, folder) && folder.kind == FileKind::Folder) {
@@ -101,6 +121,8 @@ int FinishInterruptedRestore(IFileSystem& fs, const std::string& storage)
             (void)fs.RemoveTree(staging);
         }
     }
-    RemoveRestoreJournal(fs, storage);
-    return moved;
+    // Removed while its lock is held, so that no one else finishes it again.
+    (void)fs.RemoveFile(journal);
+    (void)fs.FlushFolder(storage);
+    return {JournalState::Finished, moved};
 }

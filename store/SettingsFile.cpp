@@ -215,7 +215,7 @@ bool CNoteDatabase::WriteSettings()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
     struct Writer {
         int rank;
@@ -240,7 +240,7 @@ bool CNoteDatabase::WriteTags()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini);
@@ -269,7 +269,7 @@ bool CNoteDatabase::WriteTabs()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
     CIniFile& ini = SettingsFile();
     CIniBatch batch(ini);
@@ -292,7 +292,7 @@ bool CNoteDatabase::WriteIntSetting(std::string_view section, std::string_view k
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
     return SettingsWritten(SettingsFile().WriteUInt(section, key, value));
 }
@@ -313,7 +313,7 @@ bool CNoteDatabase::WriteDefaultTabCurrentNote()
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
     return SettingsWritten(
         SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote)));
@@ -336,7 +336,7 @@ bool CNoteDatabase::WriteLastReminderCheck(int64_t moment)
 {
     if (m_settingsUnread)
         return RefuseUnreadSettings();
-    if (!m_writesRefused.empty())
+    if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
     return SettingsWritten(SettingsFile().WriteString(kSectionReminders, kKeyLastCheck, std::to_string(moment)));
 }

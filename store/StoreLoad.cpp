@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/StorageEnvironment.h"
+#include "platform/StoreLock.h"
 #include "platform/TextCodec.h"
 #include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
@@ -43,6 +44,52 @@ std::string CNoteDatabase::FolderToLoad() const
     return folder;
 }
 
+bool CNoteDatabase::SettleInterruptedRestore()
+{
+    m_restorePending.clear();
+    // Only under the store's lock: held by this process already (the window,
+    // a command that changes the notes), or taken for the moment when no
+    // one has it. Without it, another process may be changing the notes.
+    CStoreLock forTheMoment;
+    const bool mayFinish = CStoreLock::HeldInThisProcess(m_storageFolder) ||
+                           (m_fs->Exists(JoinPath(m_storageFolder, kRestoreJournalName)) &&
+                            forTheMoment.Acquire(m_storageFolder, std::string(kAppName) + " finishing a restore", 0));
+    const CJournalOutcome outcome = FinishInterruptedRestore(*m_fs, m_storageFolder, mayFinish);
+    switch (outcome.state) {
+    case JournalState::None:
+        return true;
+    case JournalState::Finished:
+        m_messages->ShowMessage("A restore from a backup was interrupted while it put the files in place; it has "
+                                "now been finished (" + std::to_string(outcome.moved) + " more files put in place).",
+                                "Message", MsgButtons::Ok, MsgIcon::Information);
+        return true;
+    case JournalState::AtWork:
+        // Its process holds the store's lock too: only a process that does
+        // not, and so changes nothing, gets here in the normal course.
+        m_restorePending = "a restore from a backup is putting its files in place in " + m_storageFolder;
+        return false;
+    case JournalState::Unfinished:
+        break;
+    }
+    m_restorePending = "a restore from a backup into " + m_storageFolder +
+                       " was interrupted while it put the files in place, and is not finished yet";
+    if (mayFinish) {
+        // Its journal could not be read or locked: nothing can tell which files are whose.
+        m_restorePending += " (" + JoinPath(m_storageFolder, kRestoreJournalName) + ": " + m_fs->LastError() + ")";
+        m_messages->ShowMessage("A restore from a backup was interrupted while it put the files in place, and it "
+                                "cannot be finished now:\n" + m_restorePending +
+                                "\n\nNothing is saved until it is finished.",
+                                "Error", MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    m_messages->ShowMessage("A restore from a backup was interrupted while it put the files in place, and another "
+                            "program has the notes open: until the restore is finished, the notes are part from the "
+                            "backup and part from before. It is finished the next time the notes are opened by a "
+                            "program that may change them.",
+                            "Warning", MsgButtons::Ok, MsgIcon::Warning);
+    return false;
+}
+
 bool CNoteDatabase::Load()
 {
     Reset();
@@ -59,13 +106,12 @@ bool CNoteDatabase::Load()
     if (m_fs->Inspect(m_htmlFolder, html) && html.kind == FileKind::Folder)
         (void)m_fs->CreateFolder(m_binFolder);
     // A restore killed while it moved files is finished first: its staging
-    // folder is one of the temporaries removed next.
-    if (const int moved = FinishInterruptedRestore(*m_fs, m_storageFolder); moved >= 0)
-        m_messages->ShowMessage("A restore from a backup was interrupted while it put the files in place; it has "
-                                "now been finished (" + std::to_string(moved) + " more files put in place).",
-                                "Message", MsgButtons::Ok, MsgIcon::Information);
-    // Writers killed half-way leave temporary files that nothing else removes.
-    m_fs->RemoveStaleTemporaries(m_storageFolder);
+    // folder is one of the temporaries removed next, which wait while it is
+    // left in place.
+    if (SettleInterruptedRestore()) {
+        // Writers killed half-way leave temporary files that nothing else removes.
+        m_fs->RemoveStaleTemporaries(m_storageFolder);
+    }
 
     m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
     m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");

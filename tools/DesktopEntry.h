@@ -15,12 +15,17 @@ class IFileSystem;
 std::string DesktopExecArgument(std::string_view arg);
 // A desktop entry string value: '\' and line breaks escaped.
 std::string DesktopStringValue(std::string_view text);
+// A desktop entry value the desktop shows (Name=): what is not UTF-8 (a lone
+// surrogate, a stray byte) becomes U+FFFD, other control characters than
+// line breaks and tabs are shown as \xNN, and the rest is DesktopStringValue.
+std::string DesktopShownValue(std::string_view text);
 
 // The launcher's text: an application entry named `title` that runs
 // xdg-open on `notePath`, marked with the note's id.
 std::string NoteLauncherText(const std::string& title, const std::string& notePath, int64_t noteId);
 // The launcher's file name for a note title ("<title>.desktop", with '/' and
-// control characters made '_'); the same title gives the same file.
+// control characters made '_', in UTF-8 as SafeFileName makes it); the same
+// title gives the same file.
 std::string NoteLauncherName(const std::string& title);
 // The copy's file name: "<title>.htm", made safe the same way.
 std::string NoteCopyName(const std::string& title);

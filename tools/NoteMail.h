@@ -17,6 +17,9 @@ struct MailRequest {
     // attachment beside the plain text (xdg-email carries plain text only).
     std::string m_htmlBody;
     bool m_hasHtmlBody = false;
+    // The storage folder: only regular files below it, reached through no
+    // symbolic link, are attached. Empty: none is.
+    std::string m_storeFolder;
 };
 
 // What a note file says, for mailing: UTF-16 after the byte-order mark, each
@@ -34,12 +37,15 @@ void AddLinkedFiles(MailRequest& request, std::string_view source, const std::st
 // The whole message for a note: `title` as subject; `bodyText` (the loaded
 // document's visible text) for plain text; the page itself for HTML; for an
 // attachment the fixed text "Note has been attached." and the note file
-// `notePath` shown as "<title>.htm". Linked files are attached in every format.
+// `notePath` shown as "<title>.htm". Linked files are attached in every
+// format; files are taken only from `storeFolder` (MailRequest::m_storeFolder).
 MailRequest ComposeNoteMail(int format, const std::string& title, const std::string& source,
-                            const std::string& bodyText, const std::string& notePath, const std::string& binFolder);
+                            const std::string& bodyText, const std::string& notePath, const std::string& binFolder,
+                            const std::string& storeFolder);
 
-// A name a file can be given in a folder: `name` with '/' and control
-// characters replaced by '_', "." and ".." and an empty name made "_".
+// A name a file can be given in a folder: `name` in UTF-8 (ValidUtf8), with
+// '/' and control characters replaced by '_', "." and ".." and an empty name
+// made "_".
 std::string SafeFileName(std::string_view name);
 
 // What xdg-email is given for `request` once its attachments lie at
@@ -48,17 +54,34 @@ std::string SafeFileName(std::string_view name);
 // is run with these as its argument vector, never through a shell.
 std::vector<std::string> XdgEmailArguments(const MailRequest& request, const std::vector<std::string>& attachPaths);
 
-// Attachments that carry their display names: each file copied (or linked)
-// into a new private folder under `tempRoot` as its display name, the HTML
-// body written there as "<subject>.htm". A file that cannot be copied (it
-// no longer exists, say) is passed under its own path. The paths in the
-// order XdgEmailArguments expects; empty with `error` set when the folder
-// cannot be made.
-std::vector<std::string> StageAttachments(const MailRequest& request, const std::string& tempRoot, std::string& error);
+// The copies of a mail's attachments: their folder and their paths, in the
+// order XdgEmailArguments expects.
+struct CStagedMail {
+    std::string folder;
+    std::vector<std::string> paths;
+};
+
+// Attachments that carry their display names: each file that is a regular
+// file of the store (MailRequest::m_storeFolder), opened without following a
+// symbolic link, copied into a new private folder "quillnote-mail-*" under
+// `tempRoot` as its display name; the HTML body written there as
+// "<subject>.htm". Any other file (a link, a pipe, one outside the store,
+// one that is gone) is left out. False, with `error` set and nothing left
+// behind, when the folder or the page cannot be made.
+[[nodiscard]] bool StageAttachments(const MailRequest& request, const std::string& tempRoot, CStagedMail& staged,
+                                    std::string& error);
 
 // Hands `request` to the user's mail program through `program` (xdg-email),
-// its attachments staged under `tempRoot`. False with `error` set when the
-// program is not there or cannot be started; what the mail program does
-// afterwards (a compose window the user sends or discards) is its own affair.
+// its attachments staged under `tempRoot` and removed once the program has
+// returned. False with `error` set when the program is not there or cannot
+// be started; what the mail program does afterwards (a compose window the
+// user sends or discards) is its own affair.
 [[nodiscard]] bool SendWithMailProgram(const MailRequest& request, const std::string& program,
                                        const std::string& tempRoot, std::string& error);
+
+// Where attachments wait for the mail program: the user's runtime folder,
+// else the temporary folder.
+std::string MailStagingRoot();
+// Removes the attachment folders of mails handed over before this start
+// that were left behind (the program ended while its mail program ran).
+void RemoveStaleMailStaging(const std::string& tempRoot = MailStagingRoot());

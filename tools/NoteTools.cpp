@@ -23,16 +23,6 @@ namespace {
 
 constexpr const char* kMailProgram = "xdg-email";
 
-// Where attachments wait for the mail program: the user's runtime folder,
-// else the temporary folder.
-std::string MailTempRoot()
-{
-    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (const char* value = std::getenv(name); value && *value)
-            return value;
-    return "/tmp";
-}
-
 std::string TitleOf(CNoteTitle& bar)
 {
     return std::string(bar.TitleEdit()->GetValue().utf8_str());
@@ -86,9 +76,10 @@ void SendNote(CAppContext& ctx, CNoteTitle& bar, int format)
         bytes.clear();
     const std::string source = JoinedNoteSource(bytes);
     const MailRequest request = ComposeNoteMail(format, TitleOf(bar), source, pane->GetBodyText(),
-                                                db.m_htmlFolder + "/" + note->m_fileName, db.m_binFolder);
+                                                db.m_htmlFolder + "/" + note->m_fileName, db.m_binFolder,
+                                                db.StorageFolder());
     std::string error;
-    if (!SendWithMailProgram(request, kMailProgram, MailTempRoot(), error)) {
+    if (!SendWithMailProgram(request, kMailProgram, MailStagingRoot(), error)) {
         if (!ProgramOnPath(kMailProgram))
             ctx.messages.ShowMessage("Unable to access MAPI", "Message");
         else

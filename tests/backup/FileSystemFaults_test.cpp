@@ -142,10 +142,11 @@ TEST(FileSystemFaults, ARenameRefusedPartWayLeavesThatFileWholeAndNamesIt)
         WriteBytes(store + "/" + name, bytes);
 
     CFailingFileSystem files;
-    files.failRename = 2;
+    // The first rename gives the journal its name; the second of the three files' fails.
+    files.failRename = 3;
     CRestoreResult r = RestoreStorageFolder(store, tmp / "a.zip", silent, files);
     ASSERT_EQ(r.status, RestoreStatus::Completed);
-    EXPECT_EQ(files.renames, 3);
+    EXPECT_EQ(files.renames, 4);
     ASSERT_EQ(r.notWritten.size(), 1u);
     const std::string refused = r.notWritten[0];
     ASSERT_TRUE(changed.count(refused)) << refused;

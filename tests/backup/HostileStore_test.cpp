@@ -35,8 +35,9 @@ TEST(HostileStore, ALinkedHtmlOrBinFolderIsRefusedAndItsTargetKept)
         fs::remove_all(store.dir / linked);
         fs::create_directory_symlink(victim.Path(), store.dir / linked);
         const std::string db = ReadBytes(store.dir / "Quillnote.db");
+        // recover once rebuilt the database from the pages of the folder the link led to.
         for (const std::string& args : std::vector<std::string>{"purge 1214000000 --yes", "purge-files --yes", "new",
-                                       "backup --to " + ShellQuote(store.dir.Path() + ".zip")}) {
+                                       "recover --yes", "backup --to " + ShellQuote(store.dir.Path() + ".zip")}) {
             CommandResult r = store.Run(args);
             EXPECT_EQ(r.status, 3) << linked << ": " << args;
             EXPECT_NE(r.err.find("is not a real folder"), std::string::npos) << r.err;
@@ -66,6 +67,44 @@ TEST(HostileStore, ListEscapesControlCharactersOfTitles)
     // JSON keeps the title exactly (its own escapes make it safe).
     r = RunCommand(ShellQuote(CliPath()) + " --store " + ShellQuote(dir.Path()) + " list --json");
     EXPECT_NE(r.out.find("Red\\u001b[31m alert\\u0007"), std::string::npos) << r.out;
+}
+
+// `alarms` printed a reminder's address and sound, and `purge-files` the
+// names of the files it removed, as they stood: an ESC ] 0; in one retitled
+// the terminal, or worse. They are shown as `list` shows titles.
+TEST(HostileStore, AlarmsAndPurgeFilesEscapeControlCharacters)
+{
+    CTempDir dir;
+    // Files as another program left them: UTF-16LE after FF FE (every character here is ASCII).
+    auto utf16 = [](std::string_view ascii) {
+        std::string bytes = "\xff\xfe";
+        for (char c : ascii)
+            bytes += c, bytes += '\0';
+        return bytes;
+    };
+    WriteBytes(dir / "Quillnote.db",
+               utf16("Plain,1300000000.htm,100 ,0  ,1300000000,1300000000,0  ,0  ,1  ,00-00-00-00-00,3 ,1 \r\n"));
+    WriteBytes(dir / "alarms.db", utf16("1300000000,1 ,5 ,1900000000,0 ,0 ,0 ,0 ,1300000000,"
+                                        "Ann\x1b]0;owned\x07 <ann@example.org>,bell\x1b[2J\x9b.wav\r\n"));
+    fs::create_directories(dir / "html/bin");
+    WriteBytes(dir / "html/1300000000.htm", utf16("<html><body>plain</body></html>"));
+    WriteBytes(dir / "html/bin/1300000000_\x1b]0;title\x07.jpg", "unused");
+    const std::string cli = ShellQuote(CliPath()) + " --store " + ShellQuote(dir.Path()) + " ";
+    struct Case {
+        const char* args;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"alarms", {"email \"Ann\\x1b]0;owned\\x07 <ann@example.org>\"", "sound \"bell\\x1b[2J\\x9b.wav\""}},
+        {"purge-files --yes", {"1300000000_\\x1b]0;title\\x07.jpg\n"}},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = RunCommand(cli + c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(r.out.find(text), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_EQ(r.out.find_first_of("\x1b\x07\x9b"), std::string::npos) << c.args << ": " << r.out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "html/bin/1300000000_\x1b]0;title\x07.jpg")) << "the file itself went";
 }
 
 TEST(HostileStore, ABackupIntoTheStoreIsRefusedAndStalePartialArchivesGo)

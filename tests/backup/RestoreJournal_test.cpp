@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -102,15 +104,87 @@ TEST(RestoreJournal, ARestoreAtWorkIsLeftToItsProcess)
 {
     CTempDir dir;
     CopyFixture("basic", dir.Path());
-    // Staged by this process, which runs: a reader starting meanwhile touches nothing.
+    // Staged by this process, which holds the journal's lock as a restorer
+    // does while it works: a reader starting meanwhile touches nothing.
     const std::string staging = dir / (".restore." + std::to_string(getpid()) + ".0123456789abcdef.tmp");
     fs::create_directories(staging + "/html");
     WriteBytes(staging + "/html/1300000001.htm", "staged");
     WriteBytes(dir / "Quillnote.restore", "staging=" + fs::path(staging).filename().string() + "\nhtml/1300000001.htm\n");
+    const int journal = open((dir / "Quillnote.restore").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(journal, 0);
+    ASSERT_EQ(flock(journal, LOCK_EX | LOCK_NB), 0);
     CommandResult r = RunCommand(Cli(dir.Path(), "info"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::exists(staging + "/html/1300000001.htm"));
     EXPECT_TRUE(fs::exists(dir / "Quillnote.restore"));
     EXPECT_FALSE(fs::exists(dir / "html/1300000001.htm"));
+    // A command that changes the notes does not write over a store half put in place.
+    const std::string db = ReadBytes(dir / "Quillnote.db");
+    r = RunCommand(Cli(dir.Path(), "new --title Fresh"));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("a restore from a backup is putting its files in place"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadBytes(dir / "Quillnote.db") == db) << "the database was written";
+    close(journal);
+}
+
+// The journal of a restore killed before a reboot named its process by
+// number; once another process had that number, the journal was taken for a
+// restore at work: reads said nothing of a store part old and part new,
+// `new` wrote onto it, and when that process ended the journal was finished
+// over the new note, which vanished. A restore at work holds its journal's
+// lock; a journal whose lock is free is finished before anything is changed.
+TEST(RestoreJournal, AJournalWhoseProcessNumberWasReusedIsFinishedFirst)
+{
+    CTempDir dir;
+    CopyFixture("basic", dir.Path());
+    ASSERT_EQ(RunCommand(Cli(dir.Path(), "info")).status, 0);
+    const std::string before = RunCommand(Cli(dir.Path(), "list")).out;
+    // Another program now runs under the number the restore had.
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(other, 0);
+    const std::string staging = dir / (".restore." + std::to_string(other) + ".0123456789abcdef.tmp");
+    fs::create_directories(staging + "/html");
+    fs::copy_file(dir / "Quillnote.db", staging + "/Quillnote.db");
+    WriteBytes(staging + "/html/1300000001.htm", "restored page");
+    WriteBytes(dir / "Quillnote.restore", "staging=" + fs::path(staging).filename().string() +
+                                              "\nQuillnote.db\nhtml/1300000001.htm\n");
+    // While another program holds the store, a reader says what it sees and
+    // keeps what the restore needs: its journal and its staged files.
+    {
+        const int lock = open((dir / "Quillnote.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        const CommandResult r = RunCommand(Cli(dir.Path(), "info"));
+        close(lock);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("part from the backup and part from before"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(dir / "Quillnote.restore"));
+        EXPECT_TRUE(fs::exists(staging + "/Quillnote.db"));
+    }
+    struct Step {
+        const char* args;
+        const char* told; // on stderr, or empty
+    } steps[] = {
+        {"info", "restore from a backup was interrupted"},
+        {"new --title Fresh", ""},
+    };
+    for (const Step& step : steps) {
+        const CommandResult r = RunCommand(Cli(dir.Path(), step.args));
+        EXPECT_EQ(r.status, 0) << step.args << ": " << r.err;
+        if (*step.told) {
+            EXPECT_NE(r.err.find(step.told), std::string::npos) << step.args << ": " << r.err;
+        }
+        EXPECT_FALSE(fs::exists(dir / "Quillnote.restore")) << step.args;
+    }
+    EXPECT_EQ(ReadBytes(dir / "html/1300000001.htm"), "restored page");
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    const CommandResult list = RunCommand(Cli(dir.Path(), "list"));
+    EXPECT_NE(list.out.find("  Fresh\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(before), std::string::npos) << list.out;
 }

@@ -236,6 +236,31 @@ TEST(SmtpMail, TheTimeoutBoundsTheWholeExchange)
     EXPECT_EQ(slow.Mails().size(), 1u);
 }
 
+// A server that goes quiet once the mail has begun kept a worker waiting
+// twice the timeout: after giving up, libcurl said QUIT to it and waited
+// the reply timeout again for an answer that never came.
+TEST(SmtpMail, AServerSilentAfterDataIsGivenUpOnWithinTheTimeout)
+{
+    CSmtpMessage message;
+    message.m_from = {"Quillnote Sender", "sender@example.org"};
+    message.m_to = {"", "zoe@example.org"};
+    message.m_subject = "Quillnote - Silent";
+    for (const char* mode : {"silent-at-data", "silent-after-data"}) {
+        SCOPED_TRACE(mode);
+        CSmtpTestServer server(mode);
+        CRecordingMessages messages;
+        CSmtpSendJob job(SmtpJobKind::Reminder, server.Address(), message, 1765800000, messages);
+        job.m_timeouts.connectSeconds = 2;
+        job.m_timeouts.replySeconds = 2;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(job.Send(), SmtpResult::SendFailed);
+        const auto took = std::chrono::steady_clock::now() - started;
+        // Twice the timeout before; the bound leaves room for a loaded machine.
+        EXPECT_LT(took, std::chrono::milliseconds(3900));
+        EXPECT_EQ(job.Cause().rfind("timed out waiting for " + HostPort(server.Address()), 0), 0u) << job.Cause();
+    }
+}
+
 TEST(SmtpMail, TheOptionsTestMail)
 {
     CSmtpTestServer server("capture");

@@ -31,7 +31,8 @@ inline std::string ReminderScript(const char* name)
 
 // aiosmtpd in a child process. Mode "capture" accepts every message,
 // "reject-rcpt" answers 550 to every recipient, "auth-required" answers 530
-// to MAIL, "slow" answers late.
+// to MAIL, "slow" answers late, "silent-at-data" never answers DATA and
+// "silent-after-data" never answers the message's final dot.
 class CSmtpTestServer {
 public:
     explicit CSmtpTestServer(const char* mode)

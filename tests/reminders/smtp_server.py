@@ -8,6 +8,8 @@ Usage: smtp_server.py FOLDER MODE
                     holding terminal escapes
        auth-required answer 530 to MAIL, as a server that wants a login does
        slow         accept every message, answering MAIL, RCPT and DATA 1.5 s late each
+       silent-at-data  never answer the DATA command
+       silent-after-data  take the message and never answer its final dot
 
 Writes the chosen port to FOLDER/port once it listens. Each accepted message
 is saved as FOLDER/mailNNN.eml (the bytes received) with FOLDER/mailNNN.json
@@ -23,6 +25,13 @@ import sys
 from aiosmtpd.smtp import SMTP
 
 
+class SilentAtData(SMTP):
+    """Goes quiet when the client says DATA, the connection left open."""
+
+    async def smtp_DATA(self, arg):
+        await asyncio.Event().wait()
+
+
 class Handler:
     def __init__(self, folder, reject_rcpt, delay=0.0, want_login=False):
         self.folder = folder
@@ -30,6 +39,7 @@ class Handler:
         self.want_login = want_login
         self.delay = delay
         self.count = 0
+        self.silent_after_data = False
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         await asyncio.sleep(self.delay)
@@ -50,6 +60,8 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         await asyncio.sleep(self.delay)
+        if self.silent_after_data:
+            await asyncio.Event().wait()
         self.count += 1
         base = os.path.join(self.folder, 'mail%03d' % self.count)
         with open(base + '.json', 'w') as f:
@@ -65,7 +77,9 @@ async def main(folder, mode):
     loop = asyncio.get_running_loop()
     reject = 'escapes' if mode == 'reject-rcpt-escapes' else mode == 'reject-rcpt'
     handler = Handler(folder, reject, 1.5 if mode == 'slow' else 0.0, mode == 'auth-required')
-    server = await loop.create_server(lambda: SMTP(handler, hostname='capture.test'), '127.0.0.1', 0)
+    handler.silent_after_data = mode == 'silent-after-data'
+    kind = SilentAtData if mode == 'silent-at-data' else SMTP
+    server = await loop.create_server(lambda: kind(handler, hostname='capture.test'), '127.0.0.1', 0)
     port = server.sockets[0].getsockname()[1]
     with open(os.path.join(folder, 'port.tmp'), 'w') as f:
         f.write(str(port))

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 #include "tests/support/TestUtil.h"
 #include "tools/DesktopEntry.h"
 
@@ -62,7 +63,11 @@ TEST(DesktopEntry, ExecArgumentsAreQuotedSoNothingBreaksOrRuns)
 TEST(DesktopEntry, TheValidatorAcceptsLaunchersForAwkwardTitlesAndPaths)
 {
     CDesktopStore store;
-    const char* titles[] = {"Shopping", "Caf\xC3\xA9 na\xC3\xAFve", "a/b \"q\" $(x) 100%", "back\\slash", ""};
+    // The last ones were read from a database another program wrote: a lone
+    // UTF-16 surrogate, a stray byte and terminal controls once gave launchers
+    // the validator refused.
+    const char* titles[] = {"Shopping", "Caf\xC3\xA9 na\xC3\xAFve", "a/b \"q\" $(x) 100%", "back\\slash", "",
+                            "lone \xED\xA0\x80 half", "stray \xFF byte", "esc \x1b]0;owned\x07 \xC2\x9B" "2J \x7f"};
     for (const char* title : titles) {
         std::string error;
         const std::string note = store.Note(77, "<html></html>");
@@ -76,6 +81,32 @@ TEST(DesktopEntry, TheValidatorAcceptsLaunchersForAwkwardTitlesAndPaths)
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_TRUE(st.st_mode & S_IXUSR) << "desktops start only executable launchers";
         (void)::remove(file.c_str());
+    }
+}
+
+// What the desktop shows as the launcher's name: valid UTF-8 whatever the
+// title held, and no control character that could drive a terminal it is
+// printed on; line breaks keep their escapes.
+TEST(DesktopEntry, TheNameIsValidUtf8WithControlsShownAsEscapes)
+{
+    struct Case {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Caf\xC3\xA9 \xF0\x9F\x98\x80", "Caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"lone \xED\xA0\x80 high", "lone \xEF\xBF\xBD high"},
+        {"lone \xED\xBF\xBF low", "lone \xEF\xBF\xBD low"},
+        {"stray \xFF\xFE bytes", "stray \xEF\xBF\xBD\xEF\xBF\xBD bytes"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"esc \x1b]0;owned\x07", "esc \\\\x1b]0;owned\\\\x07"},
+        {"c1 \xC2\x9B" "2J del \x7f", "c1 \\\\x9b2J del \\\\x7f"},
+        {"two\nlines\tand\\", "two\\nlines\\tand\\\\"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = NoteLauncherText(c.title, "/s/html/1.htm", 1);
+        const size_t at = text.find("\nName=") + 6;
+        EXPECT_EQ(text.substr(at, text.find('\n', at) - at), c.name) << c.title;
+        EXPECT_TRUE(IsValidUtf8(NoteLauncherName(c.title))) << c.title;
     }
 }
 
