@@ -79,7 +79,10 @@ TEST(Desktop, TheWindowOpensAtItsSavedSize)
     window.frame->SetSize(window.frame->GetMinSize());
     EXPECT_TRUE(PumpUntil([&window, saved] { return window.frame->GetSize() == saved; }, 6000))
         << window.frame->GetSize().x << "x" << window.frame->GetSize().y;
-    // A size chosen on purpose stays.
+    // A size chosen on purpose stays (once the window manager's answers to
+    // the sizes above have all come in).
+    PumpFor(3500);
+    ASSERT_EQ(window.frame->GetSize(), saved);
     const wxSize chosen(1010, 640);
     window.frame->SetSize(chosen);
     PumpFor(800);
