@@ -25,7 +25,6 @@
 #include "notes/QuillnoteView.h"
 #include "platform/StorageEnvironment.h"
 #include "platform/wx/HtmlEngine.h"
-#include "platform/wx/WxUserMessages.h"
 #include "resources/Icons.h"
 #include "tools/HelpBook.h"
 #include "tools/ToolbarSearch.h"
@@ -337,12 +336,12 @@ void CMainFrame::DestroyWhenUnwound()
     // Closed from inside a dialog's loop (a signal, the session's end), the
     // window would take with it a dialog that still runs, which lives on
     // the stack of the code that showed it: it goes once they have returned.
-    // So do a message box (the toolkit's own loop) and a script call waiting
-    // for the engine, whose caller goes on with the views once it returns.
+    // So does a script call waiting for the engine, whose caller goes on with
+    // the views once it returns. (A message box is a dialog with a loop too.)
     wxEventLoopBase* const main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
     wxEventLoopBase* const active = wxEventLoopBase::GetActive();
     const bool inWxLoop = main && active && active != main;
-    if (!inWxLoop && CWxUserMessages::OpenCount() == 0 && CHtmlEngine::ScriptDepth() == 0) {
+    if (!inWxLoop && CHtmlEngine::ScriptDepth() == 0) {
         Destroy();
         return;
     }

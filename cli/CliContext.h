@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/TextCodec.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,9 +65,6 @@ bool RefusePendingRestore(const CNoteDatabase& db);
 
 // Prints one line on stderr and returns `status`.
 int CliFail(int status, const std::string& message);
-
-// `text` with its control characters written as \xNN, for a terminal.
-std::string EscapeControls(std::string_view text);
 
 // Prints a note as `list` does: one JSON object on a line, or NoteId,
 // priority and title.

@@ -74,32 +74,6 @@ int RunList(CliContext& ctx, const ListOptions& o)
 
 } // namespace
 
-std::string EscapeControls(std::string_view text)
-{
-    // A title is the user's (or a synced folder's other party's): control
-    // characters in it would drive the terminal. C0, DEL and the C1 controls
-    // (U+0080..U+009F, in UTF-8 C2 80..C2 9F) are shown as \xNN.
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        unsigned code = 0x100;
-        if (c < 0x20 || c == 0x7f)
-            code = c;
-        else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                 static_cast<unsigned char>(text[i + 1]) <= 0x9f)
-            code = static_cast<unsigned char>(text[++i]);
-        if (code == 0x100) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        out += "\\x";
-        out += kHex[code >> 4];
-        out += kHex[code & 15];
-    }
-    return out;
-}
 
 void PrintNote(const CNoteRecord& n, bool json)
 {

@@ -83,3 +83,7 @@ bool EqualsNoCaseUtf8(std::string_view a, std::string_view b);
 int64_t ParseLeadingInt64(std::string_view s);
 // The same, clamped to 32 bits.
 int32_t ParseLeadingInt32(std::string_view s);
+
+// `text` with its control characters but those in `kept` written as \xNN,
+// for a terminal or a launcher.
+std::string EscapeControls(std::string_view text, std::string_view kept = {});

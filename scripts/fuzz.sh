@@ -9,13 +9,8 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 JOBS=$(nproc)
-LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then
-  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-  CCACHE_BASEDIR=$(pwd)
-  CCACHE_NOHASHDIR=1
-  export CCACHE_BASEDIR CCACHE_NOHASHDIR
-fi
+# shellcheck source=scripts/ccache-env.sh
+. scripts/ccache-env.sh
 # shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLNOTE_FUZZ=ON \
   -DQUILLNOTE_BUILD_GUI=OFF -DQUILLNOTE_BUILD_TESTS=OFF -DQUILLNOTE_BUILD_BENCH=OFF -DQUILLNOTE_WERROR=ON \

@@ -9,15 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 JOBS=$(nproc)
 
-# Compilations are kept by ccache between runs, whichever folder the
-# repository is cloned into (paths inside it are hashed relative to it).
-LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then
-  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-  CCACHE_BASEDIR=$(pwd)
-  CCACHE_NOHASHDIR=1
-  export CCACHE_BASEDIR CCACHE_NOHASHDIR
-fi
+# shellcheck source=scripts/ccache-env.sh
+. scripts/ccache-env.sh
 
 # shellcheck disable=SC2086
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLNOTE_WERROR=ON $LAUNCHER

@@ -93,27 +93,8 @@ std::string DesktopStringValue(std::string_view text)
 
 std::string DesktopShownValue(std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const std::string valid = ValidUtf8(text);
-    std::string out;
-    out.reserve(valid.size());
-    for (size_t i = 0; i < valid.size(); ++i) {
-        const auto c = static_cast<unsigned char>(valid[i]);
-        unsigned code = 0x100;
-        if ((c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f)
-            code = c;
-        else if (c == 0xc2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) <= 0x9f)
-            code = static_cast<unsigned char>(valid[++i]); // U+0080..U+009F, the C1 controls
-        if (code == 0x100) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        // A backslash of its own, which DesktopStringValue escapes in turn.
-        out += "\\x";
-        out += kHex[code >> 4];
-        out += kHex[code & 15];
-    }
-    return DesktopStringValue(out);
+    // Line breaks and tabs stay for DesktopStringValue, which escapes them in turn.
+    return DesktopStringValue(EscapeControls(ValidUtf8(text), "\n\t\r"));
 }
 
 std::string DesktopExecArgument(std::string_view arg)

@@ -176,8 +176,6 @@ void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::s
 // (pages, pictures, style sheets, fonts, frames, media from the network);
 // `ready` runs once that holds, before which the view must load nothing.
 void KeepToLocalFiles(wxWebView* view, std::function<void()> ready);
-// Lets the view load from the network (`allow`), or blocks it again.
-void AllowRemoteLoads(wxWebView* view, bool allow);
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
 std::string FirstFontFamily(const std::string& cssFamilies);
 // A JavaScript string literal holding `text`.

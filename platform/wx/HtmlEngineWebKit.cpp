@@ -379,15 +379,3 @@ void KeepToLocalFiles(wxWebView* view, std::function<void()> ready)
                                           nullptr);
     g_bytes_unref(rules);
 }
-
-void AllowRemoteLoads(wxWebView* view, bool allow)
-{
-    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
-    if (!native || !LocalOnly().filter)
-        return;
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(native);
-    if (allow)
-        webkit_user_content_manager_remove_filter(manager, LocalOnly().filter);
-    else
-        webkit_user_content_manager_add_filter(manager, LocalOnly().filter);
-}

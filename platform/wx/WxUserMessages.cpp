@@ -4,15 +4,6 @@
 
 #include "platform/wx/MessageBox.h"
 
-namespace {
-int g_openBoxes = 0;
-} // namespace
-
-int CWxUserMessages::OpenCount()
-{
-    return g_openBoxes;
-}
-
 MsgResult CWxUserMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
                                        MsgIcon icon)
 {
@@ -20,10 +11,7 @@ MsgResult CWxUserMessages::ShowMessage(const std::string& text, const std::strin
     if (owner && !owner->IsShown())
         owner = nullptr;
     CMessageBox dialog(owner, text, caption, buttons, icon);
-    ++g_openBoxes;
-    const int answer = dialog.ShowModal();
-    --g_openBoxes;
-    switch (answer) {
+    switch (dialog.ShowModal()) {
     case wxID_YES: return MsgResult::Yes;
     case wxID_NO: return MsgResult::No;
     case wxID_OK: return MsgResult::Ok;

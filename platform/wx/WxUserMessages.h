@@ -7,6 +7,4 @@ class CWxUserMessages : public IUserMessages {
 public:
     MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
                           MsgIcon icon) override;
-    // Message boxes on screen now (each runs a loop of the toolkit's own).
-    static int OpenCount();
 };

@@ -321,6 +321,22 @@ bool WaitForExit(pid_t pid, int& status, int timeoutMs)
     return PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
 }
 
+bool RunXdotool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && WaitForExit(pid, status, 60000) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void KillIfRunning(pid_t pid)
 {
     int status = 0;

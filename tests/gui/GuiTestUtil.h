@@ -33,6 +33,9 @@ pid_t StartProgram(const std::string& store, const std::string& events, const st
 bool WaitForEvent(const std::string& events, const std::string& prefix, int timeoutMs);
 // Waits until the process `pid` has ended, reaping it into `status`.
 bool WaitForExit(pid_t pid, int& status, int timeoutMs);
+// Runs xdotool with `args` (real input from another process, as a keyboard
+// or a mouse gives it) and waits for it; true when it succeeded.
+bool RunXdotool(std::vector<std::string> args);
 // Kills the process `pid` and reaps it, when it is still running.
 void KillIfRunning(pid_t pid);
 

@@ -1,8 +1,6 @@
 // The window driven from the keyboard, with real key presses: naming a new
 // note and typing on, undo and redo in a note, moving through the sidebar.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -201,27 +199,6 @@ TEST(Keyboard, SidebarKeysMoveThroughTheTitles)
     EXPECT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 3000));
 }
 
-// Presses `keys` (X key names) from another process, `gapMs` apart, as a
-// keyboard does: they arrive whatever the window is doing meanwhile.
-void PressFromOutside(const std::vector<std::string>& keys, int gapMs)
-{
-    std::vector<std::string> args{"xdotool", "key", "--delay", std::to_string(gapMs)};
-    args.insert(args.end(), keys.begin(), keys.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp("xdotool", argv.data());
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_TRUE(WaitForExit(pid, status, 60000));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed: " << status;
-}
-
 // Keys pressed faster than a note is put away crashed the window: hiding the
 // note on screen asks the engine whether it changed, the wait runs the event
 // loop, and the next key moved the list while the first note was half hidden.
@@ -261,7 +238,10 @@ TEST(Keyboard, KeysFasterThanTheNotesKeepTheListWhole)
     }
     for (const Burst& burst : bursts) {
         SCOPED_TRACE(burst.name);
-        PressFromOutside(burst.keys, burst.gapMs);
+        std::vector<std::string> args{"key", "--delay", std::to_string(burst.gapMs)};
+        args.insert(args.end(), burst.keys.begin(), burst.keys.end());
+        // From another process, as a keyboard does: the keys come whatever the window is doing.
+        ASSERT_TRUE(RunXdotool(args));
         // The list settles on the sidebar's choice with that note loaded and alone on screen.
         ASSERT_TRUE(PumpUntil([sidebar] {
             const int at = sidebar->GetSelection();

@@ -272,23 +272,6 @@ TEST(Watching, TextTypedIntoANoteChangedOutsideIsKeptAsANewNote)
     }
 }
 
-// Runs `args` (xdotool's own arguments) and waits for it; true when it succeeded.
-bool Xdotool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp("xdotool", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && WaitForExit(pid, status, 30000) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string XdotoolOutput(const std::string& args)
 {
     return RunCommand("xdotool " + args).out;
@@ -327,9 +310,9 @@ TEST(Watching, AnEndWhileTheChangedNoteBoxIsOpenSavesAndExits)
         const size_t at = geometry.find(name + "=");
         return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
     };
-    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(field("X") + 600), std::to_string(field("Y") + 300), "click", "1"}));
+    ASSERT_TRUE(RunXdotool({"mousemove", std::to_string(field("X") + 600), std::to_string(field("Y") + 300), "click", "1"}));
     PumpFor(500);
-    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "typed here"}));
+    ASSERT_TRUE(RunXdotool({"type", "--delay", "20", "typed here"}));
     PumpFor(300);
     // Another program writes the page; the window says so in a box.
     WriteBytes(window.Store() + "/html/" + std::to_string(id) + ".htm.tmp", Page("<p>Changed elsewhere</p>"));
