@@ -26,7 +26,7 @@ void ReleaseNoteViews(CAppContext& ctx, bool saveChanges)
         if (!saveChanges) {
             // Taking a pane off the screen saves what changed in it.
             for (NoteListEntry* entry : ctx.noteList->VisibleEntries())
-                if (entry->pane && entry->pane->Engine())
+                if (entry->pane && entry->pane->Engine() && !ctx.noteList->Holds(entry->url))
                     entry->pane->Engine()->ClearDirty();
         } else if (ctx.noteList->m_currentPane) {
             ctx.noteList->m_currentPane->Save(false);

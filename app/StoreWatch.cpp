@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
@@ -152,46 +153,77 @@ void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
 {
     CAppContext& ctx = m_ctx;
     CNoteDatabase& db = ctx.database;
-    // What was typed into the notes on screen and not saved yet; written
-    // after the store is read again.
+    auto changedHere = [&](const std::string& path) {
+        return std::find(changes.pages.begin(), changes.pages.end(), path) != changes.pages.end() ||
+               PageChangedOutside(ctx, path);
+    };
+    // What was typed into the notes on screen and not saved yet, written
+    // after the store is read again: into the note when it is still there
+    // and its page unchanged, as a note of its own otherwise.
     struct CTyped {
         CNoteOrigin origin;
-        std::string path, html, text;
+        std::string path;
+        CHtmlEngine::CPageText page;
         bool pageChanged;
     };
     std::vector<CTyped> typed;
+    auto keepTyped = [&](const CTyped& t) {
+        CNoteRecord* note = db.FindNoteById(t.origin.id);
+        if (note && !note->m_deleted && !t.pageChanged && !ctx.ReadOnly()) {
+            note->m_modified = db.Clock().Now();
+            (void)ctx.SaveDatabase();
+            (void)WriteNoteFiles(ctx, *note, t.path, t.page.html, t.page.text);
+        } else {
+            (void)KeepAsNewNote(ctx, t.origin, t.page.html, t.page.text);
+        }
+    };
+    // The note on screen keeps its editor: what is typed while the store is
+    // read goes on into the same page at the same caret.
+    const NoteListEntry* visible = ctx.noteList->FirstVisibleEntry();
+    const NoteId shownNote = visible && visible->record ? visible->record->m_noteId : 0;
+    CNotePane* heldPane = visible && visible->pane && visible->pane->HasDocument() ? visible->pane : nullptr;
+    std::optional<CNoteOrigin> heldOrigin;
+    std::string heldPath, heldUrl;
+    if (heldPane && heldPane->Record()) {
+        heldOrigin.emplace(*heldPane->Record());
+        heldPath = heldPane->m_filePath;
+        heldUrl = visible->url;
+        ctx.noteList->HoldPane(heldUrl);
+    }
+    // The held pane's changes taken now, when it cannot go on.
+    auto takeHeld = [&](bool pageChanged) {
+        CNotePane* pane = ctx.noteList->HeldPane();
+        CHtmlEngine* engine = pane ? pane->Engine() : nullptr;
+        if (engine && heldOrigin && !ctx.ReadOnly() && engine->IsDirty())
+            if (std::optional<CHtmlEngine::CPageText> page = engine->TakeChanges())
+                typed.push_back({*heldOrigin, heldPath, std::move(*page), pageChanged});
+        (void)ctx.noteList->EndHold();
+    };
     for (NoteListEntry* entry : ctx.noteList->VisibleEntries()) {
         CNotePane* pane = entry->pane;
         CHtmlEngine* engine = pane ? pane->Engine() : nullptr;
-        if (!engine || !pane->HasDocument() || !pane->Record() || ctx.ReadOnly() || !engine->IsDirty())
+        if (pane == heldPane || !engine || !pane->HasDocument() || !pane->Record() || ctx.ReadOnly() ||
+            !engine->IsDirty())
             continue;
-        std::string html = engine->OuterHtml();
-        if (html.empty())
-            continue;
-        const bool pageChanged = std::find(changes.pages.begin(), changes.pages.end(), pane->m_filePath) !=
-                                     changes.pages.end() ||
-                                 PageChangedOutside(ctx, pane->m_filePath);
-        typed.push_back({CNoteOrigin(*pane->Record()), pane->m_filePath, std::move(html), engine->BodyText(),
-                         pageChanged});
+        if (std::optional<CHtmlEngine::CPageText> page = engine->TakeChanges())
+            typed.push_back({CNoteOrigin(*pane->Record()), pane->m_filePath, std::move(*page),
+                             changedHere(pane->m_filePath)});
     }
     // The tab and the note on screen stay on screen.
     const CTabRecord* userTab = ctx.noteTab->CurrentUserTab();
     const std::string tabName = userTab ? userTab->m_name : std::string();
-    const NoteListEntry* visible = ctx.noteList->FirstVisibleEntry();
-    const NoteId shownNote = visible && visible->record ? visible->record->m_noteId : 0;
     const bool hadFocus = ctx.focusedDocWindow != nullptr;
 
     auto afterLoad = [&] {
-        for (const CTyped& t : typed) {
-            CNoteRecord* note = db.FindNoteById(t.origin.id);
-            if (note && !note->m_deleted && !t.pageChanged && !ctx.ReadOnly()) {
-                note->m_modified = db.Clock().Now();
-                (void)ctx.SaveDatabase();
-                (void)WriteNoteFiles(ctx, *note, t.path, t.html, t.text);
-            } else {
-                (void)KeepAsNewNote(ctx, t.origin, t.html, t.text);
-            }
+        if (heldOrigin) {
+            const CNoteRecord* note = db.FindNoteById(heldOrigin->id);
+            const bool pageChanged = changedHere(heldPath);
+            if (!note || note->m_deleted || pageChanged || ctx.ReadOnly())
+                takeHeld(pageChanged);
         }
+        for (const CTyped& t : typed)
+            keepTyped(t);
+        typed.clear();
         const auto tab = std::find_if(db.m_tabs.begin(), db.m_tabs.end(),
                                       [&tabName](const auto& tab) { return tab->m_name == tabName; });
         if (!tabName.empty() && tab != db.m_tabs.end()) {
@@ -204,7 +236,20 @@ void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
     };
     std::fprintf(stderr, "quillnote: the notes were changed by another program; reading them again\n");
     ::ReloadStore(ctx, db.StorageFolder(), afterLoad, false);
-    ctx.focusAfterLoad = hadFocus;
+    if (ctx.noteList->HeldPane()) {
+        // The note is there but no longer listed in this tab: what was typed goes into its file.
+        takeHeld(false);
+        for (const CTyped& t : typed)
+            keepTyped(t);
+        ctx.focusAfterLoad = hadFocus;
+    } else if (ctx.noteList->EndHold()) {
+        // The same editor goes on; what it holds is written now, as a reload
+        // ends with every note on disk.
+        if (NoteListEntry* shown = ctx.noteList->FindEntry(heldUrl); shown && shown->pane)
+            shown->pane->Save(false);
+    } else {
+        ctx.focusAfterLoad = hadFocus;
+    }
     if (ctx.reminders)
         ctx.reminders->RemindersChanged();
     ++m_reloads;
@@ -222,9 +267,9 @@ void CStoreChangeHandler::ShowChangedPages(const std::vector<std::string>& pages
             continue;
         CHtmlEngine* engine = pane->Engine();
         if (engine && !ctx.ReadOnly() && engine->IsDirty()) {
-            const std::string html = engine->OuterHtml();
-            if (!html.empty()) {
-                (void)KeepAsNewNote(ctx, CNoteOrigin(*pane->Record()), html, engine->BodyText());
+            const CNoteOrigin origin(*pane->Record());
+            if (std::optional<CHtmlEngine::CPageText> page = engine->TakeChanges()) {
+                (void)KeepAsNewNote(ctx, origin, page->html, page->text);
                 keptTyped = true;
             }
             engine->ClearDirty(); // the page on disk is the other program's now

@@ -119,25 +119,44 @@ void CHTMLListBox::RecolourCurrentTitleBar()
 
 void CHTMLListBox::ShowEntry(NoteListEntry& entry)
 {
-    const wxRect rect(entry.rect.left, entry.rect.top, entry.rect.right - entry.rect.left,
-                      entry.rect.bottom - entry.rect.top);
+    if (m_holding && m_held.set.pane && entry.url == m_held.url) {
+        CNotePane* pane = m_held.set.pane.get();
+        ShowPaneSet(entry, std::move(m_held.set), false);
+        m_held.givenBack = true;
+        if (m_held.current)
+            m_currentPane = pane;
+        if (m_held.focused && pane->m_view)
+            m_ctx.focusedDocWindow = pane->m_view.get();
+        return;
+    }
     PaneSet set;
     auto pooled = std::find_if(m_pool.begin(), m_pool.end(), [](const PaneSet& s) { return s.pane != nullptr; });
     if (pooled != m_pool.end()) {
         set = std::move(*pooled);
         m_pool.erase(pooled);
         set.pane->m_view->m_loading = true;
-        set.frame->SetSize(rect);
     } else {
-        set.frame = new CNoteContainer(this, rect);
+        set.frame = new CNoteContainer(this, wxRect(entry.rect.left, entry.rect.top, entry.rect.right - entry.rect.left,
+                                                    entry.rect.bottom - entry.rect.top));
         set.frame->Hide();
         set.pane = std::make_unique<CNotePane>(*this, set.frame);
         set.titleBar = new CNoteTitle(set.frame, set.pane.get());
         set.pane->m_titleBar = set.titleBar;
     }
+    ShowPaneSet(entry, std::move(set), true);
+}
+
+void CHTMLListBox::ShowPaneSet(NoteListEntry& entry, PaneSet set, bool load)
+{
+    const wxRect rect(entry.rect.left, entry.rect.top, entry.rect.right - entry.rect.left,
+                      entry.rect.bottom - entry.rect.top);
+    set.frame->SetSize(rect);
     CNotePane* pane = set.pane.get();
     CNoteRecord* note = entry.record;
-    pane->Attach(&entry, m_ctx.database.NoteFilePath(note->m_noteId));
+    if (load)
+        pane->Attach(&entry, m_ctx.database.NoteFilePath(note->m_noteId));
+    else
+        pane->Reattach(&entry);
     set.frame->m_url = entry.url;
     entry.frame = set.frame;
     entry.titleBar = set.titleBar;
@@ -145,7 +164,7 @@ void CHTMLListBox::ShowEntry(NoteListEntry& entry)
     set.titleBar->Fill();
     pane->CreateView();
     set.frame->SendSizeEvent();
-    if (!note->m_collapsed)
+    if (load && !note->m_collapsed)
         pane->Load();
     set.titleBar->Recolour();
     if (m_ctx.selectedTitleBar == set.titleBar)
@@ -154,11 +173,57 @@ void CHTMLListBox::ShowEntry(NoteListEntry& entry)
     set.frame->Show();
 }
 
+void CHTMLListBox::HoldPane(const std::string& url)
+{
+    (void)EndHold();
+    m_holding = true;
+    m_held.url = url;
+    // Whether it is the pane being typed into, asked now: the list's
+    // clearing forgets that before the pane is put aside.
+    if (const NoteListEntry* entry = FindEntry(url); entry && entry->pane) {
+        m_held.current = m_currentPane == entry->pane;
+        m_held.focused = entry->pane->m_view && m_ctx.focusedDocWindow == entry->pane->m_view.get();
+    }
+}
+
+bool CHTMLListBox::EndHold()
+{
+    const bool givenBack = m_held.givenBack;
+    if (m_held.set.pane) {
+        // Not shown again: put away without a save, as the caller took what it held.
+        CNotePane* pane = m_held.set.pane.get();
+        if (pane->m_view && m_ctx.focusedDocWindow == pane->m_view.get())
+            m_ctx.focusedDocWindow = nullptr;
+        pane->SetHasDocument(false);
+        pane->m_entry = nullptr;
+        m_held.set.frame->Hide();
+        m_pool.push_back(std::move(m_held.set));
+    }
+    m_held = {};
+    m_holding = false;
+    return givenBack;
+}
+
 void CHTMLListBox::HideEntry(NoteListEntry& entry)
 {
     if (!entry.frame)
         return;
     CNotePane* pane = entry.pane;
+    if (m_holding && !m_held.set.pane && !m_held.givenBack && entry.url == m_held.url) {
+        // Kept on screen as it is, unsaved, until the note is listed again.
+        if (m_currentPane == pane)
+            m_currentPane = nullptr;
+        if (m_dragFrame == entry.frame)
+            m_dragFrame = nullptr;
+        pane->m_entry = nullptr;
+        m_held.set.frame = entry.frame;
+        m_held.set.titleBar = entry.titleBar;
+        m_held.set.pane.reset(pane);
+        entry.frame = nullptr;
+        entry.titleBar = nullptr;
+        entry.pane = nullptr;
+        return;
+    }
     pane->Save(false);
     if (m_currentPane == pane)
         m_currentPane = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -38,6 +39,18 @@ public:
     void OnTick();
     int TickCount() const { return m_tick; }
 
+    // Across a reload of the store: the pane of the listed note `url` stays
+    // on screen as it is (its editor, caret and what is being typed) when the
+    // list is cleared, and is given back to that note when the list shows it
+    // again, without loading the page anew.
+    void HoldPane(const std::string& url);
+    // The held pane while it waits to be given back; none otherwise.
+    CNotePane* HeldPane() const { return m_held.set.pane.get(); }
+    bool Holds(const std::string& url) const { return m_holding && url == m_held.url; }
+    // Ends the hold; a pane not given back is put away as it is (its
+    // changes were taken by the caller). True when it was given back.
+    bool EndHold();
+
     // Pane-frame resizing by its bottom edge.
     void BeginDrag(CNoteContainer* frame);
 
@@ -68,6 +81,15 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void DrawDragLine(int y);
     void DestroyPaneSet(PaneSet& set);
+    void ShowPaneSet(NoteListEntry& entry, PaneSet set, bool load);
+
+    struct HeldSet {
+        std::string url;
+        PaneSet set;
+        bool current = false;    // it was the pane typed into
+        bool focused = false;    // its editor had the focus
+        bool givenBack = false;
+    };
 
     CAppContext& m_ctx;
     std::vector<PaneSet> m_pool;
@@ -76,4 +98,6 @@ private:
     int m_tick = 1;
     bool m_inTick = false;
     int m_dragLine = -1;
+    bool m_holding = false;
+    HeldSet m_held;
 };

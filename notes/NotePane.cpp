@@ -76,9 +76,10 @@ void CNotePane::Save(bool force)
         return;
     m_saving = true;
     CNoteDatabase& db = ctx.database;
-    const std::string html = engine->OuterHtml();
-    const std::string text = engine->BodyText();
-    if (html.empty()) {
+    // Taking the page clears its changed flag in the same step: keys typed
+    // while the files are written count for the next save.
+    const std::optional<CHtmlEngine::CPageText> page = engine->TakeChanges();
+    if (!page) {
         // The engine gave no document text: keep the file as it is.
         m_saving = false;
         return;
@@ -87,18 +88,15 @@ void CNotePane::Save(bool force)
         // Another program wrote the page since it was shown here: its page
         // stays, and what was typed here becomes a note of its own. The
         // watcher shows the other program's page.
-        engine->ClearDirty();
-        (void)KeepTypedTextAsNewNote(ctx, *note, html, text);
+        (void)KeepTypedTextAsNewNote(ctx, *note, page->html, page->text);
         m_saving = false;
         return;
     }
-    // Changes made while the files are written count for the next save.
-    engine->ClearDirty();
     note->m_modified = db.Clock().Now();
     if (m_titleBar)
         m_titleBar->SetModifiedTime(note->m_modified);
     ctx.SaveDatabase();
-    const bool saved = WriteNoteFiles(ctx, *note, m_filePath, html, text, m_pageColour);
+    const bool saved = WriteNoteFiles(ctx, *note, m_filePath, page->html, page->text, m_pageColour);
     if (saved)
         m_pageColour.reset();
     // What could not be written stays in the window and is tried again.

@@ -25,6 +25,9 @@ public:
     void CreateView();
     // Points the pane at another listed note.
     void Attach(NoteListEntry* entry, const std::string& filePath);
+    // Points the pane at the same note listed anew, keeping the document
+    // shown and what is typed in it.
+    void Reattach(NoteListEntry* entry) { m_entry = entry; }
     // Loads the entry's note into the editor.
     void Load();
     // Writes the note to disk: unless `force`, only when the document changed.

@@ -474,6 +474,30 @@ std::string CHtmlEngine::OuterHtml()
     return out;
 }
 
+std::optional<CHtmlEngine::CPageText> CHtmlEngine::TakeChanges()
+{
+    if (m_loading)
+        return std::nullopt;
+    // The hint is cleared before asking: a change message that comes while
+    // the page answers belongs to typing after the take.
+    const bool hint = m_changeHint;
+    m_changeHint = false;
+    CPageText page;
+    if (!RunScript("(function(){ window.qnDirty = false;"
+                   " window.qnTakenText = document.body ? document.body.innerText : '';"
+                   " return document.documentElement.outerHTML; })()",
+                   &page.html)) {
+        m_changeHint = hint; // the page was not asked
+        return std::nullopt;
+    }
+    if (page.html.empty() ||
+        !RunScript("(function(){ var t = window.qnTakenText; window.qnTakenText = ''; return t; })()", &page.text)) {
+        MarkDirty(); // taken but not read back: the next save tries again
+        return std::nullopt;
+    }
+    return page;
+}
+
 std::string CHtmlEngine::BodyText()
 {
     std::string out;

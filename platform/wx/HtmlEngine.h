@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ public:
 
     std::string OuterHtml();
     std::string BodyText();
+    // The document and its visible text as they are now, with the changed
+    // flag cleared in the same step inside the page: whatever is typed while
+    // the answer comes back counts as a change for the next take. Nothing
+    // (and the flag as it was) when the engine gave no document.
+    struct CPageText {
+        std::string html, text;
+    };
+    std::optional<CPageText> TakeChanges();
     bool ExecCommand(const std::string& name, const std::string& value = {});
     // ExecCommand only when the document says the command is supported and
     // enabled here; false otherwise.

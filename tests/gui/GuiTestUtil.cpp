@@ -321,7 +321,7 @@ bool WaitForExit(pid_t pid, int& status, int timeoutMs)
     return PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
 }
 
-bool RunXdotool(std::vector<std::string> args)
+pid_t StartXdotool(std::vector<std::string> args)
 {
     args.insert(args.begin(), "xdotool");
     std::vector<char*> argv;
@@ -333,6 +333,12 @@ bool RunXdotool(std::vector<std::string> args)
         execvp("xdotool", argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+bool RunXdotool(std::vector<std::string> args)
+{
+    const pid_t pid = StartXdotool(std::move(args));
     int status = 0;
     return pid > 0 && WaitForExit(pid, status, 60000) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -36,6 +36,8 @@ bool WaitForExit(pid_t pid, int& status, int timeoutMs);
 // Runs xdotool with `args` (real input from another process, as a keyboard
 // or a mouse gives it) and waits for it; true when it succeeded.
 bool RunXdotool(std::vector<std::string> args);
+// Starts xdotool with `args` without waiting; the caller reaps it.
+pid_t StartXdotool(std::vector<std::string> args);
 // Kills the process `pid` and reaps it, when it is still running.
 void KillIfRunning(pid_t pid);
 

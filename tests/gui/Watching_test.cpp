@@ -198,6 +198,65 @@ TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
     EXPECT_EQ(Handler().Reloads(), 1);
 }
 
+// Keys typed while the window read the store again after another program
+// changed it were lost, and those typed after it went to the start of the
+// note: the reload put a new editor in place of the one typed into. The note
+// on screen keeps its editor, its caret and its typing through a reload.
+TEST(Watching, TypingGoesOnThroughReloadsOfTheStore)
+{
+    CWindowFixture window;
+    const long long diary = OpenOnDiary(window);
+    COtherMachine other(window.Store());
+    ShownPane()->m_view->Focus();
+    ASSERT_TRUE(PumpUntil([] { return Ctx().focusedDocWindow != nullptr; }, 3000));
+    ASSERT_TRUE(
+        ShownEngine()->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+
+    std::string words;
+    for (int i = 1; i <= 120; ++i)
+        words += " w" + std::to_string(1000 + i);
+    // From another process, as a keyboard types: the keys come whatever the window is doing.
+    const pid_t typist = StartXdotool({"type", "--delay", "30", words});
+    ASSERT_GT(typist, 0);
+    struct CKillAtEnd {
+        pid_t pid;
+        ~CKillAtEnd() { KillIfRunning(pid); }
+    } killAtEnd{typist};
+    // Meanwhile the other machine changes the database and the settings, a dozen times.
+    int changes = 0;
+    int status = 0;
+    bool typing = true;
+    while (typing) {
+        typing = !WaitForExit(typist, status, 400);
+        if (typing && changes < 12) {
+            ++changes;
+            if (changes % 2) {
+                CNoteRecord tmpl;
+                tmpl.m_title = "Elsewhere " + std::to_string(changes);
+                CNoteRecord* added = other.db->CreateNote(tmpl);
+                ASSERT_NE(added, nullptr);
+                SyncIn(other.dir.Path(), window.Store(),
+                       {"html/" + std::to_string(added->m_noteId) + ".htm", "Quillnote.db"});
+            } else {
+                SyncIn(other.dir.Path(), window.Store(), {"Quillnote.ini"});
+            }
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(changes, 6) << "the typing ended before the store was changed often enough: " << ShownEngine()->BodyText();
+    PumpFor(1500); // the last change read again
+    ASSERT_TRUE(PumpUntil([] { return ShownNoteLoaded(); }));
+    EXPECT_GE(Handler().Reloads(), changes / 2) << "the changes were read again while typing";
+    // Every word, in order, after what the note held.
+    EXPECT_EQ(ShownTitle(), "Diary");
+    const std::string body = ShownEngine()->BodyText();
+    EXPECT_NE(body.find("Start" + words), std::string::npos) << body;
+    // And written: the last save of the typing holds it all.
+    ASSERT_TRUE(PumpUntil([&] { return DecodeUtf16File(window.NoteFileBytes(diary, ".htm")).find(words.substr(1)) !=
+                                       std::string::npos; },
+                          9000));
+}
+
 TEST(Watching, AReminderSetElsewhereComesIntoTheWindow)
 {
     CWindowFixture window;
