@@ -93,6 +93,7 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
         return;
     if (!note->m_collapsed)
         m_engine->SetDesignMode(note->m_editable == 1 && !ctx.ReadOnly());
+    m_pane.OfferRemotePictures(m_engine->ShowsRemotePictures() ? 0 : m_engine->RemotePictures());
     if (ctx.focusAfterLoad) {
         ctx.focusAfterLoad = false;
         ctx.focusedDocWindow = this;

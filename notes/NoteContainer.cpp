@@ -17,18 +17,28 @@ CNoteContainer::CNoteContainer(CHTMLListBox* list, const wxRect& rect)
     Bind(wxEVT_PAINT, &CNoteContainer::OnPaint, this);
     Bind(wxEVT_MOTION, &CNoteContainer::OnMouse, this);
     Bind(wxEVT_LEFT_DOWN, &CNoteContainer::OnMouse, this);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        // Title bar on top, the editor below it, the frame's lines around them.
-        const wxSize size = event.GetSize();
-        wxWindowList& children = GetChildren();
-        for (wxWindow* child : children) {
-            if (child->GetId() == CNoteTitle::IdBar)
-                child->SetSize(0, 0, size.x, TitleBarHeight);
-            else
-                child->SetSize(0, TitleBarHeight + 1, size.x, std::max(0, size.y - TitleBarHeight - 3));
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Relayout(); });
+}
+
+void CNoteContainer::Relayout()
+{
+    // Title bar on top, the editor below it, the frame's lines around them.
+    const wxSize size = GetClientSize();
+    int top = TitleBarHeight + 1;
+    wxWindowList& children = GetChildren();
+    for (wxWindow* child : children)
+        if (child->GetId() == IdRemoteBar && child->IsShown()) {
+            const int height = child->GetBestSize().y;
+            child->SetSize(0, top, size.x, height);
+            top += height;
         }
-        Refresh();
-    });
+    for (wxWindow* child : children) {
+        if (child->GetId() == CNoteTitle::IdBar)
+            child->SetSize(0, 0, size.x, TitleBarHeight);
+        else if (child->GetId() != IdRemoteBar)
+            child->SetSize(0, top, size.x, std::max(0, size.y - top - 2));
+    }
+    Refresh();
 }
 
 void CNoteContainer::OnPaint(wxPaintEvent& event)

@@ -10,6 +10,12 @@ class CNoteContainer : public wxWindow {
 public:
     CNoteContainer(CHTMLListBox* list, const wxRect& rect);
 
+    // The bar under the title that offers to show a note's pictures from
+    // the web; it takes its height from the editor while shown.
+    static constexpr int IdRemoteBar = 10002;
+    // Places the title bar, the bar when shown and the editor.
+    void Relayout();
+
     std::string m_url; // the entry's url, copied when the pane is placed
 
 private:

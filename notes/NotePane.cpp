@@ -1,6 +1,7 @@
 #include "notes/NotePane.h"
 
 #include <cstdio>
+#include <wx/infobar.h>
 
 #include "app/AppContext.h"
 #include "app/StoreWatch.h"
@@ -35,6 +36,51 @@ void CNotePane::Attach(NoteListEntry* entry, const std::string& filePath)
     m_filePath = filePath;
     m_hasDocument = false;
     m_pageColour.reset();
+    OfferRemotePictures(0);
+}
+
+void CNotePane::OfferRemotePictures(int count)
+{
+    if (count <= 0) {
+        if (m_remoteBar && m_remoteBar->IsShown()) {
+            m_remoteBar->Hide();
+            m_frame->Relayout();
+        }
+        return;
+    }
+    if (!m_remoteBar) {
+        m_remoteBar = new wxInfoBar(m_frame, CNoteContainer::IdRemoteBar);
+        m_remoteBar->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
+        m_remoteBar->AddButton(wxID_YES, "Show Pictures");
+        m_remoteBar->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+            if (event.GetId() == wxID_YES)
+                ShowRemotePictures();
+            m_remoteBar->Hide();
+            m_frame->Relayout();
+        });
+    }
+    m_remoteBar->ShowMessage(count == 1 ? "A picture from the internet in this note is not shown, so that no one "
+                                          "learns when you read it."
+                                        : "Pictures from the internet in this note are not shown, so that no one "
+                                          "learns when you read it.",
+                             wxICON_INFORMATION);
+    m_frame->Relayout();
+}
+
+void CNotePane::ShowRemotePictures()
+{
+    CHtmlEngine* engine = Engine();
+    const CNoteRecord* note = Record();
+    if (!engine || !note || !m_hasDocument)
+        return;
+    const NoteId id = note->m_noteId;
+    // Shown again from its file with the pictures let through, this time only.
+    engine->ShowRemotePicturesOnce([this, id](bool done) {
+        if (!done || !Record() || Record()->m_noteId != id)
+            return;
+        Save(false);
+        Load();
+    });
 }
 
 CNoteRecord* CNotePane::Record() const

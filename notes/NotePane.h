@@ -40,6 +40,11 @@ public:
     // the note shown again from it.
     void SetBackground(const CPageColour& colour);
 
+    // Offers, in a bar under the title, to show the pictures from the web
+    // that the note's page holds and that were not fetched; none when
+    // `count` is 0.
+    void OfferRemotePictures(int count);
+
     CNoteRecord* Record() const;
     CHtmlEngine* Engine() const;
     bool HasDocument() const { return m_hasDocument; }
@@ -54,6 +59,9 @@ public:
     std::optional<CPageColour> m_pageColour;    // a page colour waiting to be written
 
 private:
+    void ShowRemotePictures();
+
+    class wxInfoBar* m_remoteBar = nullptr;     // not owned (a child window of the frame)
     bool m_hasDocument = false;
     bool m_saving = false;
 };

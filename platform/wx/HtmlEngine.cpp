@@ -18,7 +18,17 @@ constexpr const char* kHandlerName = "quillnote";
 // Installed into every loaded document: the changed flag, the change message
 // and the capture of link clicks while the document is being edited.
 constexpr const char* kPageScript = R"JS((function(){
-if (window.qnInstalled) return 'ok';
+// Pictures the document would fetch from the web (the content filter held them back).
+function remotePictures(){
+  var n = 0;
+  for (var i = 0; i < document.images.length; ++i) {
+    var img = document.images[i];
+    if (/^https?:/i.test(img.src) || /https?:/i.test(img.getAttribute('srcset') || '')) ++n;
+  }
+  return n;
+}
+window.qnRemotePictures = remotePictures;
+if (window.qnInstalled) return String(remotePictures());
 window.qnInstalled = true;
 window.qnDirty = false;
 function post(m){ try { window.webkit.messageHandlers.quillnote.postMessage(m); } catch (e) {} }
@@ -50,7 +60,12 @@ document.addEventListener('click', function(e){
   e.preventDefault(); e.stopPropagation();
   post('link:' + n.href);
 }, true);
-return 'ok';
+// Pasted or dropped content may bring pictures from the web.
+document.addEventListener('input', function(e){
+  if ((e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') && remotePictures() > 0)
+    post('pasted-remote');
+}, true);
+return String(remotePictures());
 })())JS";
 
 // wxWidgets makes the message handler reachable by its name through a
@@ -261,8 +276,32 @@ int CHtmlEngine::ScriptDepth()
     return g_scriptDepth;
 }
 
+void CHtmlEngine::BeforeDocument()
+{
+    m_remotePictures = 0;
+    // Pictures from the web were let through for one document: not for the next.
+    if (m_picturesThrough && !m_picturesForNextLoad) {
+        m_picturesThrough = false;
+        LetPicturesThrough(m_view, false, [](bool) {});
+    }
+    m_picturesForNextLoad = false;
+}
+
+void CHtmlEngine::ShowRemotePicturesOnce(std::function<void(bool)> ready)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    LetPicturesThrough(m_view, true, [this, alive, ready = std::move(ready)](bool done) {
+        if (!alive.lock() || !*alive.lock())
+            return;
+        m_picturesThrough = done;
+        m_picturesForNextLoad = done;
+        ready(done);
+    });
+}
+
 void CHtmlEngine::Navigate(const std::string& url)
 {
+    BeforeDocument();
     m_loading = true;
     m_expectUrl = url;
     m_changeHint = false;
@@ -277,6 +316,7 @@ void CHtmlEngine::Navigate(const std::string& url)
 
 void CHtmlEngine::ShowHtml(const std::string& html, const std::string& baseUrl)
 {
+    BeforeDocument();
     m_loading = true;
     m_expectUrl = baseUrl;
     m_changeHint = false;
@@ -338,9 +378,11 @@ void CHtmlEngine::FinishLoad(const std::string& url)
     ++m_loads;
     m_inLoadHandler = true;
     std::weak_ptr<bool> alive = m_alive;
-    RunScript(kPageScript);
+    std::string remote;
+    RunScript(kPageScript, &remote);
     if (!alive.lock())
         return;
+    m_remotePictures = std::atoi(remote.c_str());
     m_loading = false;
     m_changeHint = false;
     if (m_events.loaded)
@@ -410,6 +452,9 @@ void CHtmlEngine::OnScriptMessage(wxWebViewEvent& event)
         m_format = ParseFormatState(message.substr(7));
         if (m_events.formatChanged)
             m_events.formatChanged();
+    } else if (message == "pasted-remote") {
+        if (m_events.pastedRemotePictures)
+            m_events.pastedRemotePictures();
     } else if (message.rfind("link:", 0) == 0 && m_events.linkClicked) {
         m_events.linkClicked(message.substr(5));
     }

@@ -42,6 +42,8 @@ struct CHtmlEngineEvents {
     // Files from another program let go over the view at (x, y): their
     // local paths. The engine does nothing with them itself.
     std::function<void(const std::vector<std::string>& paths, int x, int y)> filesDropped;
+    // Something pasted or dropped into the document holds pictures from the web.
+    std::function<void()> pastedRemotePictures;
 };
 
 // One HTML editing engine (a web view) with page scripts switched off,
@@ -61,6 +63,13 @@ public:
     // Shows `html` as the document at `baseUrl` (relative links resolve against it).
     void ShowHtml(const std::string& html, const std::string& baseUrl);
     bool IsLoading() const { return m_loading; }
+    // Pictures from the web in the document loaded last, held back by the
+    // content filter.
+    int RemotePictures() const { return m_remotePictures; }
+    // Lets pictures from the web into the next document loaded into this
+    // view, and that one only; `ready(true)` once that holds.
+    void ShowRemotePicturesOnce(std::function<void(bool done)> ready);
+    bool ShowsRemotePictures() const { return m_picturesThrough && !m_picturesForNextLoad; }
     // Where a load stands, in words, for a report of one that never ended.
     std::string DescribeLoad() const;
 
@@ -136,6 +145,8 @@ private:
     void FinishLoad(const std::string& url);
     static std::string CommandScript(const std::string& name, const std::string& value, bool onlyWhenEnabled);
     void StartPending();
+    // Before any new document: what belonged to the last one ends.
+    void BeforeDocument();
     // Asks for the first blank page again while it has not come.
     void WatchFirstPage();
 
@@ -156,6 +167,9 @@ private:
     int m_findCount = 0;
     std::shared_ptr<bool> m_alive;
     int m_blankTries = 0; // loads of the first blank page asked for again
+    int m_remotePictures = 0;
+    bool m_picturesThrough = false;    // the view lets pictures from the web through
+    bool m_picturesForNextLoad = false; // for the document about to be loaded
 };
 
 // Done once before the first engine: points wxWidgets at its WebKit
@@ -185,6 +199,9 @@ void WatchFileDrops(wxWebView* view, std::function<void(const std::vector<std::s
 // (pages, pictures, style sheets, fonts, frames, media from the network);
 // `ready` runs once that holds, before which the view must load nothing.
 void KeepToLocalFiles(wxWebView* view, std::function<void()> ready);
+// Lets pictures from the web through the view's filter too (`through`), or
+// keeps it to local files again; `ready(true)` once the filter is in place.
+void LetPicturesThrough(wxWebView* view, bool through, std::function<void(bool done)> ready);
 // "Noto Sans" of a CSS font-family list such as "'Noto Sans', sans-serif".
 std::string FirstFontFamily(const std::string& cssFamilies);
 // A JavaScript string literal holding `text`.

@@ -305,34 +305,50 @@ constexpr const char* kLocalOnlyRules = R"JSON([
 {"trigger":{"url-filter":"^about:"},"action":{"type":"ignore-previous-rules"}}
 ])JSON";
 
-struct LocalOnlyFilter {
-    WebKitUserContentFilterStore* store = nullptr;
+// The same, with pictures from the web let through: a note shown once with
+// its pictures, at the user's word.
+constexpr const char* kPicturesAlsoRules = R"JSON([
+{"trigger":{"url-filter":".*"},"action":{"type":"block"}},
+{"trigger":{"url-filter":"^file:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^data:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^blob:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^about:"},"action":{"type":"ignore-previous-rules"}},
+{"trigger":{"url-filter":"^https?:","resource-type":["image"]},"action":{"type":"ignore-previous-rules"}}
+])JSON";
+
+// One compiled rule list, made once for the process when first asked for;
+// views that ask meanwhile wait for it.
+struct CCompiledFilter {
+    const char* name;
+    const char* rules;
     WebKitUserContentFilter* filter = nullptr;
     bool compiling = false;
     bool done = false;
-    std::vector<std::pair<WebKitWebView*, std::function<void()>>> waiting;
+    std::vector<std::pair<WebKitWebView*, std::function<void(WebKitUserContentFilter*)>>> waiting;
 };
 
-LocalOnlyFilter& LocalOnly()
+CCompiledFilter& LocalOnly()
 {
-    static LocalOnlyFilter state;
+    static CCompiledFilter state{"quillnote-local-only", kLocalOnlyRules, nullptr, false, false, {}};
     return state;
 }
 
-void ApplyLocalOnly(WebKitWebView* view)
+CCompiledFilter& PicturesAlso()
 {
-    if (LocalOnly().filter)
-        webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view), LocalOnly().filter);
+    static CCompiledFilter state{"quillnote-local-and-pictures", kPicturesAlsoRules, nullptr, false, false, {}};
+    return state;
 }
 
-void OnLocalOnlyCompiled(GObject* source, GAsyncResult* result, gpointer)
+WebKitUserContentFilterStore* FilterStore();
+
+void OnFilterCompiled(GObject* source, GAsyncResult* result, gpointer data)
 {
-    LocalOnlyFilter& state = LocalOnly();
+    auto& state = *static_cast<CCompiledFilter*>(data);
     GError* error = nullptr;
     state.filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
     if (!state.filter) {
-        std::fprintf(stderr, "quillnote: notes may load pictures and pages from the network: %s\n",
-                     error ? error->message : "the content filter could not be made");
+        std::fprintf(stderr, "quillnote: the content filter %s could not be made: %s\n", state.name,
+                     error ? error->message : "no reason given");
         if (error)
             g_error_free(error);
     }
@@ -341,10 +357,25 @@ void OnLocalOnlyCompiled(GObject* source, GAsyncResult* result, gpointer)
     auto waiting = std::move(state.waiting);
     state.waiting.clear();
     for (auto& [view, ready] : waiting) {
-        ApplyLocalOnly(view);
+        ready(state.filter);
         g_object_unref(view);
-        ready();
     }
+}
+
+// Calls `ready` with the compiled filter (none when it could not be made).
+void WithFilter(CCompiledFilter& state, WebKitWebView* view, std::function<void(WebKitUserContentFilter*)> ready)
+{
+    if (state.done) {
+        ready(state.filter);
+        return;
+    }
+    state.waiting.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(view)), std::move(ready));
+    if (state.compiling)
+        return;
+    state.compiling = true;
+    GBytes* rules = g_bytes_new_static(state.rules, std::strlen(state.rules));
+    webkit_user_content_filter_store_save(FilterStore(), state.name, rules, nullptr, OnFilterCompiled, &state);
+    g_bytes_unref(rules);
 }
 
 std::string FilterStoreFolder()
@@ -357,25 +388,48 @@ std::string FilterStoreFolder()
     return folder;
 }
 
+WebKitUserContentFilterStore* FilterStore()
+{
+    static WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(FilterStoreFolder().c_str());
+    return store;
+}
+
 } // namespace
 
 void KeepToLocalFiles(wxWebView* view, std::function<void()> ready)
 {
     auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
-    LocalOnlyFilter& state = LocalOnly();
-    if (!native || state.done) {
-        if (native)
-            ApplyLocalOnly(native);
+    if (!native) {
         ready();
         return;
     }
-    state.waiting.emplace_back(WEBKIT_WEB_VIEW(g_object_ref(native)), std::move(ready));
-    if (state.compiling)
+    WithFilter(LocalOnly(), native, [native, ready = std::move(ready)](WebKitUserContentFilter* filter) {
+        if (filter)
+            webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(native), filter);
+        else
+            std::fprintf(stderr, "quillnote: notes may load pictures and pages from the network\n");
+        ready();
+    });
+}
+
+void LetPicturesThrough(wxWebView* view, bool through, std::function<void(bool done)> ready)
+{
+    auto* native = static_cast<WebKitWebView*>(view->GetNativeBackend());
+    if (!native) {
+        ready(false);
         return;
-    state.compiling = true;
-    state.store = webkit_user_content_filter_store_new(FilterStoreFolder().c_str());
-    GBytes* rules = g_bytes_new_static(kLocalOnlyRules, std::strlen(kLocalOnlyRules));
-    webkit_user_content_filter_store_save(state.store, "quillnote-local-only", rules, nullptr, OnLocalOnlyCompiled,
-                                          nullptr);
-    g_bytes_unref(rules);
+    }
+    // Both lists are made before either is swapped: the view is never without one.
+    WithFilter(LocalOnly(), native, [native, through, ready = std::move(ready)](WebKitUserContentFilter* local) {
+        WithFilter(PicturesAlso(), native, [native, through, local, ready](WebKitUserContentFilter* pictures) {
+            if (!local || !pictures) {
+                ready(false);
+                return;
+            }
+            WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(native);
+            webkit_user_content_manager_remove_all_filters(manager);
+            webkit_user_content_manager_add_filter(manager, through ? pictures : local);
+            ready(true);
+        });
+    });
 }

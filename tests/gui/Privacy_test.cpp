@@ -12,9 +12,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <wx/infobar.h>
 #include <wx/webview.h>
 
 #include "app/AppContext.h"
+#include "notes/NoteContainer.h"
+#include "notes/NotePane.h"
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteRecord.h"
 #include "tests/gui/GuiTestUtil.h"
@@ -140,6 +143,71 @@ TEST(Privacy, ANoteCannotSendTheViewElsewhere)
         EXPECT_EQ(ShownEngine()->BodyText().find("not a note"), std::string::npos);
     }
     EXPECT_TRUE(server.Requests().empty()) << Joined(server.Requests());
+}
+
+// The bar under a note's title that offers its pictures from the web; none
+// when it is not shown.
+wxInfoBar* RemotePicturesBar()
+{
+    CNotePane* pane = ShownPane();
+    if (!pane)
+        return nullptr;
+    auto* bar = dynamic_cast<wxInfoBar*>(pane->m_frame->FindWindow(CNoteContainer::IdRemoteBar));
+    return bar && bar->IsShown() ? bar : nullptr;
+}
+
+int CountRequests(CWatchingServer& server, const std::string& path)
+{
+    int count = 0;
+    for (const std::string& request : server.Requests())
+        count += request.rfind("GET " + path + " ", 0) == 0;
+    return count;
+}
+
+// What is held back is offered: a bar shows the note's pictures from the
+// web at the user's word, for that showing only, and nothing else comes in.
+TEST(Privacy, PicturesFromTheWebAreShownOnceAtTheUsersWord)
+{
+    CWatchingServer server;
+    CWindowFixture window;
+    window.AddStoreNote("Pictures", "<p>With pictures</p><img src=\"" + server.Url("/picture") +
+                                        "\"><link rel=\"stylesheet\" href=\"" + server.Url("/stylesheet") + "\">");
+    window.AddStoreNote("Plain", "<p>Nothing remote</p><img src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\">");
+    window.Open();
+    auto show = [](const std::string& title) {
+        for (int i = 0; i < Ctx().sidebar->NoteCount(); ++i)
+            if (Ctx().sidebar->NoteAt(i)->m_title == title)
+                Ctx().sidebar->SelectIndex(i);
+        return PumpUntil([&title] { return ShownNoteLoaded() && ShownTitle() == title; }, 30000);
+    };
+    ASSERT_TRUE(show("Plain"));
+    EXPECT_EQ(RemotePicturesBar(), nullptr) << "a note without pictures from the web has no bar";
+    ASSERT_TRUE(show("Pictures"));
+    ASSERT_NE(RemotePicturesBar(), nullptr);
+    PumpFor(1000);
+    EXPECT_TRUE(server.Requests().empty()) << Joined(server.Requests());
+    // The editor gives the bar its room under the title.
+    const wxRect barRect = RemotePicturesBar()->GetRect();
+    EXPECT_GE(ShownEngine()->Window()->GetPosition().y, barRect.GetBottom());
+
+    // "Show Pictures".
+    wxCommandEvent click(wxEVT_BUTTON, wxID_YES);
+    click.SetEventObject(RemotePicturesBar());
+    RemotePicturesBar()->HandleWindowEvent(click);
+    ASSERT_TRUE(PumpUntil([&server] { return CountRequests(server, "/picture") == 1; }, 30000))
+        << Joined(server.Requests());
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+    PumpFor(1000);
+    EXPECT_EQ(CountRequests(server, "/stylesheet"), 0) << "pictures only";
+    EXPECT_EQ(RemotePicturesBar(), nullptr);
+    EXPECT_NE(ShownEngine()->BodyText().find("With pictures"), std::string::npos);
+
+    // Shown again later: held back again, and offered again.
+    ASSERT_TRUE(show("Plain"));
+    ASSERT_TRUE(show("Pictures"));
+    EXPECT_NE(RemotePicturesBar(), nullptr);
+    PumpFor(1000);
+    EXPECT_EQ(CountRequests(server, "/picture"), 1) << Joined(server.Requests());
 }
 
 } // namespace
