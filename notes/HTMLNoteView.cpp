@@ -1,5 +1,9 @@
 #include "notes/HTMLNoteView.h"
 
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
@@ -16,6 +20,8 @@
 #include "notes/HTMLListBox.h"
 #include "notes/NoteLinks.h"
 #include "notes/NotePane.h"
+#include "notes/PictureFetch.h"
+#include "platform/TextCodec.h"
 #include "platform/FileSystem.h"
 #include "platform/wx/HtmlEngine.h"
 #include "tools/NoteTools.h"
@@ -39,7 +45,17 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
         // the event loop.
         m_engine->Window()->CallAfter([this, paths, x, y] { OnDropFiles(paths, x, y); });
     };
+    events.pastedRemotePictures = [this] {
+        // Not inside the page's message: the question to the page runs the event loop.
+        m_engine->Window()->CallAfter([this] { OnPastedRemotePictures(); });
+    };
     m_engine = std::make_unique<CHtmlEngine>(parent, std::move(events));
+    m_laterTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        std::vector<std::function<void()>> work = std::move(m_later);
+        m_later.clear();
+        for (auto& item : work)
+            item();
+    });
     m_engine->Window()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         OnActivateView();
@@ -48,6 +64,8 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
 
 CHTMLNoteView::~CHTMLNoteView()
 {
+    *m_alive = false;
+    m_laterTimer.Stop();
     CAppContext& ctx = m_pane.m_list.Context();
     if (ctx.focusedDocWindow == this)
         ctx.focusedDocWindow = nullptr;
@@ -313,4 +331,106 @@ void CHTMLNoteView::OnDropFiles(const std::vector<std::string>& paths, int x, in
     InsertFilesAtCaret(ctx, m_pane, paths, *copy);
     if (m_pane.m_list.m_currentPane == &m_pane && m_pane.Record() == note)
         m_pane.Save(true);
+}
+
+void CHTMLNoteView::OnPastedRemotePictures()
+{
+    // Not from inside another script call's wait, whose answer this call
+    // would take: a little later (at once would keep that wait from ending).
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        Later([this] { OnPastedRemotePictures(); });
+        return;
+    }
+    CAppContext& ctx = m_pane.m_list.Context();
+    const CNoteRecord* note = m_pane.Record();
+    if (!note || ctx.ReadOnly() || !m_pane.HasDocument())
+        return;
+    // The pictures' addresses not asked for before in this document, one a line.
+    std::string listed;
+    if (!m_engine->RunScript("(function(){ var asked = window.qnAskedPictures = window.qnAskedPictures || {};"
+                             " var out = []; for (var i = 0; i < document.images.length; ++i) {"
+                             " var s = document.images[i].src;"
+                             " if (/^https?:/i.test(s) && !asked[s] && out.length < 50) { asked[s] = 1; out.push(s); } }"
+                             " return out.join('\\n'); })()",
+                             &listed) ||
+        listed.empty())
+        return;
+    std::vector<std::string> urls;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            urls.push_back(line);
+    struct CResult {
+        std::string url, error;
+        std::optional<CFetchedPicture> picture;
+    };
+    const NoteId id = note->m_noteId;
+    std::weak_ptr<bool> alive = m_alive;
+    // Fetched away from the window; the answers come back on its thread.
+    std::thread([this, alive, urls, id] {
+        std::vector<CResult> results;
+        for (const std::string& url : urls) {
+            CResult result{url, {}, {}};
+            result.picture = FetchPicture(url, result.error);
+            results.push_back(std::move(result));
+        }
+        wxTheApp->CallAfter([this, alive, id, results = std::move(results)] {
+            if (!alive.lock() || !*alive.lock())
+                return;
+            CAppContext& ctx = m_pane.m_list.Context();
+            const CNoteRecord* shown = m_pane.Record();
+            // Another note in the pane by now: the pictures stay where they
+            // were, and the note offers to show them when it is shown.
+            if (!shown || shown->m_noteId != id || !m_pane.HasDocument() || ctx.ReadOnly())
+                return;
+            CNoteDatabase& db = ctx.database;
+            IFileSystem& fs = db.FileSystem();
+            const std::string binUrl = FileUrlFromPath(db.m_binFolder) + "/";
+            std::string script = "(function(map){ for (var i = 0; i < document.images.length; ++i) {"
+                                 " var img = document.images[i], to = map[img.src];"
+                                 " if (to) { img.src = to; img.removeAttribute('srcset'); } } })({";
+            std::string failures;
+            int fetched = 0;
+            for (const CResult& result : results) {
+                std::string error = result.error;
+                if (result.picture) {
+                    const std::string name = FetchedPictureName(id, result.url, result.picture->extension,
+                                                                [&](const std::string& candidate) {
+                                                                    return fs.Exists(JoinPath(db.m_binFolder, candidate));
+                                                                });
+                    if (fs.WriteFileAtomic(JoinPath(db.m_binFolder, name), result.picture->bytes)) {
+                        script += (fetched++ ? "," : "") + JsQuote(result.url) + ":" + JsQuote(binUrl + name);
+                        continue;
+                    }
+                    error = fs.LastError();
+                }
+                std::fprintf(stderr, "quillnote: the pasted picture %s was not fetched: %s\n",
+                             EscapeControls(result.url).c_str(), error.c_str());
+                failures += failures.empty() ? result.url : ", " + result.url;
+            }
+            if (fetched > 0)
+                ReplacePicturesWhenFree(script + "})");
+            if (!failures.empty() && ctx.mainFrame)
+                ctx.mainFrame->SetStatusText(wxString::FromUTF8("Pictures not fetched (the note offers them when "
+                                                                "shown again): " + failures),
+                                             0);
+        });
+    }).detach();
+}
+
+void CHTMLNoteView::ReplacePicturesWhenFree(const std::string& script)
+{
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        Later([this, script] { ReplacePicturesWhenFree(script); });
+        return;
+    }
+    if (!m_engine->RunScript(script))
+        std::fprintf(stderr, "quillnote: the fetched pictures could not be put into the note\n");
+}
+
+void CHTMLNoteView::Later(std::function<void()> work)
+{
+    m_later.push_back(std::move(work));
+    if (!m_laterTimer.IsRunning())
+        m_laterTimer.StartOnce(50);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <wx/timer.h>
 
 class CHtmlEngine;
 class CNotePane;
@@ -43,6 +44,12 @@ private:
     // linked as the link-type setting says (or the user answers), then the
     // note saved.
     void OnDropFiles(const std::vector<std::string>& paths, int x, int y);
+    // Pasted or dropped HTML brought pictures from the web: each is fetched
+    // once, now, into the bin folder, and the note shows it from there.
+    void OnPastedRemotePictures();
+    void ReplacePicturesWhenFree(const std::string& script);
+    // Runs `work` from the event loop 50 ms from now.
+    void Later(std::function<void()> work);
 
 public:
     // Adds a row to the table at (x, y) in the view, like its last one with
@@ -54,4 +61,7 @@ private:
     CNotePane& m_pane;
     int m_pendingKeyUp = 0; // a Ctrl key whose action waits for its release
     std::unique_ptr<CHtmlEngine> m_engine;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for work that ends after the view
+    wxTimer m_laterTimer;
+    std::vector<std::function<void()>> m_later;
 };

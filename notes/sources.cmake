@@ -5,6 +5,7 @@ list(APPEND QN_CORE_SOURCES
   notes/NoteLinks.cpp
   notes/NoteSaveText.cpp
   notes/NoteSearch.cpp
+  notes/PictureFetch.cpp
   notes/VirtualListBox.cpp
 )
 list(APPEND QN_GUI_SOURCES

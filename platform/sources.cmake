@@ -3,6 +3,7 @@ list(APPEND QN_CORE_SOURCES
   platform/ConnectionPosix.cpp
   platform/LargeBlocksPosix.cpp
   platform/SharedLibraryPosix.cpp
+  platform/CurlLibrary.cpp
   platform/SlotPool.cpp
   platform/SpawnPosix.cpp
   platform/FileSystemPosix.cpp

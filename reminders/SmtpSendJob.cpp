@@ -11,78 +11,11 @@
 #include <new>
 
 #include "platform/Connection.h"
-#include "platform/SharedLibrary.h"
+#include "platform/CurlLibrary.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kCurlLibrary = "libcurl.dll";
-#else
-constexpr const char* kCurlLibrary = "libcurl.so.4";
-#endif
-
-// The part of libcurl a mail needs. The library is opened the first time a
-// mail is sent, not when the program starts: with the thirty libraries it
-// brings along it would take several times longer to start than everything
-// else together, and most runs never send a mail.
-struct CCurl {
-    decltype(&::curl_global_init) globalInit = nullptr;
-    decltype(&::curl_easy_init) easyInit = nullptr;
-    decltype(&::curl_easy_setopt) easySetopt = nullptr;
-    decltype(&::curl_easy_perform) easyPerform = nullptr;
-    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
-    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
-    decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
-    decltype(&::curl_slist_append) slistAppend = nullptr;
-    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
-    CSharedLibrary library;
-    std::string error; // why it could not be opened
-    bool ready = false;
-};
-
-template <class Function>
-void Find(CSharedLibrary& library, Function& function, const char* symbol, bool& ok)
-{
-    function = reinterpret_cast<Function>(library.Symbol(symbol));
-    ok = ok && function != nullptr;
-}
-
-// libcurl, opened and set up once for the whole program; null (with `error`
-// set) when it cannot be.
-const CCurl* Curl(std::string& error)
-{
-    // Never closed: a mail may still be on its way while the program exits.
-    static CCurl& curl = *new CCurl;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        bool ok = curl.library.Open(kCurlLibrary);
-        if (ok) {
-            Find(curl.library, curl.globalInit, "curl_global_init", ok);
-            Find(curl.library, curl.easyInit, "curl_easy_init", ok);
-            Find(curl.library, curl.easySetopt, "curl_easy_setopt", ok);
-            Find(curl.library, curl.easyPerform, "curl_easy_perform", ok);
-            Find(curl.library, curl.easyCleanup, "curl_easy_cleanup", ok);
-            Find(curl.library, curl.easyStrerror, "curl_easy_strerror", ok);
-            Find(curl.library, curl.easyGetinfo, "curl_easy_getinfo", ok);
-            Find(curl.library, curl.slistAppend, "curl_slist_append", ok);
-            Find(curl.library, curl.slistFreeAll, "curl_slist_free_all", ok);
-        }
-        if (ok && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            ok = false;
-            curl.error = "libcurl could not start";
-        } else if (!ok) {
-            curl.error = "libcurl could not be loaded: " + curl.library.Error();
-        }
-        curl.ready = ok;
-    });
-    if (!curl.ready) {
-        error = curl.error;
-        return nullptr;
-    }
-    return &curl;
-}
 
 struct UploadState {
     const std::string* data;

@@ -12,10 +12,18 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/infobar.h>
 #include <wx/webview.h>
 
+#include "app/AppCommands.h"
 #include "app/AppContext.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "notes/HTMLNoteView.h"
+#include "notes/NoteTab.h"
+#include "platform/TextCodec.h"
 #include "notes/NoteContainer.h"
 #include "notes/NotePane.h"
 #include "platform/wx/HtmlEngine.h"
@@ -25,11 +33,14 @@
 
 namespace {
 
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(24, 'p');
+
 // An HTTP server on 127.0.0.1 that answers every request with a small page
 // and remembers the paths asked for.
 class CWatchingServer {
 public:
-    CWatchingServer()
+    // `pictures`: paths answered with a PNG picture instead of the page.
+    explicit CWatchingServer(std::vector<std::string> pictures = {}) : m_pictures(std::move(pictures))
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -66,18 +77,25 @@ private:
                 return;
             char buf[4096];
             const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+            std::string line;
             if (n > 0) {
                 std::string request(buf, static_cast<size_t>(n));
+                line = request.substr(0, request.find('\r'));
                 std::lock_guard lock(m_mutex);
-                m_requests.push_back(request.substr(0, request.find('\r')));
+                m_requests.push_back(line);
             }
-            const std::string reply =
+            std::string reply =
                 "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+            for (const std::string& path : m_pictures)
+                if (line.rfind("GET " + path + " ", 0) == 0)
+                    reply = "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                            std::to_string(kPng.size()) + "\r\nConnection: close\r\n\r\n" + kPng;
             (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::close(client);
         }
     }
 
+    std::vector<std::string> m_pictures;
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -208,6 +226,53 @@ TEST(Privacy, PicturesFromTheWebAreShownOnceAtTheUsersWord)
     EXPECT_NE(RemotePicturesBar(), nullptr);
     PumpFor(1000);
     EXPECT_EQ(CountRequests(server, "/picture"), 1) << Joined(server.Requests());
+}
+
+// Pictures in pasted HTML pointed at the web for good, and were held back at
+// every showing: they are fetched once, when the user pastes, into the bin
+// folder, and the note shows them from there.
+TEST(Privacy, PicturesOfPastedHtmlAreFetchedOnceIntoTheBin)
+{
+    CWatchingServer server({"/pasted.png"});
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Paste here", "<p>Start</p>");
+    window.Open();
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+    ShownPane()->m_view->Focus();
+    ASSERT_TRUE(PumpUntil([] { return Ctx().focusedDocWindow != nullptr; }, 3000));
+    ASSERT_TRUE(
+        ShownEngine()->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    {
+        wxClipboardLocker clipboard;
+        ASSERT_TRUE(!!clipboard);
+        // As a browser puts a copied part of a page there: its HTML and its text.
+        auto* both = new wxDataObjectComposite;
+        both->Add(new wxHTMLDataObject(wxString::FromUTF8("<p>pasted <img src=\"" + server.Url("/pasted.png") +
+                                                          "\"> and <img src=\"" + server.Url("/missing.png") +
+                                                          "\"></p>")),
+                  true);
+        both->Add(new wxTextDataObject("pasted and"));
+        wxTheClipboard->SetData(both);
+    }
+    ASSERT_TRUE(window.frame->Commands().Run(ID_NOTE_MENU_PASTE));
+    const std::string copy = window.Store() + "/html/bin/" + std::to_string(id) + "_pasted.png";
+    ASSERT_TRUE(PumpUntil([&copy] { return ReadBytes(copy) == kPng; }, 30000)) << Joined(server.Requests());
+    // The note's page names the copy, once saved.
+    ASSERT_TRUE(PumpUntil([&] {
+        return DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find("bin/" + std::to_string(id) + "_pasted.png") !=
+               std::string::npos;
+    }, 15000)) << DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
+    EXPECT_EQ(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find(server.Url("/pasted.png")), std::string::npos);
+    // Asked for once each; the one that is no picture stays as it was, and the window says so.
+    EXPECT_EQ(CountRequests(server, "/pasted.png"), 1) << Joined(server.Requests());
+    EXPECT_EQ(CountRequests(server, "/missing.png"), 1) << Joined(server.Requests());
+    EXPECT_NE(window.frame->GetStatusBar()->GetStatusText(0).utf8_string().find("/missing.png"), std::string::npos)
+        << window.frame->GetStatusBar()->GetStatusText(0).utf8_string();
+    // Shown again: from the bin, nothing more from the web.
+    Ctx().noteTab->ReloadKeepingNote();
+    ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
+    PumpFor(1000);
+    EXPECT_EQ(server.Requests().size(), 2u) << Joined(server.Requests());
 }
 
 } // namespace
