@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds Quillnote and runs every test: the normal build with the desktop
-# program, then the core, CLI and tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for 20 seconds
-# (scripts/fuzz.sh), then the Debian package: built, validated,
-# installed with apt-get and started (scripts/package-check.sh).
+# program, then the core, CLI and tests again with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/sanitizer-build.sh, which also links the
+# fuzz targets), then each fuzz target for 20 seconds (scripts/fuzz.sh), then
+# the Debian package: built, validated, installed with apt-get and started
+# (scripts/package-check.sh).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,10 +17,7 @@ JOBS=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLNOTE_WERROR=ON $LAUNCHER
 cmake --build build -j "$JOBS"
 
-# shellcheck disable=SC2086
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLNOTE_SANITIZE=ON -DQUILLNOTE_WERROR=ON \
-  -DQUILLNOTE_BUILD_GUI=OFF -DQUILLNOTE_BUILD_BENCH=OFF $LAUNCHER
-cmake --build build-asan -j "$JOBS"
+scripts/sanitizer-build.sh
 
 status=0
 echo "== sanitizer build =="
