@@ -71,8 +71,8 @@ bool KeepAsNewNote(CAppContext& ctx, const CNoteOrigin& origin, const std::strin
     const std::string changed = "Another program changed the note \"" + origin.title +
                                 "\" while you were typing in it.\n\nQuillnote shows the note as the other program "
                                 "left it, and keeps what you typed ";
-    if (CNoteRecord* copy = db.CreateNote(tmpl)) {
-        copy->m_priority = origin.priority;
+    if (const CNoteRecord* copy = db.CreateNote(tmpl)) {
+        db.SetNotePriority(*copy, origin.priority);
         const bool written = WriteNoteFiles(ctx, *copy, db.NoteFilePath(copy->m_noteId), html, text);
         (void)ctx.SaveDatabase();
         if (written) {
@@ -183,9 +183,9 @@ void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
 
     auto afterLoad = [&] {
         for (const CTyped& t : typed) {
-            CNoteRecord* note = db.FindNoteById(t.origin.id);
+            const CNoteRecord* note = db.FindNoteById(t.origin.id);
             if (note && !note->m_deleted && !t.pageChanged && !ctx.ReadOnly()) {
-                note->m_modified = db.Clock().Now();
+                db.TouchNote(*note);
                 (void)ctx.SaveDatabase();
                 (void)WriteNoteFiles(ctx, *note, t.path, t.html, t.text);
             } else {

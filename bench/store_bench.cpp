@@ -99,7 +99,7 @@ struct CBenchStore {
                 n->m_hasAlarm = 1;
                 alarms.Add(n->m_noteId, n->m_noteId + rng() % 100000, rng() % 4 != 0);
             }
-            db.m_notes.push_back(std::move(n));
+            db.AppendNote(std::move(n));
         }
         Require(db.WriteDatabase(), "WriteDatabase");
     }
@@ -253,10 +253,9 @@ CTenThousandTags& TenThousandTags()
 
 void BM_ReadSettings10kTags(benchmark::State& state)
 {
-    const std::string path = TenThousandTags().folder + "/Quillnote.ini";
     for (auto _ : state) {
         CNoteDatabase db;
-        db.m_settingsPath = path;
+        db.UseFolder(TenThousandTags().folder);
         benchmark::DoNotOptimize(db.ReadSettings());
     }
 }

@@ -40,12 +40,12 @@ int RunList(CliContext& ctx, const ListOptions& o)
 {
     CNoteDatabase& db = ctx.LoadStore();
     if (o.deleted) {
-        for (const auto& note : db.m_notes)
-            if (note->m_deleted)
-                PrintNote(*note, o.json);
+        for (const CNoteRecord& note : db.Notes())
+            if (note.m_deleted)
+                PrintNote(note, o.json);
         return ExitOk;
     }
-    std::vector<CNoteRecord*> notes;
+    std::vector<const CNoteRecord*> notes;
     if (!o.tab.empty()) {
         CTabRecord* tab = db.FindTab(o.tab);
         if (!tab)
@@ -96,10 +96,10 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
         ctx.run = [&ctx, infoJson] {
             CNoteDatabase& db = ctx.LoadStore();
             nlohmann::json j = {{"storageFolder", db.StorageFolder()},
-                                {"databasePath", db.m_databasePath},
-                                {"settingsPath", db.m_settingsPath},
-                                {"htmlFolder", db.m_htmlFolder},
-                                {"binFolder", db.m_binFolder},
+                                {"databasePath", db.DatabasePath()},
+                                {"settingsPath", db.SettingsPath()},
+                                {"htmlFolder", db.HtmlFolder()},
+                                {"binFolder", db.BinFolder()},
                                 {"totalCount", db.TotalCount()},
                                 {"deletedCount", db.DeletedCount()},
                                 {"tabNoteCount", db.TabNoteCount()},
@@ -109,10 +109,10 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
                 return int(ExitOk);
             }
             std::cout << "storage folder: " << db.StorageFolder() << '\n'
-                      << "note database:  " << db.m_databasePath << '\n'
-                      << "settings file:  " << db.m_settingsPath << '\n'
-                      << "html folder:    " << db.m_htmlFolder << '\n'
-                      << "bin folder:     " << db.m_binFolder << '\n'
+                      << "note database:  " << db.DatabasePath() << '\n'
+                      << "settings file:  " << db.SettingsPath() << '\n'
+                      << "html folder:    " << db.HtmlFolder() << '\n'
+                      << "bin folder:     " << db.BinFolder() << '\n'
                       << "total: " << db.TotalCount() << "  deleted: " << db.DeletedCount()
                       << "  tab: " << db.TabNoteCount() << '\n'
                       << "next tag id: " << db.m_nextTagId << '\n';
@@ -153,7 +153,7 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
                     return CliFail(ExitNotFound, "no tab named \"" + *newTab + "\"");
                 tmpl.m_tagIds = t->m_tagIds;
             }
-            CNoteRecord* note = db.CreateNote(tmpl);
+            const CNoteRecord* note = db.CreateNote(tmpl);
             if (!note)
                 return CliFail(ExitFailed, "no note was created: " + db.LastFailure());
             std::cout << note->m_noteId << '\n';

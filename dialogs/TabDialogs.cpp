@@ -154,7 +154,7 @@ void CDlgTabConfig::OnDelete()
         return;
     CNoteDatabase& db = m_ctx.database;
     const bool found = db.FindTab(name) != nullptr;
-    const bool written = m_ctx.CheckStoreWrite(db.DeleteTab(name), db.m_settingsPath);
+    const bool written = m_ctx.CheckStoreWrite(db.DeleteTab(name), db.SettingsPath());
     if (found && written) {
         m_list->Delete(static_cast<unsigned>(index));
         m_records.erase(m_records.begin() + index);
@@ -278,7 +278,7 @@ void CDlgAddTab::Add(const std::string& name)
         tag->m_id = db.m_nextTagId++;
         tab->m_tagIds[0] = tag->m_id;
         db.m_tags.push_back(std::move(tag));
-        m_ctx.CheckStoreWrite(db.WriteTags(), db.m_settingsPath);
+        m_ctx.CheckStoreWrite(db.WriteTags(), db.SettingsPath());
     }
     CTabRecord* record = tab.get();
     db.m_tabs.push_back(std::move(tab));
@@ -306,7 +306,7 @@ void CDlgAddTab::Rename(const std::string& name)
     m_config.ReplaceTab(m_index, name);
     for (int32_t id : record->m_tagIds)
         if (id != 0)
-            m_ctx.CheckStoreWrite(db.RenameTag(m_oldName, id, name), db.m_settingsPath);
+            m_ctx.CheckStoreWrite(db.RenameTag(m_oldName, id, name), db.SettingsPath());
     m_ctx.SaveTabs();
     if (m_ctx.noteTab)
         m_ctx.noteTab->RenameTabItem(m_oldName, name);
@@ -314,7 +314,7 @@ void CDlgAddTab::Rename(const std::string& name)
 
 // --- Assign Note to Tab(s) ------------------------------------------------
 
-CDialogNoteTag::CDialogNoteTag(wxWindow* parent, CAppContext& ctx, CNoteRecord& note)
+CDialogNoteTag::CDialogNoteTag(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note)
     : wxDialog(parent, wxID_ANY, "Assign Note to Tab(s)"), m_ctx(ctx), m_note(note)
 {
     std::vector<const CTagRecord*> tags;
@@ -352,13 +352,13 @@ void CDialogNoteTag::OnUpdate()
     for (unsigned i = 0; i < m_list->GetCount() && used < slots.size(); ++i)
         if (m_list->IsChecked(i))
             slots[used++] = m_ids[i];
-    m_note.m_tagIds = slots;
+    m_ctx.database.SetNoteTags(m_note, slots);
     m_ctx.SaveDatabase();
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }
 
-bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, CNoteRecord& note)
+bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, const CNoteRecord& note)
 {
     {
         CDialogNoteTag dialog(parent, ctx, note);

@@ -73,7 +73,7 @@ class CDialogNoteTag : public wxDialog {
 public:
     enum { IDC_TAGS = 1055 };
 
-    CDialogNoteTag(wxWindow* parent, CAppContext& ctx, CNoteRecord& note);
+    CDialogNoteTag(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note);
 
     wxCheckListBox* TagList() const { return m_list; }
 
@@ -81,14 +81,14 @@ private:
     void OnUpdate();
 
     CAppContext& m_ctx;
-    CNoteRecord& m_note;
+    const CNoteRecord& m_note;
     wxCheckListBox* m_list = nullptr;
     std::vector<int32_t> m_ids; // parallel to the list's items
 };
 
 // What the title bar's Tabs button does for `note`: the dialog, then, when
 // the note left the tab shown, that tab again without it. True unless cancelled.
-bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, CNoteRecord& note);
+bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, const CNoteRecord& note);
 
 // Sorts names as a sorted list box does: ignoring letter case.
 bool LessIgnoringCase(const std::string& a, const std::string& b);

@@ -106,7 +106,7 @@ void CDialogTagConfig::RebuildTags()
         tag->m_id = id;
         db.m_tags.push_back(std::move(tag));
     }
-    m_ctx.CheckStoreWrite(db.WriteTags(), db.m_settingsPath);
+    m_ctx.CheckStoreWrite(db.WriteTags(), db.SettingsPath());
 }
 
 void CDialogTagConfig::OnAdd()
@@ -146,9 +146,9 @@ void CDialogTagConfig::OnDelete()
     UpdateButtons();
     CNoteDatabase& db = m_ctx.database;
     // The notes and the tabs lose the tag; both files are rewritten.
-    m_ctx.CheckStoreWrite(db.RemoveTagEverywhere(id), db.LastFailure().rfind(db.m_settingsPath, 0) == 0
-                                                          ? db.m_settingsPath
-                                                          : db.m_databasePath);
+    m_ctx.CheckStoreWrite(db.RemoveTagEverywhere(id), db.LastFailure().rfind(db.SettingsPath(), 0) == 0
+                                                          ? db.SettingsPath()
+                                                          : db.DatabasePath());
     if (m_ctx.noteTab)
         m_ctx.noteTab->SelectTab(true);
 }

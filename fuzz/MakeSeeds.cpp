@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "reminders/AlarmList.h"
+#include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
 
 int main(int argc, char** argv)
@@ -43,13 +44,15 @@ int main(int argc, char** argv)
         note.m_title = title;
         note.m_priority = static_cast<uint8_t>(priority++);
         note.m_tagIds = {priority % 2 ? 1 : 2, 0, 0, 0, 0};
-        CNoteRecord* made = db.CreateNote(note);
+        const CNoteRecord* made = db.CreateNote(note);
         if (!made) {
             std::fprintf(stderr, "cannot create a note: %s\n", db.LastFailure().c_str());
             return 3;
         }
-        if (note.m_title == "Deleted one")
-            made->m_deleted = 1;
+        if (note.m_title == "Deleted one" && DeleteNote(db, db.NoteUrl(*made)) != DeleteResult::Deleted) {
+            std::fprintf(stderr, "cannot delete a note: %s\n", db.LastFailure().c_str());
+            return 3;
+        }
     }
     if (!db.WriteDatabase() || !db.WriteSettings() || !db.WriteTags() || !db.WriteTabs()) {
         std::fprintf(stderr, "cannot write the store: %s\n", db.LastFailure().c_str());
@@ -59,7 +62,7 @@ int main(int argc, char** argv)
     size_t next = 0;
     auto add = [&](auto fill) {
         auto record = std::make_unique<CAlarmRecord>();
-        record->m_noteId = db.m_notes[next++ % db.m_notes.size()]->m_noteId;
+        record->m_noteId = db.Notes()[next++ % db.Notes().size()].m_noteId;
         fill(*record);
         (void)alarms.InsertAlarm(std::move(record));
     };

@@ -54,7 +54,7 @@ std::string Link(const std::string& url, std::string_view text)
 CInsertFileSettings InsertFileSettingsFor(const CNoteDatabase& db, NoteId note)
 {
     CInsertFileSettings settings;
-    settings.binFolder = db.m_binFolder;
+    settings.binFolder = db.BinFolder();
     settings.noteId = note;
     settings.createThumbnail = db.m_settings.m_createThumbnail == 1;
     settings.thumbnailWidth = db.m_settings.m_thumbnailWidth;

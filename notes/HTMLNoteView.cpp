@@ -88,7 +88,7 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
     m_pane.SetHasDocument(true);
     CHTMLListBox& list = m_pane.m_list;
     CAppContext& ctx = list.Context();
-    CNoteRecord* note = m_pane.Record();
+    const CNoteRecord* note = m_pane.Record();
     if (!note || ctx.database.NoteUrl(*note) != url)
         return;
     if (!note->m_collapsed)
@@ -128,7 +128,7 @@ void CHTMLNoteView::OnLinkClicked(const std::string& url)
     // An anchor inside this very note scrolls the note; any other page,
     // even a local one with an anchor, would take the place of the note's
     // document and be saved into its file: it goes to the desktop.
-    CNoteRecord* note = m_pane.Record();
+    const CNoteRecord* note = m_pane.Record();
     if (note && NavigationStaysInNote(url) &&
         url.substr(0, url.find('#')) == m_pane.m_list.Context().database.NoteUrl(*note)) {
         m_engine->RunScript("location.hash = " + JsQuote(url.substr(url.find('#'))));

@@ -37,7 +37,7 @@ void CNotePane::Attach(NoteListEntry* entry, const std::string& filePath)
     m_pageColour.reset();
 }
 
-CNoteRecord* CNotePane::Record() const
+const CNoteRecord* CNotePane::Record() const
 {
     return m_entry ? m_entry->record : nullptr;
 }
@@ -62,7 +62,7 @@ void CNotePane::Load()
 void CNotePane::Save(bool force)
 {
     CHtmlEngine* engine = Engine();
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     CAppContext& ctx = m_list.Context();
     if (m_saving || !engine || !note || ctx.ReadOnly())
         return;
@@ -94,7 +94,7 @@ void CNotePane::Save(bool force)
     }
     // Changes made while the files are written count for the next save.
     engine->ClearDirty();
-    note->m_modified = db.Clock().Now();
+    db.TouchNote(*note);
     if (m_titleBar)
         m_titleBar->SetModifiedTime(note->m_modified);
     ctx.SaveDatabase();

@@ -37,7 +37,7 @@ public:
     // the note shown again from it.
     void SetBackground(const CPageColour& colour);
 
-    CNoteRecord* Record() const;
+    const CNoteRecord* Record() const;
     CHtmlEngine* Engine() const;
     bool HasDocument() const { return m_hasDocument; }
     void SetHasDocument(bool has) { m_hasDocument = has; }

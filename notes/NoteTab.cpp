@@ -312,14 +312,14 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
     m_currentSortOrder = std::clamp(order, 0, kSortOrderCount - 1);
     if (m_ctx.toolbar)
         m_ctx.toolbar->ShowSortOrder(m_currentSortOrder);
-    const std::vector<CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
+    const std::vector<const CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
 
     m_ctx.selectedTitleBar = nullptr;
     m_ctx.noteList->SuspendLayout();
     m_ctx.sidebar->ClearNotes();
-    std::vector<CNoteRecord*> listed;
+    std::vector<const CNoteRecord*> listed;
     listed.reserve(notes.size());
-    for (CNoteRecord* note : notes) {
+    for (const CNoteRecord* note : notes) {
         if (note->m_deleted)
             continue;
         if (kind == TabKind::Search && !note->m_searchHit)
@@ -331,10 +331,10 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
         m_ctx.noteList->AddNote(note, false, true);
     }
     const int count = static_cast<int>(listed.size());
-    m_ctx.sidebar->SetNotes(std::move(listed));
+    m_ctx.sidebar->SetNotes(listed);
     m_ctx.noteList->ResumeLayout();
 
-    CNoteRecord* chosen = nullptr;
+    const CNoteRecord* chosen = nullptr;
     if (m_ctx.sidebar->NoteCount() > 0) {
         const NoteId remembered = kind == TabKind::User ? tab->m_currentNoteId : db.m_defaultTabCurrentNote;
         if (remembered > 0)

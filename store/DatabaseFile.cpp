@@ -143,18 +143,8 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
         case 12: note->m_hasAlarm = ParseLeadingInt32(token); break;
         }
     }
-    if (!haveFileName)
-        return;
-    if (note->m_deleted) {
-        ++m_deletedCount;
-    } else {
-        if (!m_alarmsLoading)
-            LinkAlarm(*note);
-        else if (note->m_hasAlarm != 0)
-            m_awaitingAlarm.push_back(note.get());
-        ++m_totalCount;
-    }
-    m_notes.push_back(std::move(note));
+    if (haveFileName)
+        AppendNote(std::move(note));
 }
 
 void CNoteDatabase::LinkAlarm(CNoteRecord& note)

@@ -145,9 +145,9 @@ void CNoteDatabase::Reset()
     m_settingsUnread = false;
 }
 
-CNoteRecord* CNoteDatabase::FindNoteById(NoteId id)
+const CNoteRecord* CNoteDatabase::FindNoteById(NoteId id) const
 {
-    for (auto& note : m_notes)
+    for (const auto& note : m_notes)
         if (note->m_noteId == id)
             return note.get();
     return nullptr;
@@ -166,7 +166,22 @@ std::unique_ptr<CNoteRecord> CNoteDatabase::UnlinkNote(NoteId id)
     return note;
 }
 
-CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url)
+const CNoteRecord& CNoteDatabase::AppendNote(std::unique_ptr<CNoteRecord> note)
+{
+    if (note->m_deleted) {
+        ++m_deletedCount;
+    } else {
+        if (!m_alarmsLoading)
+            LinkAlarm(*note);
+        else if (note->m_hasAlarm != 0)
+            m_awaitingAlarm.push_back(note.get());
+        ++m_totalCount;
+    }
+    m_notes.push_back(std::move(note));
+    return *m_notes.back();
+}
+
+const CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url) const
 {
     // Every note's URL is the html folder's, then its file name: the folder
     // part is matched once and only the file names are walked.
@@ -174,13 +189,13 @@ CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url)
     if (url.substr(0, folderUrl.size()) != folderUrl)
         return nullptr;
     const std::string_view encodedName = url.substr(folderUrl.size());
-    for (auto& note : m_notes)
+    for (const auto& note : m_notes)
         if (!note->m_deleted && IsFileUrlOf(encodedName, note->m_fileName))
             return note.get();
     return nullptr;
 }
 
-const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
+const std::vector<const CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
 {
     m_sortedNotes.clear();
     m_sortedNotes.reserve(m_notes.size());
@@ -196,12 +211,12 @@ const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
     struct Keyed {
         int64_t key;
         int64_t then; // Due Date: the display time of an active reminder
-        CNoteRecord* note;
+        const CNoteRecord* note;
     };
     static thread_local std::vector<Keyed> keyed;
     keyed.clear();
     keyed.reserve(m_sortedNotes.size());
-    for (CNoteRecord* n : m_sortedNotes) {
+    for (const CNoteRecord* n : m_sortedNotes) {
         switch (order) {
         case SortPriority: keyed.push_back({n->m_priority, 0, n}); break;
         case SortDueDate: {
@@ -225,26 +240,97 @@ const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
     return m_sortedNotes;
 }
 
-std::vector<CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab)
+std::vector<const CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab)
 {
-    std::vector<CNoteRecord*> out;
+    std::vector<const CNoteRecord*> out;
     switch (kind) {
     case TabKind::AllNotes:
         return GetSortedNotes(m_defaultTabSort);
     case TabKind::Search:
-        for (CNoteRecord* note : GetSortedNotes(m_searchTabSort))
+        for (const CNoteRecord* note : GetSortedNotes(m_searchTabSort))
             if (note->m_searchHit)
                 out.push_back(note);
         return out;
     case TabKind::User:
         if (!tab)
             return out;
-        for (CNoteRecord* note : GetSortedNotes(tab->m_sortOrder))
+        for (const CNoteRecord* note : GetSortedNotes(tab->m_sortOrder))
             if (std::any_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
                 out.push_back(note);
         return out;
     }
     return out;
+}
+
+void CNoteDatabase::SetNoteTitle(const CNoteRecord& note, std::string title)
+{
+    Mutable(note).m_title = std::move(title);
+}
+
+void CNoteDatabase::SetNotePriority(const CNoteRecord& note, uint8_t priority)
+{
+    Mutable(note).m_priority = priority;
+}
+
+void CNoteDatabase::SetNoteEditable(const CNoteRecord& note, bool editable)
+{
+    Mutable(note).m_editable = editable ? 1 : 0;
+}
+
+void CNoteDatabase::SetNoteCollapsed(const CNoteRecord& note, bool collapsed)
+{
+    Mutable(note).m_collapsed = collapsed ? 1 : 0;
+}
+
+void CNoteDatabase::SetNoteHeight(const CNoteRecord& note, uint32_t height)
+{
+    Mutable(note).m_height = height;
+}
+
+void CNoteDatabase::SetNoteTags(const CNoteRecord& note, const TagSlots& tags)
+{
+    Mutable(note).m_tagIds = tags;
+}
+
+void CNoteDatabase::TouchNote(const CNoteRecord& note)
+{
+    Mutable(note).m_modified = m_clock->Now();
+}
+
+void CNoteDatabase::ClearSearchHits()
+{
+    for (auto& note : m_notes)
+        note->m_searchHit = 0;
+}
+
+void CNoteDatabase::MarkSearchHit(const CNoteRecord& note)
+{
+    Mutable(note).m_searchHit = 1;
+}
+
+void CNoteDatabase::SetNoteAlarm(const CNoteRecord& note, int32_t eventType, CAlarmRecord* alarm)
+{
+    CNoteRecord& n = Mutable(note);
+    n.m_hasAlarm = eventType;
+    if (alarm) {
+        n.m_alarm = alarm;
+        n.m_alarmActive = alarm->m_eventType != CAlarmRecord::EventNone && alarm->IsActive() ? 1 : 0;
+    }
+}
+
+void CNoteDatabase::SetAlarmActive(const CNoteRecord& note, bool active)
+{
+    Mutable(note).m_alarmActive = active ? 1 : 0;
+}
+
+void CNoteDatabase::UnlinkAlarm(const CAlarmRecord& alarm)
+{
+    for (auto& note : m_notes) {
+        if (note->m_alarm == &alarm) {
+            note->m_alarm = nullptr;
+            note->m_alarmActive = 0;
+        }
+    }
 }
 
 void CNoteDatabase::ShowCounts(int tabCount)

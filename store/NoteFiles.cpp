@@ -68,7 +68,7 @@ std::string CNoteDatabase::NewNoteHtml() const
     return html;
 }
 
-CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
+const CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
 {
     if (m_databaseUnread) {
         RefuseUnreadDatabase(); // a note the database cannot list would be lost

@@ -69,8 +69,11 @@ public:
         auto tab = std::make_unique<CTabRecord>();
         tab->m_name = "Half";
         tab->m_tagIds[0] = tag->m_id;
-        for (size_t i = 0; i < db.m_notes.size(); i += 2)
-            db.m_notes[i]->m_tagIds[0] = tag->m_id;
+        for (size_t i = 0; i < db.Notes().size(); i += 2) {
+            TagSlots tags = db.Notes()[i].m_tagIds;
+            tags[0] = tag->m_id;
+            db.SetNoteTags(db.Notes()[i], tags);
+        }
         db.m_tags.push_back(std::move(tag));
         db.m_tabs.push_back(std::move(tab));
         ctx.noteTab->Rebuild();

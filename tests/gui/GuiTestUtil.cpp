@@ -193,7 +193,7 @@ long long CWindowFixture::AddStoreNote(const std::string& title, const std::stri
     CNoteRecord tmpl;
     tmpl.m_title = title;
     tmpl.m_height = 140;
-    CNoteRecord* note = db.CreateNote(tmpl, true);
+    const CNoteRecord* note = db.CreateNote(tmpl, true);
     EXPECT_NE(note, nullptr);
     if (note && !bodyHtml.empty())
         WriteBytes(db.NoteFilePath(note->m_noteId), EncodeUtf16File("<html><head></head><body>" + bodyHtml +

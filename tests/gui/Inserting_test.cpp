@@ -87,7 +87,7 @@ public:
     {
         id = window.AddStoreNote("Target", body);
         if (!editable) {
-            window.PreparedStore().FindNoteById(id)->m_editable = 0;
+            window.PreparedStore().SetNoteEditable(*window.PreparedStore().FindNoteById(id), false);
             EXPECT_TRUE(window.PreparedStore().WriteDatabase());
         }
         window.Open();
@@ -105,7 +105,7 @@ public:
         ShownPane()->Save(true);
         return DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
     }
-    std::string BinFile(const std::string& name) const { return Ctx().database.m_binFolder + "/" + name; }
+    std::string BinFile(const std::string& name) const { return Ctx().database.BinFolder() + "/" + name; }
     std::string Prefix() const { return std::to_string(id) + "_"; }
     bool Run(int command) { return window.frame->Commands().Run(command); }
 
@@ -334,7 +334,7 @@ TEST(Inserting, CommandsFollowTheNoteLockAndFindFollowsItsVisibility)
         SCOPED_TRACE(testing::Message() << "editable " << c.editable << ", collapsed " << c.collapsed);
         CInsertWindow note("<p>Start</p>", c.editable);
         if (c.collapsed) {
-            ShownPane()->Record()->m_collapsed = 1;
+            Ctx().database.SetNoteCollapsed(*ShownPane()->Record(), true);
         }
         for (int id : inserts)
             EXPECT_EQ(Ctx().commands->IsEnabled(id), c.insertEnabled) << id;

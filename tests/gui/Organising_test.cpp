@@ -194,8 +194,8 @@ TEST(Organising, NewTabTakesTheTagOfItsNameAndShowsAFirstNoteCarryingIt)
     EXPECT_EQ(disk.TagNames(), std::vector<std::string>{"work"}) << "the tag of that name is reused";
     EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], work);
     int carrying = 0;
-    for (const auto& note : disk.db.m_notes)
-        carrying += note->HasTag(work) ? 1 : 0;
+    for (const CNoteRecord& note : disk.db.Notes())
+        carrying += note.HasTag(work) ? 1 : 0;
     EXPECT_EQ(carrying, 1);
 }
 
@@ -259,7 +259,7 @@ TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
     const int32_t home = AddTag(db, "home");
     AddTab(db, "House", home);
     const long long noteId = window.AddStoreNote("Chores");
-    db.FindNoteById(noteId)->m_tagIds[0] = home;
+    db.SetNoteTags(*db.FindNoteById(noteId), {home, 0, 0, 0, 0});
     ASSERT_TRUE(db.WriteDatabase());
     const int32_t next = db.m_nextTagId;
     window.Open();
@@ -324,7 +324,7 @@ TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)
     AddTab(db, "Work", work);
     const long long a = window.AddStoreNote("Report");
     window.AddStoreNote("Other");
-    db.FindNoteById(a)->m_tagIds[0] = work;
+    db.SetNoteTags(*db.FindNoteById(a), {work, 0, 0, 0, 0});
     ASSERT_TRUE(db.WriteDatabase());
     window.Open();
     Ctx().noteTab->ClickTab(2);
@@ -364,7 +364,7 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     const long long goneA = window.AddStoreNote("Gone A", "<img src=\"bin/3_gone.jpg\">");
     const long long goneB = window.AddStoreNote("Gone B");
     for (const char* name : {"1_kept pic.jpg", "2_back.jpg", "3_gone.jpg", "nounderscore.jpg"})
-        WriteBytes(db.m_binFolder + "/" + name, "JPEG");
+        WriteBytes(db.BinFolder() + "/" + name, "JPEG");
     for (long long id : {back, goneA, goneB})
         ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(id))), DeleteResult::Deleted);
     window.Open();
@@ -400,7 +400,7 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, ask, done);
 
     EXPECT_FALSE(window.frame->Commands().IsEnabled(ID_UNDELETE)) << "the bin is empty";
-    const std::string bin = Ctx().database.m_binFolder + "/";
+    const std::string bin = Ctx().database.BinFolder() + "/";
     EXPECT_TRUE(fs::exists(bin + "1_kept pic.jpg")) << "named with %20 by a live note";
     EXPECT_TRUE(fs::exists(bin + "2_back.jpg")) << "its note came back";
     EXPECT_FALSE(fs::exists(bin + "3_gone.jpg"));
@@ -422,7 +422,7 @@ TEST(Organising, APurgeThatCannotReadALivePageDeletesNothingAndNamesIt)
     const long long broken = window.AddStoreNote("Broken");
     const long long gone = window.AddStoreNote("Gone");
     CNoteDatabase& db = window.PreparedStore();
-    const std::string bin = db.m_binFolder + "/";
+    const std::string bin = db.BinFolder() + "/";
     WriteBytes(bin + std::to_string(broken) + "_photo.jpg", "JPEG");
     WriteBytes(bin + std::to_string(gone) + "_old.jpg", "JPEG");
     ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(gone))), DeleteResult::Deleted);
@@ -458,7 +458,7 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     CWindowFixture window;
     for (const char* title : {"One", "Two", "Three"})
         window.AddStoreNote(title);
-    const std::string database = window.PreparedStore().m_databasePath;
+    const std::string database = window.PreparedStore().DatabasePath();
     window.Open();
     window.Close();
     fs::remove(database);
@@ -480,8 +480,8 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     CReadBack disk(window.Store());
     ASSERT_EQ(disk.db.TotalCount(), 3);
     std::vector<std::string> titles;
-    for (const auto& note : disk.db.m_notes)
-        titles.push_back(note->m_title);
+    for (const CNoteRecord& note : disk.db.Notes())
+        titles.push_back(note.m_title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Recovered Note: 1", "Recovered Note: 2", "Recovered Note: 3"}));
 }
 
@@ -511,7 +511,7 @@ void FillStore(CWindowFixture& window, int notes)
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
     for (int i = 0; i < 4; ++i)
-        WriteBytes(db.m_binFolder + "/1_picture" + std::to_string(i) + ".jpg", noise);
+        WriteBytes(db.BinFolder() + "/1_picture" + std::to_string(i) + ".jpg", noise);
 }
 
 // Shows a progress dialog the command runs as it would run modally, and
@@ -567,10 +567,10 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
 
     // Changes after the backup: a title, a note, a picture gone.
     CNoteDatabase& db = Ctx().database;
-    const NoteId first = db.m_notes.front()->m_noteId;
-    db.m_notes.front()->m_title = "Changed";
+    const NoteId first = db.Notes().front().m_noteId;
+    db.SetNoteTitle(db.Notes().front(), "Changed");
     ASSERT_TRUE(db.WriteDatabase());
-    fs::remove(db.m_binFolder + "/1_picture2.jpg");
+    fs::remove(db.BinFolder() + "/1_picture2.jpg");
     Ctx().noteTab->SelectTab(true);
     ASSERT_NE(SidebarTitles().find("Changed"), std::string::npos);
     // A note still loading when the views let go of it meets a page that is
@@ -595,7 +595,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
 
     EXPECT_EQ(restoredShown, files);
     EXPECT_LT(gap.count(), 1000) << "the window kept answering";
-    EXPECT_TRUE(fs::exists(Ctx().database.m_binFolder + "/1_picture2.jpg"));
+    EXPECT_TRUE(fs::exists(Ctx().database.BinFolder() + "/1_picture2.jpg"));
     EXPECT_EQ(Ctx().database.FindNoteById(first)->m_title, "Note 0");
     EXPECT_TRUE(PumpUntil([] { return Ctx().sidebar->NoteCount() == 150 && ShownNoteLoaded(); }, 30000));
     EXPECT_EQ(SidebarTitles().find("Changed"), std::string::npos) << "nothing of the store before is on screen";
@@ -623,7 +623,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
             c = static_cast<char>(x);
         }
         for (int i = 0; i < 6; ++i)
-            WriteBytes(window.PreparedStore().m_binFolder + "/2_big" + std::to_string(i) + ".jpg", noise);
+            WriteBytes(window.PreparedStore().BinFolder() + "/2_big" + std::to_string(i) + ".jpg", noise);
     }
     CTempDir target;
     const std::string archive = target / "before.zip";

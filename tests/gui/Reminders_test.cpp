@@ -153,7 +153,7 @@ void AddReminder(CWindowFixture& window, long long id, int type, int notify, int
     CAlarmList& alarms = window.PreparedAlarms();
     ASSERT_NE(alarms.InsertAlarm(std::move(record)), nullptr);
     ASSERT_TRUE(alarms.SaveAlarms());
-    window.PreparedStore().FindNoteById(id)->m_hasAlarm = type;
+    window.PreparedStore().SetNoteAlarm(*window.PreparedStore().FindNoteById(id), type, nullptr);
     ASSERT_TRUE(window.PreparedStore().WriteDatabase());
 }
 

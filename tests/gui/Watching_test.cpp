@@ -103,9 +103,9 @@ void TypeAtEnd(const std::string& text)
 
 const CNoteRecord* NoteTitled(const std::string& start)
 {
-    for (const auto& note : Ctx().database.m_notes)
-        if (note->m_title.rfind(start, 0) == 0)
-            return note.get();
+    for (const CNoteRecord& note : Ctx().database.Notes())
+        if (note.m_title.rfind(start, 0) == 0)
+            return &note;
     return nullptr;
 }
 
@@ -170,7 +170,7 @@ TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
     tmpl.m_tagIds[0] = tag->m_id;
     other.db->m_tags.push_back(std::move(tag));
     other.db->m_tabs.push_back(std::move(tab));
-    CNoteRecord* added = other.db->CreateNote(tmpl);
+    const CNoteRecord* added = other.db->CreateNote(tmpl);
     ASSERT_NE(added, nullptr);
     const long long addedId = added->m_noteId;
     ASSERT_TRUE(other.db->WriteTags());
@@ -214,7 +214,7 @@ TEST(Watching, AReminderSetElsewhereComesIntoTheWindow)
     record->m_sound = "alarm.wav";
     ASSERT_NE(other.alarms.InsertAlarm(std::move(record)), nullptr);
     ASSERT_TRUE(other.alarms.SaveAlarms());
-    other.db->FindNoteById(otherId)->m_hasAlarm = 1;
+    other.db->SetNoteAlarm(*other.db->FindNoteById(otherId), CAlarmRecord::EventOneTime, nullptr);
     ASSERT_TRUE(other.db->WriteDatabase());
     SyncIn(other.dir.Path(), window.Store(), {"alarms.db", "Quillnote.db"});
 

@@ -61,9 +61,12 @@ void AddTabbedNotes(CWindowFixture& window)
     auto tab = std::make_unique<CTabRecord>();
     tab->m_name = "Work";
     tab->m_tagIds[0] = tag->m_id;
-    for (auto& note : db.m_notes)
-        if (note->m_title == "Beta" || note->m_title == "Delta")
-            note->m_tagIds[0] = tag->m_id;
+    for (const CNoteRecord& note : db.Notes())
+        if (note.m_title == "Beta" || note.m_title == "Delta") {
+            TagSlots tags = note.m_tagIds;
+            tags[0] = tag->m_id;
+            db.SetNoteTags(note, tags);
+        }
     db.m_tags.push_back(std::move(tag));
     db.m_tabs.push_back(std::move(tab));
     EXPECT_TRUE(db.WriteTags());
@@ -280,7 +283,7 @@ TEST(Window, AMissingDatabaseIsToldAndItsCopyOffered)
         CWindowFixture window;
         const long long alpha = window.AddStoreNote("Alpha");
         window.AddStoreNote("Beta");
-        window.PreparedStore().FindNoteById(alpha)->m_priority = 1;
+        window.PreparedStore().SetNotePriority(*window.PreparedStore().FindNoteById(alpha), 1);
         ASSERT_TRUE(window.PreparedStore().WriteDatabase());
         window.Open();
         window.Close(); // the start took the copy
@@ -299,8 +302,8 @@ TEST(Window, AMissingDatabaseIsToldAndItsCopyOffered)
             SCOPED_TRACE("start " + std::to_string(start));
             wxTEST_DIALOG(window.Open(), CExpectMessageHolding("Warning", told, c.answer));
             std::vector<std::string> titles;
-            for (const auto& note : Ctx().database.m_notes)
-                titles.push_back(note->m_title);
+            for (const CNoteRecord& note : Ctx().database.Notes())
+                titles.push_back(note.m_title);
             std::sort(titles.begin(), titles.end());
             EXPECT_EQ(titles, c.titles);
             EXPECT_EQ(Ctx().ReadOnly(), c.titles.empty());
@@ -477,7 +480,7 @@ TEST(Window, TitlesKeepToTheirRoomAndEmptyOnesShow)
         wxClientDC screen(Ctx().sidebar);
         dc.Blit(0, 0, image.GetWidth(), image.GetHeight(), &screen, 0, 0);
     }
-    EXPECT_EQ(Ctx().sidebar->NoteAt(0)->m_titleCut, 1);
+    EXPECT_TRUE(Ctx().sidebar->TitleCutAt(0));
     EXPECT_EQ(Ctx().sidebar->NoteAt(1)->m_title, "");
     // The empty title's line is not blank: some pixels differ from the background.
     const wxImage pixels = image.ConvertToImage();

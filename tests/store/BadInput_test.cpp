@@ -21,11 +21,11 @@ namespace {
 void ExpectConsistent(const CNoteDatabase& db)
 {
     int live = 0, deleted = 0;
-    for (const auto& n : db.m_notes) {
-        EXPECT_FALSE(n->m_fileName.empty());
-        EXPECT_EQ(n->m_fileName.find('/'), std::string::npos);
-        (n->m_deleted ? deleted : live)++;
-        for (int32_t id : n->m_tagIds)
+    for (const CNoteRecord& n : db.Notes()) {
+        EXPECT_FALSE(n.m_fileName.empty());
+        EXPECT_EQ(n.m_fileName.find('/'), std::string::npos);
+        (n.m_deleted ? deleted : live)++;
+        for (int32_t id : n.m_tagIds)
             EXPECT_TRUE(id == 0 || db.m_tags.end() != std::find_if(db.m_tags.begin(), db.m_tags.end(),
                                                                    [id](const auto& t) { return t->m_id == id; }));
     }
@@ -41,10 +41,10 @@ void ExpectStableRewrite(CTestStore& t)
     ExpectConsistent(*t.db);
     ASSERT_TRUE(t.db->WriteDatabase());
     const std::string first = ReadBytes(t.DbPath());
-    const size_t notes = t.db->m_notes.size();
+    const size_t notes = t.db->Notes().size();
     ASSERT_TRUE(t.Reopen().Load());
     ExpectConsistent(*t.db);
-    EXPECT_EQ(t.db->m_notes.size(), notes);
+    EXPECT_EQ(t.db->Notes().size(), notes);
     ASSERT_TRUE(t.db->WriteDatabase());
     EXPECT_EQ(ReadBytes(t.DbPath()), first);
 }
@@ -67,7 +67,7 @@ TEST(BadInput, TruncatedFilesLoad)
         WriteBytes(t.DbPath(), db.substr(0, cut));
         WriteBytes(t.IniPath(), ini.substr(0, std::min(cut, ini.size())));
         ExpectStableRewrite(t);
-        EXPECT_LE(t.db->m_notes.size(), 8u);
+        EXPECT_LE(t.db->Notes().size(), 8u);
     }
 }
 
@@ -107,11 +107,11 @@ TEST(BadInput, AOneMegabyteTitle)
     WriteBytes(t.DbPath(), "\xFF\xFE" + Utf8ToUtf16Le(title + ",1.htm,100,0,1,2,0,0,0,00-00-00-00-00,3,0\r\n") +
                                Utf16Bytes("Next,2.htm,100,0,2,2,0,0,0,00-00-00-00-00,3,0\r\n").substr(2));
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_notes.size(), 2u);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, std::string(TrimWhite(title)));
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "Next");
+    ASSERT_EQ(t.db->Notes().size(), 2u);
+    EXPECT_EQ(t.db->Notes()[0].m_title, std::string(TrimWhite(title)));
+    EXPECT_EQ(t.db->Notes()[1].m_title, "Next");
     ExpectStableRewrite(t);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, std::string(TrimWhite(title)));
+    EXPECT_EQ(t.db->Notes()[0].m_title, std::string(TrimWhite(title)));
 }
 
 TEST(BadInput, UnpairedSurrogatesArePreserved)
@@ -125,7 +125,7 @@ TEST(BadInput, UnpairedSurrogatesArePreserved)
     bytes += Units16({'z', 0xD83D}); // the file ends inside a pair
     WriteBytes(t.DbPath(), bytes);
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_notes.size(), 3u);
+    ASSERT_EQ(t.db->Notes().size(), 3u);
     ASSERT_TRUE(t.db->WriteDatabase());
     const std::string written = ReadBytes(t.DbPath());
     for (const auto& units : lonely)
@@ -144,10 +144,10 @@ TEST(BadInput, NulCharactersInTheDatabase)
     WriteBytes(t.DbPath(), bytes);
     ASSERT_TRUE(t.Load());
     ExpectConsistent(*t.db);
-    ASSERT_GE(t.db->m_notes.size(), 2u);
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "Second");
+    ASSERT_GE(t.db->Notes().size(), 2u);
+    EXPECT_EQ(t.db->Notes()[1].m_title, "Second");
     ExpectStableRewrite(t);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, "T itle") << "a NUL in a title is stored as a blank";
+    EXPECT_EQ(t.db->Notes()[0].m_title, "T itle") << "a NUL in a title is stored as a blank";
     // The command line shows such notes too.
     CommandResult r = RunCommand(ShellQuote(CliPath()) + " --store " + ShellQuote(t.dir.Path()) + " list --json");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -207,20 +207,20 @@ TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
     WriteBytes(t.DbPath(), bytes);
     t.fs.readFailsAfterPieces = 2;
     EXPECT_FALSE(t.Load());
-    EXPECT_TRUE(t.db->m_notes.empty());
+    EXPECT_TRUE(t.db->Notes().empty());
     EXPECT_EQ(t.db->TotalCount(), 0);
     EXPECT_EQ(t.db->DeletedCount(), 0);
     EXPECT_EQ(ReadBytes(t.DbPath()), bytes) << "the file is left as it was";
     // Nor would a rewrite put the notes that were read in place of those that were not.
-    t.db->m_notes.push_back(MakeNote(1, "typed after the failed load"));
+    t.db->AppendNote(MakeNote(1, "typed after the failed load"));
     EXPECT_FALSE(t.db->WriteDatabase());
     EXPECT_EQ(ReadBytes(t.DbPath()), bytes);
 
     t.fs.readFailsAfterPieces = -1;
     ASSERT_TRUE(t.Reopen().Load());
-    EXPECT_EQ(t.db->m_notes.size(), 2000u);
-    for (const auto& note : t.db->m_notes)
-        ASSERT_EQ(note->m_alarm, note->m_deleted ? nullptr : t.alarms.alarms[0].get()) << note->m_title;
+    EXPECT_EQ(t.db->Notes().size(), 2000u);
+    for (const CNoteRecord& note : t.db->Notes())
+        ASSERT_EQ(note.m_alarm, note.m_deleted ? nullptr : t.alarms.alarms[0].get()) << note.m_title;
     ExpectConsistent(*t.db);
 }
 
@@ -238,8 +238,8 @@ TEST(BadInput, AReadOnlyStorageFolder)
         t.fs.deniedFolder = t.dir.Path();
 
     ASSERT_TRUE(t.Load()) << "a database that can be read loads";
-    EXPECT_EQ(t.db->m_notes.size(), 8u);
-    t.db->m_notes[0]->m_title = "Changed";
+    EXPECT_EQ(t.db->Notes().size(), 8u);
+    t.db->SetNoteTitle(t.db->Notes()[0], "Changed");
     t.db->m_settings.m_posX = 1;
     EXPECT_FALSE(t.db->WriteDatabase());
     EXPECT_FALSE(t.db->WriteSettings());
@@ -247,7 +247,7 @@ TEST(BadInput, AReadOnlyStorageFolder)
     EXPECT_EQ(t.db->CreateNote(CNoteRecord{}), nullptr);
     ASSERT_EQ(t.messages.shown.size(), 1u);
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
-    EXPECT_EQ(t.db->m_notes.size(), 8u);
+    EXPECT_EQ(t.db->Notes().size(), 8u);
     EXPECT_EQ(ReadBytes(t.DbPath()), db);
     EXPECT_EQ(ReadBytes(t.IniPath()), ini);
     std::vector<std::string> names;
@@ -264,7 +264,7 @@ TEST(BadInput, AnEmptyReadOnlyFolderCannotHoldADatabase)
     if (RunningAsRoot())
         t.fs.deniedFolder = t.dir.Path();
     EXPECT_FALSE(t.Load());
-    EXPECT_TRUE(t.db->m_notes.empty());
+    EXPECT_TRUE(t.db->Notes().empty());
     EXPECT_FALSE(fs::exists(t.DbPath()));
 }
 
@@ -281,8 +281,8 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
 
         CNoteRecord tmpl;
         tmpl.m_title = "Made while failing";
-        CNoteRecord* note = t.db->CreateNote(tmpl); // the note file, then the database
-        t.db->FindNoteById(1214567890)->m_title = "Renamed";
+        const CNoteRecord* note = t.db->CreateNote(tmpl); // the note file, then the database
+        t.db->SetNoteTitle(*t.db->FindNoteById(1214567890), "Renamed");
         const bool dbWritten = t.db->WriteDatabase();
         const bool settingsWritten = t.db->WriteSettings();
         t.db->TakeTag(12);
@@ -297,7 +297,7 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
         }
         ASSERT_TRUE(t.Reopen().Load());
         ExpectConsistent(*t.db);
-        EXPECT_EQ(t.db->m_notes.size(), dbWritten && note ? 9u : dbNow == db ? 8u : t.db->m_notes.size());
+        EXPECT_EQ(t.db->Notes().size(), dbWritten && note ? 9u : dbNow == db ? 8u : t.db->Notes().size());
         const CNoteRecord* renamed = t.db->FindNoteById(1214567890);
         ASSERT_NE(renamed, nullptr);
         EXPECT_EQ(renamed->m_title, dbWritten ? "Renamed" : "Shopping list");
@@ -320,7 +320,7 @@ TEST(BadInput, AFullDiskLeavesTheOldFileWhole)
         CNoteDatabase db;
         db.SetFixedStorageFolder(dir.Path());
         bool loaded = db.Load();
-        db.m_notes[1]->m_title = "Changed";
+        db.SetNoteTitle(db.Notes()[1], "Changed");
         bool written = db.WriteDatabase();
         ::_exit(loaded && !written ? 0 : 1);
     }

@@ -31,12 +31,12 @@ const CStoreState kStateB{"Beta", 200, 5000, "Beta Serif", {{"Seven", 7}, {"Eigh
 
 void Apply(CNoteDatabase& db, const CStoreState& s)
 {
-    db.m_notes.clear();
+    db.Reset();
     for (int i = 0; i < s.notes; ++i) {
         auto note = MakeNote(s.firstId + i, std::string(s.prefix) + " note " + std::to_string(i) + " · 日本");
         note->m_tagIds[0] = s.tags[static_cast<size_t>(i) % s.tags.size()].second;
         note->m_deleted = i % 17 == 0;
-        db.m_notes.push_back(std::move(note));
+        db.AppendNote(std::move(note));
     }
     db.m_settings.m_fontName = s.fontName;
     db.m_tags.clear();
@@ -158,7 +158,7 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
         auto loaded = OpenStore(copy.Path());
         ASSERT_TRUE(loaded->Load());
         const CStoreState& s = dbNow == dbA ? kStateA : kStateB;
-        EXPECT_EQ(loaded->m_notes.size(), static_cast<size_t>(s.notes));
+        EXPECT_EQ(loaded->Notes().size(), static_cast<size_t>(s.notes));
         EXPECT_EQ(loaded->m_settings.m_fontName, iniNow == iniA ? kStateA.fontName : kStateB.fontName);
         EXPECT_EQ(ReadBytes(copy / "Quillnote.db"), dbNow) << "loading changes nothing";
     }

@@ -52,8 +52,8 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
     t.db->m_settings.m_backgroundColor = 0x00CCFFEE; // red EE, green FF, blue CC
     t.db->ShowCounts(4);
 
-    CNoteRecord* first = t.db->CreateNote(Template("First"));
-    CNoteRecord* second = t.db->CreateNote(Template("Second", 90, {4, 9, 0, 0, 0}));
+    const CNoteRecord* first = t.db->CreateNote(Template("First"));
+    const CNoteRecord* second = t.db->CreateNote(Template("Second", 90, {4, 9, 0, 0, 0}));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->m_noteId, CTestStore::kNow);
@@ -85,15 +85,15 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
     EXPECT_EQ(first->m_tagIds, (TagSlots{}));
 
     // The newest note stands first, and the database already says so.
-    EXPECT_EQ(t.db->m_notes[0].get(), second);
+    EXPECT_EQ(&t.db->Notes()[0], second);
     EXPECT_EQ(t.db->TotalCount(), 2);
     EXPECT_EQ(t.db->TabNoteCount(), 6);
     EXPECT_EQ(t.panes.texts[1], "total: 0002");
     EXPECT_EQ(t.panes.texts[2], "tab: 0006");
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), 2u);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, "Second");
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "First");
+    ASSERT_EQ(t.db->Notes().size(), 2u);
+    EXPECT_EQ(t.db->Notes()[0].m_title, "Second");
+    EXPECT_EQ(t.db->Notes()[1].m_title, "First");
 }
 
 TEST(CreateNote, AppendPutsTheNoteLast)
@@ -101,9 +101,9 @@ TEST(CreateNote, AppendPutsTheNoteLast)
     CTestStore t;
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
-    CNoteRecord* note = t.db->CreateNote(Template(), true);
+    const CNoteRecord* note = t.db->CreateNote(Template(), true);
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(t.db->m_notes.back().get(), note);
+    EXPECT_EQ(&t.db->Notes().back(), note);
 }
 
 TEST(CreateNote, TakenNamesAreSkippedAndNeverReplaced)
@@ -128,8 +128,8 @@ TEST(CreateNote, TakenNamesAreSkippedAndNeverReplaced)
         for (int i = 0; i < c.filesTaken; ++i)
             WriteBytes(t.db->NoteFilePath(CTestStore::kNow + i), "taken " + std::to_string(i));
         for (int i = 0; i < c.recordsTaken; ++i)
-            t.db->m_notes.push_back(MakeNote(CTestStore::kNow + c.filesTaken + i));
-        CNoteRecord* note = t.db->CreateNote(Template());
+            t.db->AppendNote(MakeNote(CTestStore::kNow + c.filesTaken + i));
+        const CNoteRecord* note = t.db->CreateNote(Template());
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->m_noteId, c.expected);
         for (int i = 0; i < c.filesTaken; ++i)
@@ -144,13 +144,13 @@ TEST(CreateNote, AnUnwritableFolderGivesTheMessageAndNoNote)
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
     const std::string dbBefore = ReadBytes(t.DbPath());
-    const size_t notesBefore = t.db->m_notes.size();
-    t.fs.deniedFolder = t.db->m_htmlFolder;
+    const size_t notesBefore = t.db->Notes().size();
+    t.fs.deniedFolder = t.db->HtmlFolder();
     EXPECT_EQ(t.db->CreateNote(Template()), nullptr);
     ASSERT_EQ(t.messages.shown.size(), 1u);
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
     EXPECT_EQ(t.messages.shown[0].caption, "Message");
-    EXPECT_EQ(t.db->m_notes.size(), notesBefore);
+    EXPECT_EQ(t.db->Notes().size(), notesBefore);
     EXPECT_EQ(t.db->TotalCount(), 6);
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
 }
@@ -164,13 +164,13 @@ TEST(CreateNote, ANoteTheDatabaseCannotListIsTakenBack)
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
     const std::string dbBefore = ReadBytes(t.DbPath());
-    const size_t notesBefore = t.db->m_notes.size();
+    const size_t notesBefore = t.db->Notes().size();
     t.db->ShowCounts(4);
     const auto panesBefore = t.panes.texts;
     t.fs.deniedFolder = t.DbPath();
     EXPECT_EQ(t.db->CreateNote(Template()), nullptr);
     EXPECT_EQ(t.db->LastFailure(), t.DbPath() + ": " + CFaultyFileSystem::kInjected);
-    EXPECT_EQ(t.db->m_notes.size(), notesBefore);
+    EXPECT_EQ(t.db->Notes().size(), notesBefore);
     EXPECT_EQ(t.db->FindNoteById(CTestStore::kNow), nullptr);
     EXPECT_EQ(t.db->TotalCount(), 6);
     EXPECT_EQ(t.panes.texts, panesBefore);
@@ -178,7 +178,7 @@ TEST(CreateNote, ANoteTheDatabaseCannotListIsTakenBack)
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
 
     t.fs.deniedFolder.clear();
-    CNoteRecord* note = t.db->CreateNote(Template());
+    const CNoteRecord* note = t.db->CreateNote(Template());
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->m_noteId, CTestStore::kNow) << "the name is free again";
 }
@@ -192,7 +192,7 @@ TEST(CreateNote, TheLastPossibleIdDoesNotOverflow)
     t.clock.Set(INT64_MAX - 1);
     ASSERT_NE(t.db->CreateNote(Template()), nullptr);
     ASSERT_NE(t.db->CreateNote(Template()), nullptr);
-    EXPECT_EQ(t.db->m_notes[0]->m_noteId, INT64_MAX);
+    EXPECT_EQ(t.db->Notes()[0].m_noteId, INT64_MAX);
     EXPECT_EQ(t.db->CreateNote(Template()), nullptr) << "no id is left";
     ASSERT_EQ(t.messages.shown.size(), 1u);
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");

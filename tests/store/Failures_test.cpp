@@ -191,8 +191,8 @@ TEST(Failures, ARecoveryRebuildsAnUnreadableDatabase)
     ASSERT_TRUE(t.db->RecoverNotes()) << t.db->LastFailure();
     EXPECT_FALSE(t.db->DatabaseUnreadable());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), 1u);
-    EXPECT_EQ(t.db->m_notes[0]->m_noteId, 1600000000);
+    ASSERT_EQ(t.db->Notes().size(), 1u);
+    EXPECT_EQ(t.db->Notes()[0].m_noteId, 1600000000);
 }
 
 // A settings file that was there but could not be read was taken for an empty
@@ -208,7 +208,7 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_TRUE(t.db->SettingsUnreadable());
     EXPECT_FALSE(t.db->DatabaseUnreadable());
     EXPECT_EQ(t.db->LastFailure(), t.IniPath() + ": " + CFaultyFileSystem::kInjected);
-    EXPECT_EQ(t.db->m_notes.size(), 8u);
+    EXPECT_EQ(t.db->Notes().size(), 8u);
     // The program runs on the defaults.
     EXPECT_TRUE(t.db->m_tags.empty());
     EXPECT_TRUE(t.db->m_tabs.empty());
@@ -283,8 +283,8 @@ TEST(Failures, NotesKeepTheirTagsWhileTheSettingsFileCannotBeRead)
     ASSERT_TRUE(t.Load());
     auto tagsOf = [](CNoteDatabase& db) {
         std::map<NoteId, TagSlots> tags;
-        for (const auto& n : db.m_notes)
-            tags[n->m_noteId] = n->m_tagIds;
+        for (const CNoteRecord& n : db.Notes())
+            tags[n.m_noteId] = n.m_tagIds;
         return tags;
     };
     const std::map<NoteId, TagSlots> tags = tagsOf(*t.db);
@@ -293,7 +293,7 @@ TEST(Failures, NotesKeepTheirTagsWhileTheSettingsFileCannotBeRead)
     t.fs.unreadableFile = t.IniPath();
     ASSERT_TRUE(t.Reopen().Load());
     ASSERT_TRUE(t.db->SettingsUnreadable());
-    t.db->FindNoteById(1214567890)->m_title = "Renamed";
+    t.db->SetNoteTitle(*t.db->FindNoteById(1214567890), "Renamed");
     ASSERT_TRUE(t.db->WriteDatabase());
 
     t.fs.unreadableFile.clear();

@@ -11,7 +11,7 @@ namespace {
 void ReadSettingsFrom(CTestStore& t, std::string_view ascii)
 {
     WriteBytes(t.IniPath(), Utf16Bytes(ascii));
-    t.db->m_settingsPath = t.IniPath();
+    t.db->UseFolder(t.dir.Path());
     ASSERT_TRUE(t.db->ReadSettings());
 }
 
@@ -158,7 +158,7 @@ TEST(SettingsFile, ReadsTabEntriesAndUpgradesTheOldForm)
                                                         "default_tab_current_note=0\r\ndefault_tab_sort=0\r\n"
                                                         "search_tab_sort=0\r\ntab_000=") +
                                             c.entry + "\r\n"));
-        t.db->m_settingsPath = t.IniPath();
+        t.db->UseFolder(t.dir.Path());
         ASSERT_TRUE(t.db->ReadSettings());
         ASSERT_EQ(t.db->m_tabs.size(), 1u);
         const CTabRecord& tab = *t.db->m_tabs[0];
@@ -172,7 +172,7 @@ TEST(SettingsFile, ReadsTabEntriesAndUpgradesTheOldForm)
     }
     // A tab whose slots hold 0, 5, 0, 0, 0 is written without its empty slots.
     CTestStore t;
-    t.db->m_settingsPath = t.IniPath();
+    t.db->UseFolder(t.dir.Path());
     auto tab = std::make_unique<CTabRecord>();
     tab->m_name = "Name";
     tab->m_currentNoteId = 1214567890;
@@ -221,7 +221,7 @@ TEST(SettingsFile, RemovingTabsLeavesNoStaleEntries)
 TEST(SettingsFile, WriteSettingsWritesItsKeysInItsOwnOrder)
 {
     CTestStore t;
-    t.db->m_settingsPath = t.IniPath();
+    t.db->UseFolder(t.dir.Path());
     t.db->m_settings.m_fontName = "Tahoma";
     t.db->m_settings.m_posX = 7;
     t.db->m_settings.m_fontColor = 0xFFFFFFFFu;

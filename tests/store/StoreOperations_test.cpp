@@ -30,9 +30,9 @@ bool SwapNeighbours(int order, const CNoteRecord& a, const CNoteRecord& b)
 std::vector<NoteId> BubbleSorted(const CNoteDatabase& db, int order)
 {
     std::vector<const CNoteRecord*> list;
-    for (const auto& n : db.m_notes)
-        if (!n->m_deleted)
-            list.push_back(n.get());
+    for (const CNoteRecord& n : db.Notes())
+        if (!n.m_deleted)
+            list.push_back(&n);
     const size_t n = list.size();
     if (order != 0)
         for (size_t k = 0; k < n; ++k)
@@ -46,17 +46,15 @@ std::vector<NoteId> BubbleSorted(const CNoteDatabase& db, int order)
 }
 
 // Adds a note to the store's list with the fields the sorts look at.
-CNoteRecord& AddNote(CTestStore& t, NoteId id, uint8_t priority, int64_t modified, bool deleted = false)
+const CNoteRecord& AddNote(CTestStore& t, NoteId id, uint8_t priority, int64_t modified, bool deleted = false)
 {
-    t.db->m_notes.push_back(MakeNote(id, "n" + std::to_string(id), priority, modified, deleted));
-    return *t.db->m_notes.back();
+    t.db->AppendNote(MakeNote(id, "n" + std::to_string(id), priority, modified, deleted));
+    return t.db->Notes().back();
 }
 
-void GiveReminder(CTestStore& t, CNoteRecord& note, int64_t displayTime, bool active = true)
+void GiveReminder(CTestStore& t, const CNoteRecord& note, int64_t displayTime, bool active = true)
 {
-    note.m_hasAlarm = 1;
-    note.m_alarm = &t.alarms.Add(note.m_noteId, displayTime, active);
-    note.m_alarmActive = active;
+    t.db->SetNoteAlarm(note, CAlarmRecord::EventOneTime, &t.alarms.Add(note.m_noteId, displayTime, active));
 }
 
 } // namespace
@@ -75,7 +73,7 @@ TEST(StoreOperations, EachSortOrderGivesTheNeighbourSwappingOrder)
         {14, 1, 100, 300, false}, {15, 5, 500, 0, false},  {16, 3, 100, 1200, false}, {17, 2, 700, 0, false},
     };
     for (const Row& r : rows) {
-        CNoteRecord& n = AddNote(t, r.id, r.priority, r.modified, r.deleted);
+        const CNoteRecord& n = AddNote(t, r.id, r.priority, r.modified, r.deleted);
         if (r.due)
             GiveReminder(t, n, r.due);
     }
@@ -109,8 +107,9 @@ TEST(StoreOperations, SortingAgreesWithTheNeighbourSwappingSortOnRandomNotes)
         auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         for (int i = 0; i < 300; ++i) {
             // Few distinct values, so that most keys are shared with other notes.
-            CNoteRecord& n = AddNote(t, pick(0, 60) - 20, static_cast<uint8_t>(pick(1, 5)), pick(-3, 3), pick(0, 9) == 0);
-            n.m_title = std::to_string(i);
+            const CNoteRecord& n =
+                AddNote(t, pick(0, 60) - 20, static_cast<uint8_t>(pick(1, 5)), pick(-3, 3), pick(0, 9) == 0);
+            t.db->SetNoteTitle(n, std::to_string(i));
             if (pick(0, 2) == 0)
                 GiveReminder(t, n, pick(-2, 2), pick(0, 3) != 0);
         }
@@ -120,9 +119,9 @@ TEST(StoreOperations, SortingAgreesWithTheNeighbourSwappingSortOnRandomNotes)
                 got.push_back(n->m_title);
             // The reference works on ids; map them back through the titles by position.
             std::vector<const CNoteRecord*> live;
-            for (const auto& n : t.db->m_notes)
-                if (!n->m_deleted)
-                    live.push_back(n.get());
+            for (const CNoteRecord& n : t.db->Notes())
+                if (!n.m_deleted)
+                    live.push_back(&n);
             std::vector<size_t> index(live.size());
             for (size_t i = 0; i < index.size(); ++i)
                 index[i] = i;
@@ -154,12 +153,12 @@ TEST(StoreOperations, FindNoteByUrlNeverReturnsADeletedNote)
     ASSERT_TRUE(t.Load());
     const std::string url = t.db->NoteUrl("5.htm");
     auto gone = MakeNote(5, "gone", 3, 0, true);
-    t.db->m_notes.push_back(std::move(gone));
+    t.db->AppendNote(std::move(gone));
     EXPECT_EQ(t.db->FindNoteByUrl(url), nullptr);
     auto live = MakeNote(6, "live");
     live->m_fileName = "5.htm"; // two records naming one file
-    CNoteRecord* liveRecord = live.get();
-    t.db->m_notes.push_back(std::move(live));
+    const CNoteRecord* liveRecord = live.get();
+    t.db->AppendNote(std::move(live));
     EXPECT_EQ(t.db->FindNoteByUrl(url), liveRecord);
     std::string upper = url;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
@@ -173,9 +172,9 @@ TEST(StoreOperations, FindNoteByUrlMatchesTheUrlTheEngineReports)
     ASSERT_TRUE(t.Load());
     auto odd = MakeNote(7, "recovered");
     odd->m_fileName = "old note #2 \xC3\xA9t\xC3\xA9 100%.htm"; // any name the database file may hold
-    CNoteRecord* oddRecord = odd.get();
-    t.db->m_notes.push_back(std::move(odd));
-    t.db->m_notes.push_back(MakeNote(8, "plain"));
+    const CNoteRecord* oddRecord = odd.get();
+    t.db->AppendNote(std::move(odd));
+    t.db->AppendNote(MakeNote(8, "plain"));
     const std::string url = t.db->NoteUrl(*oddRecord);
     EXPECT_NE(url.find("old%20note%20%232%20%C3%A9t%C3%A9%20100%25.htm"), std::string::npos) << url;
     EXPECT_EQ(t.db->FindNoteByUrl(url), oddRecord);
@@ -196,7 +195,7 @@ TEST(StoreOperations, UnlinkingHandsTheNoteToTheCaller)
     std::unique_ptr<CNoteRecord> taken = t.db->UnlinkNote(1);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_title, "a");
-    EXPECT_EQ(t.db->m_notes.size(), 1u);
+    EXPECT_EQ(t.db->Notes().size(), 1u);
     EXPECT_EQ(t.db->DeletedCount(), 0);
     EXPECT_EQ(t.panes.texts[3], "deleted: 0000");
     EXPECT_EQ(t.panes.texts[2], "tab: 0004");
@@ -237,16 +236,20 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
         CTestStore t;
         t.UseFixture("basic");
         ASSERT_TRUE(t.Load());
-        if (c.plantOnDeletedNote)
-            t.db->FindNoteById(1214000000)->m_tagIds[4] = c.tagId;
+        if (c.plantOnDeletedNote) {
+            const CNoteRecord& draft = *t.db->FindNoteById(1214000000);
+            TagSlots tags = draft.m_tagIds;
+            tags[4] = c.tagId;
+            t.db->SetNoteTags(draft, tags);
+        }
         const int iniWrites = t.fs.WritesTo(t.IniPath()), dbWrites = t.fs.WritesTo(t.DbPath());
         ASSERT_TRUE(t.db->RemoveTagEverywhere(c.tagId));
         EXPECT_EQ(t.fs.WritesTo(t.IniPath()) > iniWrites, c.tabsWritten);
         EXPECT_EQ(t.fs.WritesTo(t.DbPath()) > dbWrites, c.databaseWritten);
         if (c.tagId == 0)
             continue;
-        for (const auto& n : t.db->m_notes)
-            EXPECT_FALSE(n->HasTag(c.tagId)) << n->m_title;
+        for (const CNoteRecord& n : t.db->Notes())
+            EXPECT_FALSE(n.HasTag(c.tagId)) << n.m_title;
         for (const auto& tab : t.db->m_tabs)
             EXPECT_EQ(std::count(tab->m_tagIds.begin(), tab->m_tagIds.end(), c.tagId), 0);
     }
@@ -332,9 +335,9 @@ TEST(StoreOperations, EachTabShowsItsNotesInItsOrder)
     CTestStore t;
     t.UseFixture("basic"); // All Notes sorts by creation, latest first; Search by due date
     ASSERT_TRUE(t.Load());
-    t.db->FindNoteById(1214700000)->m_searchHit = 1;
-    t.db->FindNoteById(1214567890)->m_searchHit = 1;
-    t.db->FindNoteById(1214000000)->m_searchHit = 1; // deleted: never shown
+    t.db->MarkSearchHit(*t.db->FindNoteById(1214700000));
+    t.db->MarkSearchHit(*t.db->FindNoteById(1214567890));
+    t.db->MarkSearchHit(*t.db->FindNoteById(1214000000)); // deleted: never shown
     struct Case {
         const char* what;
         TabKind kind;
