@@ -146,7 +146,7 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
             CNoteDatabase& db = *store;
             CNoteRecord tmpl;
             tmpl.m_title = *title;
-            tmpl.m_height = static_cast<uint32_t>(db.m_settings.m_noteHeight);
+            tmpl.m_height = static_cast<uint32_t>(db.Settings().NoteHeight());
             if (!newTab->empty()) {
                 CTabRecord* t = db.FindTab(*newTab);
                 if (!t)

@@ -235,7 +235,7 @@ void CHTMLListBox::OnPaint(wxPaintEvent& event)
         return;
     }
     wxAutoBufferedPaintDC dc(this);
-    const uint32_t colour = m_ctx.database.m_settings.m_backgroundColor;
+    const uint32_t colour = m_ctx.database.Settings().BackgroundColor();
     dc.SetBackground(wxBrush(ColourFromSetting(colour)));
     dc.Clear();
 }

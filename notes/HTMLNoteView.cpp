@@ -305,7 +305,7 @@ void CHTMLNoteView::OnDropFiles(const std::vector<std::string>& paths, int x, in
     ctx.focusedDocWindow = this;
     Focus();
     m_engine->PlaceCaretAt(x, y);
-    const std::optional<bool> copy = CopyForDroppedFiles(ctx.database.m_settings.m_noteLinkType,
+    const std::optional<bool> copy = CopyForDroppedFiles(ctx.database.Settings().NoteLinkType(),
                                                          [&ctx] { return AskLinkType(ctx.mainFrame); });
     if (!copy || m_pane.m_list.m_currentPane != &m_pane || m_pane.Record() != note)
         return;

@@ -96,12 +96,12 @@ void CNoteTab::OnPaint(wxPaintEvent& event)
         return;
     }
     wxAutoBufferedPaintDC dc(this);
-    const CSettings& s = m_ctx.database.m_settings;
+    const CSettings& s = m_ctx.database.Settings();
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     dc.SetBackground(wxBrush(face));
     dc.Clear();
     dc.SetFont(m_font);
-    const wxColour selected = ColourFromSetting(s.m_colorNoteTitleBackground);
+    const wxColour selected = ColourFromSetting(s.ColorNoteTitleBackground());
     const wxColour border = selected.ChangeLightness(70);
     std::vector<wxRect> rects = ItemRects();
     const int bottom = TabRowHeight() - 1;

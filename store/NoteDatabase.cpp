@@ -133,7 +133,7 @@ void CNoteDatabase::Reset()
     m_tabNoteCount = 0;
     m_tabCurrent = 0;
     m_defaultPriority = 3;
-    m_settings.m_sidebarWidth = 200;
+    m_settings.SetSidebarWidth(200);
     m_sortedNotes.clear();
     m_awaitingAlarm.clear();
     m_notes.clear();

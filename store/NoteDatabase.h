@@ -231,7 +231,11 @@ public:
     IAlarmStore& Alarms() const { return *m_alarms; }
     CIniFile& SettingsFile();
 
-    CSettings m_settings;
+    // The options and the window's placement, kept in the settings file by
+    // WriteSettings; changed through their setters.
+    const CSettings& Settings() const { return m_settings; }
+    CSettings& Settings() { return m_settings; }
+
     NoteId m_defaultTabCurrentNote = 0;
     int32_t m_defaultTabSort = 0;
     int32_t m_searchTabSort = 0;
@@ -263,6 +267,7 @@ private:
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
+    CSettings m_settings;
     std::vector<std::unique_ptr<CNoteRecord>> m_notes; // insertion order, deleted ones included
     std::vector<const CNoteRecord*> m_sortedNotes;     // scratch list of GetSortedNotes
     uint8_t m_defaultPriority = 3;

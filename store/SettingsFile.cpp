@@ -54,11 +54,9 @@ CIniFile& CNoteDatabase::SettingsFile()
 
 void CNoteDatabase::ApplySettingDefaults()
 {
-#define QN_DEFAULT(section, key, member, kind, def, rank) m_settings.member = def;
-    QN_SETTINGS(QN_DEFAULT)
-#undef QN_DEFAULT
-    m_settings.m_width = m_screen->FullScreenWidth() - 200;
-    m_settings.m_height = m_screen->FullScreenHeight() - 200;
+    m_settings = CSettings();
+    m_settings.SetWidth(m_screen->FullScreenWidth() - 200);
+    m_settings.SetHeight(m_screen->FullScreenHeight() - 200);
 }
 
 bool CNoteDatabase::RefuseUnreadSettings()
@@ -125,7 +123,12 @@ bool CNoteDatabase::ReadSettings()
             }
         }
     } read{*this, ini};
-#define QN_READ(section, key, member, kind, def, rank) read(m_settings.member, section, key, SettingKind::kind, def);
+#define QN_READ(section, key, name, kind, def, rank)                \
+    {                                                              \
+        settings_detail::kind value{};                             \
+        read(value, section, key, SettingKind::kind, def);         \
+        m_settings.Set##name(std::move(value));                    \
+    }
     QN_SETTINGS(QN_READ)
 #undef QN_READ
 
@@ -221,8 +224,8 @@ bool CNoteDatabase::WriteSettings()
         int rank;
         void (*write)(CNoteDatabase&, CIniFile&);
     };
-#define QN_WRITER(section, key, member, kind, def, rank) \
-    {rank, [](CNoteDatabase& db, CIniFile& ini) { WriteValue(ini, section, key, db.m_settings.member); }},
+#define QN_WRITER(section, key, name, kind, def, rank) \
+    {rank, [](CNoteDatabase& db, CIniFile& ini) { WriteValue(ini, section, key, db.m_settings.name()); }},
     static const std::vector<Writer> writers = [] {
         std::vector<Writer> w = {QN_SETTINGS(QN_WRITER)};
         std::sort(w.begin(), w.end(), [](const Writer& a, const Writer& b) { return a.rank < b.rank; });

@@ -173,7 +173,7 @@ void CNoteTitle::LayoutControls()
 
 void CNoteTitle::Recolour()
 {
-    m_background = ColourFromSetting(m_ctx.database.m_settings.m_colorNoteTitleBackground);
+    m_background = ColourFromSetting(m_ctx.database.Settings().ColorNoteTitleBackground());
     SetBackgroundColour(m_background);
     m_titleEdit->SetBackgroundColour(m_background);
     for (wxStaticText* label : {m_createdLabel, m_modifiedLabel, m_alarmLabel})

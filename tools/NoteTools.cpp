@@ -54,7 +54,7 @@ void OnMailNote(CAppContext& ctx, CNoteTitle& bar)
         ctx.messages.ShowMessage("Unable to access MAPI", "Message");
         return;
     }
-    const int format = ctx.database.m_settings.m_noteEmailType;
+    const int format = ctx.database.Settings().NoteEmailType();
     if (format == MailAsk) {
         ctx.menuTitleBar = &bar;
         PopupBelow(bar, CNoteTitle::IdMail, BuildMailMenu());

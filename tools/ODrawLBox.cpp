@@ -35,7 +35,7 @@ CODrawLBox::CODrawLBox(wxWindow* parent, CAppContext& ctx)
       m_ctx(ctx), m_itemFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana")),
       m_selectedFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana"))
 {
-    SetBackgroundColour(ColourFromSetting(ctx.database.m_settings.m_colorListBoxBackground));
+    SetBackgroundColour(ColourFromSetting(ctx.database.Settings().ColorListBoxBackground()));
     Bind(wxEVT_LISTBOX, &CODrawLBox::OnListBox, this);
     Bind(wxEVT_MOTION, &CODrawLBox::OnMotion, this);
     Bind(wxEVT_KEY_DOWN, &CODrawLBox::OnKeyDown, this);
@@ -166,12 +166,12 @@ wxCoord CODrawLBox::OnMeasureItem(size_t) const
 
 void CODrawLBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
 {
-    const CSettings& s = m_ctx.database.m_settings;
+    const CSettings& s = m_ctx.database.Settings();
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(ColourFromSetting(s.m_colorListBoxBackground)));
+    dc.SetBrush(wxBrush(ColourFromSetting(s.ColorListBoxBackground())));
     dc.DrawRectangle(rect);
     if (IsSelected(n)) {
-        const wxColour selection = ColourFromSetting(s.m_colorListBoxBackgroundSelection);
+        const wxColour selection = ColourFromSetting(s.ColorListBoxBackgroundSelection());
         dc.SetPen(wxPen(selection, 3));
         dc.SetBrush(wxBrush(selection));
         dc.DrawRoundedRectangle(rect.x + 3, rect.y + 2, rect.width - 6, rect.height - 4, 3.5);

@@ -116,7 +116,7 @@ public:
 TEST(Inserting, TableOfThreeRowsInTheFirstFormatHasASilverHeaderAndWhiteRows)
 {
     CInsertWindow note;
-    const uint32_t bodyBackground = Ctx().database.m_settings.m_backgroundColor;
+    const uint32_t bodyBackground = Ctx().database.Settings().BackgroundColor();
     CFillDialog<CDlgAddTable> fill([bodyBackground](CDlgAddTable& dialog) {
         // It starts at 2 x 2 with a border of 1 and the first format.
         EXPECT_EQ(dialog.GetTitle(), "Insert Table");
@@ -250,8 +250,8 @@ TEST(Inserting, PictureIsCopiedIntoTheBinFolderWithItsThumbnail)
     EXPECT_EQ(ReadBytes(photo), MakeJpeg(400, 300)) << "the source stays as it was";
 
     const std::string html = note.SavedHtml();
-    const std::string width = std::to_string(Ctx().database.m_settings.m_thumbnailWidth);
-    const std::string height = std::to_string(Ctx().database.m_settings.m_thumbnailWidth * 3 / 4);
+    const std::string width = std::to_string(Ctx().database.Settings().ThumbnailWidth());
+    const std::string height = std::to_string(Ctx().database.Settings().ThumbnailWidth() * 3 / 4);
     EXPECT_NE(html.find("<a href=\"bin/" + note.Prefix() + "Photo%20One.jpg\"><img border=\"1\" src=\"bin/" +
                         note.Prefix() + "thm_Photo%20One.jpg\" width=\"" + width + "\" height=\"" + height +
                         "\"></a>"),
@@ -544,7 +544,7 @@ TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
     {
         SCOPED_TRACE("copied into the bin folder at the drop point");
         CInsertWindow note("<p>Start</p><p>End</p>");
-        Ctx().database.m_settings.m_noteLinkType = kLinkTypeCopy;
+        Ctx().database.Settings().SetNoteLinkType(kLinkTypeCopy);
         ASSERT_TRUE(DragFilesTo({first}, EndOfFirstParagraph()));
         const std::string copy = note.BinFile(note.Prefix() + "Drop me.txt");
         ASSERT_TRUE(PumpUntil([&copy] { return ReadBytes(copy) == "dropped"; }));
@@ -558,7 +558,7 @@ TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
     {
         SCOPED_TRACE("linked where they lie");
         CInsertWindow note("<p>Start</p>");
-        Ctx().database.m_settings.m_noteLinkType = kLinkTypeLink;
+        Ctx().database.Settings().SetNoteLinkType(kLinkTypeLink);
         ASSERT_TRUE(DragFilesTo({first, second}, EndOfFirstParagraph()));
         ASSERT_TRUE(PumpUntil([] { return ShownEngine()->BodyText().find("Second.TXT") != std::string::npos; }));
         const std::string html = note.SavedHtml();
@@ -570,7 +570,7 @@ TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
     {
         SCOPED_TRACE("asked once for two files; cancelled, nothing goes in and nothing is saved");
         CInsertWindow note("<p>Start</p>");
-        Ctx().database.m_settings.m_noteLinkType = kLinkTypeAsk;
+        Ctx().database.Settings().SetNoteLinkType(kLinkTypeAsk);
         const std::string before = note.window.NoteFileBytes(note.id, ".htm");
         int asked = 0;
         CFillDialog<CDlgSelectLink> cancel([&asked](CDlgSelectLink& dialog) {

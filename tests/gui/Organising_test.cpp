@@ -632,7 +632,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
     window.Open();
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
     // This session's setting, which its end would write.
-    Ctx().database.m_settings.m_noteHeight = 333;
+    Ctx().database.Settings().SetNoteHeight(333);
 
     SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{archive}; });
     CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
@@ -663,7 +663,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
     // Once the files are in place the program ends, as it was asked to.
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 30000));
     CReadBack disk(window.Store());
-    EXPECT_NE(disk.db.m_settings.m_noteHeight, 333) << "the old session's settings went over the restored ones";
+    EXPECT_NE(disk.db.Settings().NoteHeight(), 333) << "the old session's settings went over the restored ones";
 }
 
 // On an account without a desktop folder the proposed backup failed with
@@ -778,18 +778,18 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
     window.Close();
     {
         CReadBack disk(window.Store());
-        const CSettings& s = disk.db.m_settings;
-        EXPECT_EQ(s.m_noteHeight, 200);
-        EXPECT_EQ(s.m_fontSize, 14);
-        EXPECT_EQ(s.m_createThumbnail, 0);
-        EXPECT_EQ(s.m_noteLinkType, 0);
-        EXPECT_EQ(s.m_noteEmailType, 1);
-        EXPECT_EQ(s.m_startMinimized, 1);
-        EXPECT_EQ(s.m_minimizeOnClose, 0);
-        EXPECT_EQ(s.m_smtpServer, "mail.example.org");
-        EXPECT_EQ(s.m_smtpUser, "me@example.org");
-        EXPECT_EQ(s.m_colorListBoxTitle, 149u | (161u << 8) | (200u << 16));
-        EXPECT_EQ(s.m_colorNoteTitleBackground, 209u | (219u << 8) | (239u << 16));
+        const CSettings& s = disk.db.Settings();
+        EXPECT_EQ(s.NoteHeight(), 200);
+        EXPECT_EQ(s.FontSize(), 14);
+        EXPECT_EQ(s.CreateThumbnail(), 0);
+        EXPECT_EQ(s.NoteLinkType(), 0);
+        EXPECT_EQ(s.NoteEmailType(), 1);
+        EXPECT_EQ(s.StartMinimized(), 1);
+        EXPECT_EQ(s.MinimizeOnClose(), 0);
+        EXPECT_EQ(s.SmtpServer(), "mail.example.org");
+        EXPECT_EQ(s.SmtpUser(), "me@example.org");
+        EXPECT_EQ(s.ColorListBoxTitle(), 149u | (161u << 8) | (200u << 16));
+        EXPECT_EQ(s.ColorNoteTitleBackground(), 209u | (219u << 8) | (239u << 16));
     }
     // After a restart the dialog shows what was saved; unchecking removes the entry.
     window.Open();
@@ -815,8 +815,8 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     CWindowFixture other;
     other.AddStoreNote("Elsewhere");
     // The other store has the Winter colours.
-    CSettings& otherSettings = other.PreparedStore().m_settings;
-    otherSettings.m_colorListBoxBackground = 209u | (219u << 8) | (239u << 16);
+    CSettings& otherSettings = other.PreparedStore().Settings();
+    otherSettings.SetColorListBoxBackground(209u | (219u << 8) | (239u << 16));
     ASSERT_TRUE(other.PreparedStore().WriteSettings());
     CWindowFixture window;
     const long long reminded = window.AddStoreNote("Here");
@@ -876,7 +876,7 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     EXPECT_NE(text.find("NotePath=" + otherStore), std::string::npos) << text;
     {
         CReadBack before(window.Store());
-        EXPECT_EQ(before.db.m_settings.m_notePath, otherStore);
+        EXPECT_EQ(before.db.Settings().NotePath(), otherStore);
     }
 
     // And back: the first store remembers the other one, but it is open.
@@ -918,5 +918,5 @@ TEST(Organising, SmtpTestRunsOffTheWindowsThreadAndReportsItsOutcome)
     ASSERT_EQ(server.Mails().size(), 1u);
     EXPECT_NE(ReadBytes(server.Mails()[0]).find("Quillnote - SMTP Test Email"), std::string::npos);
     CReadBack disk(window.Store());
-    EXPECT_EQ(disk.db.m_settings.m_smtpServer, "") << "the test changes no setting";
+    EXPECT_EQ(disk.db.Settings().SmtpServer(), "") << "the test changes no setting";
 }

@@ -285,7 +285,7 @@ TEST(Watching, AnEndWhileTheChangedNoteBoxIsOpenSavesAndExits)
 {
     CWindowFixture window;
     const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
-    window.PreparedStore().m_settings.m_showTipOfDay = 0;
+    window.PreparedStore().Settings().SetShowTipOfDay(0);
     ASSERT_TRUE(window.PreparedStore().WriteSettings());
     CTempDir run;
     const std::string events = run / "events";

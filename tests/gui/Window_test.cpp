@@ -147,7 +147,7 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     window.AddStoreNote("Stays");
     window.Open();
     CTrayIcon::AssumeAvailable(true);
-    Ctx().database.m_settings.m_minimizeOnClose = 1;
+    Ctx().database.Settings().SetMinimizeOnClose(1);
     // The close button; the first time in this account, the user is told where the window went.
     wxTEST_DIALOG(window.frame->Close(), CExpectMessageHolding("Message", {"notification area"}).Optional());
     PumpFor(100);
@@ -155,7 +155,7 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     EXPECT_FALSE(window.frame->IsShown());
     window.frame->RestoreFromTray(false);
     EXPECT_TRUE(window.frame->IsShown());
-    Ctx().database.m_settings.m_minimizeOnClose = 0;
+    Ctx().database.Settings().SetMinimizeOnClose(0);
     window.frame->Close();
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }));
     window.frame = nullptr;
@@ -407,7 +407,7 @@ TEST(Window, AReadOnlyWindowEndsWithoutAsking)
     const std::string settings = ReadBytes(window.Store() + "/Quillnote.ini");
     Ctx().database.RefuseWrites("another program holds the notes");
     Ctx().alarms.RefuseWrites("another program holds the notes");
-    Ctx().database.m_settings.m_noteHeight = 333;
+    Ctx().database.Settings().SetNoteHeight(333);
     {
         // Any message box shown here fails the test.
         wxTestingModalHook noBox(__FILE__, __LINE__, "AReadOnlyWindowEndsWithoutAsking");
@@ -450,7 +450,7 @@ TEST(Window, TitlesKeepToTheirRoomAndEmptyOnesShow)
     window.AddStoreNote("");
     {
         CNoteDatabase& db = window.PreparedStore();
-        db.m_settings.m_sidebarWidth = 600;
+        db.Settings().SetSidebarWidth(600);
         EXPECT_TRUE(db.WriteSettings());
     }
     window.Open();
@@ -509,9 +509,9 @@ TEST(Window, CtrlQQuitsAndSavesThePlacement)
     keys.Char('Q', wxMOD_CONTROL);
     ASSERT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000));
     window.frame = nullptr;
-    const CSettings& s = window.PreparedStore().m_settings;
-    EXPECT_EQ(s.m_width, 1030);
-    EXPECT_EQ(s.m_height, 610);
+    const CSettings& s = window.PreparedStore().Settings();
+    EXPECT_EQ(s.Width(), 1030);
+    EXPECT_EQ(s.Height(), 610);
 }
 
 // A position saved on a screen that is gone brings the window back onto one.
@@ -632,7 +632,7 @@ TEST(Window, TheOptionsSpeakOfThisDesktopAndShowTheFontInUse)
     CWindowFixture window;
     window.AddStoreNote("Fonts", "<p>text</p>");
     window.Open();
-    ASSERT_EQ(Ctx().database.m_settings.m_fontName, "Verdana");
+    ASSERT_EQ(Ctx().database.Settings().FontName(), "Verdana");
     CFillDialog<CDialogOptions> options([&substitute](CDialogOptions& dialog) {
         auto* startup = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDialogOptions::IDC_STARTUP));
         ASSERT_NE(startup, nullptr);
@@ -643,7 +643,7 @@ TEST(Window, TheOptionsSpeakOfThisDesktopAndShowTheFontInUse)
         ClickButton(dialog, wxID_OK);
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
-    EXPECT_EQ(Ctx().database.m_settings.m_fontName, "Verdana") << "saved untouched, the setting stays";
+    EXPECT_EQ(Ctx().database.Settings().FontName(), "Verdana") << "saved untouched, the setting stays";
 
     // The toolbar's font box, with the caret in the note.
     ShownPane()->m_view->Focus();
@@ -662,7 +662,7 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         CWindowFixture window;
         window.AddStoreNote("Hidden");
         window.Open();
-        ASSERT_EQ(Ctx().database.m_settings.m_minimizeOnClose, 1) << "the default";
+        ASSERT_EQ(Ctx().database.Settings().MinimizeOnClose(), 1) << "the default";
         CTrayIcon::AssumeAvailable(true);
         CExpectMessageHolding told("Message", {"notification area"});
         wxTEST_DIALOG(window.frame->Close(), told);
@@ -695,8 +695,8 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         window.frame->Close();
         EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000)) << "closing quits";
         window.frame = nullptr;
-        const CSettings& saved = window.PreparedStore().m_settings;
-        EXPECT_EQ(wxRect(saved.m_posX, saved.m_posY, saved.m_width, saved.m_height), placed) << "after saving";
+        const CSettings& saved = window.PreparedStore().Settings();
+        EXPECT_EQ(wxRect(saved.PosX(), saved.PosY(), saved.Width(), saved.Height()), placed) << "after saving";
     }
 }
 

@@ -27,8 +27,8 @@ struct CMailSetup {
     {
         store.Load(kNow, NoteLine(100, "Dentist"), "");
         store.db->SetNoteTitle(store.Note(100), std::move(title));
-        store.db->m_settings.m_smtpServer = server;
-        store.db->m_settings.m_smtpUser = "Quillnote Sender <sender@example.org>";
+        store.db->Settings().SetSmtpServer(server);
+        store.db->Settings().SetSmtpUser("Quillnote Sender <sender@example.org>");
         mail = std::make_unique<CReminderMail>(*store.db, workers, messages);
         mail->m_timeouts = {2, 2};
     }
@@ -101,7 +101,7 @@ TEST(SmtpMail, LineBreaksInTitlesAndAddressesNeverMakeHeaders)
 {
     CSmtpTestServer server("capture");
     CMailSetup m(server.Address(), "Hi\r\nBcc: victim@example.org");
-    m.store.db->m_settings.m_smtpUser = "Sender\r\nX-Injected: yes <sender@example.org>";
+    m.store.db->Settings().SetSmtpUser("Sender\r\nX-Injected: yes <sender@example.org>");
     m.mail->SendReminderMail(m.Note(), "Evil\r\nBcc: victim@example.org <to@example.org>");
     ASSERT_TRUE(m.Finish());
     ASSERT_EQ(server.Mails().size(), 1u);

@@ -240,7 +240,7 @@ TEST(BadInput, AReadOnlyStorageFolder)
     ASSERT_TRUE(t.Load()) << "a database that can be read loads";
     EXPECT_EQ(t.db->Notes().size(), 8u);
     t.db->SetNoteTitle(t.db->Notes()[0], "Changed");
-    t.db->m_settings.m_posX = 1;
+    t.db->Settings().SetPosX(1);
     EXPECT_FALSE(t.db->WriteDatabase());
     EXPECT_FALSE(t.db->WriteSettings());
     EXPECT_FALSE(t.db->WriteTags());

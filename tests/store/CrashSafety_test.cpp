@@ -38,7 +38,7 @@ void Apply(CNoteDatabase& db, const CStoreState& s)
         note->m_deleted = i % 17 == 0;
         db.AppendNote(std::move(note));
     }
-    db.m_settings.m_fontName = s.fontName;
+    db.Settings().SetFontName(s.fontName);
     db.m_tags.clear();
     for (const auto& [name, id] : s.tags) {
         auto tag = std::make_unique<CTagRecord>();
@@ -159,7 +159,7 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
         ASSERT_TRUE(loaded->Load());
         const CStoreState& s = dbNow == dbA ? kStateA : kStateB;
         EXPECT_EQ(loaded->Notes().size(), static_cast<size_t>(s.notes));
-        EXPECT_EQ(loaded->m_settings.m_fontName, iniNow == iniA ? kStateA.fontName : kStateB.fontName);
+        EXPECT_EQ(loaded->Settings().FontName(), iniNow == iniA ? kStateA.fontName : kStateB.fontName);
         EXPECT_EQ(ReadBytes(copy / "Quillnote.db"), dbNow) << "loading changes nothing";
     }
     // Both contents were seen, so the kills did land in the middle of the loop.

@@ -18,9 +18,9 @@ std::string ExpectedPage(const CSettings& s)
                   "\r\n<STYLE type=text/css>body{background: #%02x%02x%02x; color: #%02x%02x%02x; font-family: "
                   "\"%s\"; font-size: %dpt;}p{margin-bottom: 0; margin-top: 0;}</STYLE></head>\r\n<BODY "
                   "leftMargin=4 topMargin=2 marginheight=\"0\" marginwidth=\"0\">\r\n</html>",
-                  s.m_backgroundColor & 0xFF, (s.m_backgroundColor >> 8) & 0xFF, (s.m_backgroundColor >> 16) & 0xFF,
-                  s.m_fontColor & 0xFF, (s.m_fontColor >> 8) & 0xFF, (s.m_fontColor >> 16) & 0xFF,
-                  s.m_fontName.c_str(), s.m_fontSize);
+                  s.BackgroundColor() & 0xFF, (s.BackgroundColor() >> 8) & 0xFF, (s.BackgroundColor() >> 16) & 0xFF,
+                  s.FontColor() & 0xFF, (s.FontColor() >> 8) & 0xFF, (s.FontColor() >> 16) & 0xFF,
+                  s.FontName().c_str(), s.FontSize());
     return buf;
 }
 
@@ -46,10 +46,10 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
 {
     CTestStore t;
     ASSERT_TRUE(t.Load());
-    t.db->m_settings.m_fontName = "Tahoma";
-    t.db->m_settings.m_fontSize = 12;
-    t.db->m_settings.m_fontColor = 0x00332211;       // red 11, green 22, blue 33
-    t.db->m_settings.m_backgroundColor = 0x00CCFFEE; // red EE, green FF, blue CC
+    t.db->Settings().SetFontName("Tahoma");
+    t.db->Settings().SetFontSize(12);
+    t.db->Settings().SetFontColor(0x00332211);       // red 11, green 22, blue 33
+    t.db->Settings().SetBackgroundColor(0x00CCFFEE); // red EE, green FF, blue CC
     t.db->ShowCounts(4);
 
     const CNoteRecord* first = t.db->CreateNote(Template("First"));
@@ -65,9 +65,10 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
         std::string bytes = ReadBytes(file);
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "the page starts with its byte-order mark";
-        EXPECT_EQ(DecodeUtf16File(bytes), ExpectedPage(t.db->m_settings));
-        EXPECT_NE(ExpectedPage(t.db->m_settings).find("#eeffcc; color: #112233; font-family: \"Tahoma\"; font-size: 12pt"),
-                  std::string::npos);
+        EXPECT_EQ(DecodeUtf16File(bytes), ExpectedPage(t.db->Settings()));
+        EXPECT_NE(
+            ExpectedPage(t.db->Settings()).find("#eeffcc; color: #112233; font-family: \"Tahoma\"; font-size: 12pt"),
+            std::string::npos);
         EXPECT_EQ(n->m_fileName, std::to_string(n->m_noteId) + ".htm");
         EXPECT_EQ(t.db->NoteUrl(*n), "file://" + file);
         EXPECT_EQ(t.db->TextPath(*n), t.dir / ("html/" + std::to_string(n->m_noteId) + ".txt"));

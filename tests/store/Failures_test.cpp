@@ -74,7 +74,7 @@ TEST(Failures, EachFailedWriteOfTheStoreNamesItsFileAndTheReason)
         {"RecoverNotes", [](CNoteDatabase& db) { return db.RecoverNotes(); }, &CTestStore::DbPath},
         {"WriteSettings",
          [](CNoteDatabase& db) {
-             db.m_settings.m_posX = 1; // unchanged settings are not written at all
+             db.Settings().SetPosX(1); // unchanged settings are not written at all
              return db.WriteSettings();
          },
          &CTestStore::IniPath},
@@ -213,9 +213,9 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_TRUE(t.db->m_tags.empty());
     EXPECT_TRUE(t.db->m_tabs.empty());
     EXPECT_EQ(t.db->m_nextTagId, 1);
-    EXPECT_EQ(t.db->m_settings.m_fontName, "Verdana");
-    EXPECT_EQ(t.db->m_settings.m_width, 1080);
-    EXPECT_EQ(t.db->m_settings.m_sidebarWidth, 260);
+    EXPECT_EQ(t.db->Settings().FontName(), "Verdana");
+    EXPECT_EQ(t.db->Settings().Width(), 1080);
+    EXPECT_EQ(t.db->Settings().SidebarWidth(), 260);
     EXPECT_EQ(t.db->TabCurrent(), 0);
     EXPECT_EQ(t.db->m_defaultTabCurrentNote, 0);
     EXPECT_EQ(t.db->m_defaultTabSort, 0);
@@ -227,7 +227,7 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     } writes[] = {
         {"WriteSettings",
          [](CNoteDatabase& db) {
-             db.m_settings.m_posX = 1;
+             db.Settings().SetPosX(1);
              return db.WriteSettings();
          }},
         {"WriteTags",

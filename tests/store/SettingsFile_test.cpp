@@ -28,12 +28,12 @@ TEST(SettingsFile, FirstStartWritesEveryKeyWithItsDefaultInReadOrder)
     CTestStore t;
     ASSERT_TRUE(t.Load());
     EXPECT_EQ(ReadBytes(t.IniPath()), ReadBytes(FixturePath("first_start.ini")));
-    const CSettings& s = t.db->m_settings;
-    EXPECT_EQ(s.m_width, 1080);
-    EXPECT_EQ(s.m_height, 600);
-    EXPECT_EQ(s.m_fontName, "Verdana");
-    EXPECT_EQ(s.m_backgroundColor, 13434879u);
-    EXPECT_EQ(s.m_sidebarWidth, 260);
+    const CSettings& s = t.db->Settings();
+    EXPECT_EQ(s.Width(), 1080);
+    EXPECT_EQ(s.Height(), 600);
+    EXPECT_EQ(s.FontName(), "Verdana");
+    EXPECT_EQ(s.BackgroundColor(), 13434879u);
+    EXPECT_EQ(s.SidebarWidth(), 260);
     EXPECT_EQ(t.db->m_nextTagId, 1);
     EXPECT_TRUE(t.db->m_tags.empty());
     EXPECT_TRUE(t.db->m_tabs.empty());
@@ -71,9 +71,9 @@ TEST(SettingsFile, MissingAndMinusOneValuesTakeTheirDefaultsAndAreWrittenBack)
     }
     CTestStore t;
     ReadSettingsFrom(t, "[options]\r\nfont_size=big\r\nfont_color=-1\r\n[startup]\r\npos_x=-1\r\n");
-    EXPECT_EQ(t.db->m_settings.m_fontSize, 0);
-    EXPECT_EQ(t.db->m_settings.m_fontColor, 0u);
-    EXPECT_EQ(t.db->m_settings.m_posX, 100);
+    EXPECT_EQ(t.db->Settings().FontSize(), 0);
+    EXPECT_EQ(t.db->Settings().FontColor(), 0u);
+    EXPECT_EQ(t.db->Settings().PosX(), 100);
 }
 
 TEST(SettingsFile, ReadsTags)
@@ -222,9 +222,9 @@ TEST(SettingsFile, WriteSettingsWritesItsKeysInItsOwnOrder)
 {
     CTestStore t;
     t.db->UseFolder(t.dir.Path());
-    t.db->m_settings.m_fontName = "Tahoma";
-    t.db->m_settings.m_posX = 7;
-    t.db->m_settings.m_fontColor = 0xFFFFFFFFu;
+    t.db->Settings().SetFontName("Tahoma");
+    t.db->Settings().SetPosX(7);
+    t.db->Settings().SetFontColor(0xFFFFFFFFu);
     ASSERT_TRUE(t.db->WriteSettings());
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.KeysOf("startup"), (std::vector<std::string>{"pos_x", "pos_y", "width", "height"}));
@@ -252,7 +252,7 @@ TEST(SettingsFile, ReadsSettingsFilesMadeElsewhere)
         t.UseFixture(fixture);
         for (int start = 0; start < 2; ++start) { // the second start reads what the first wrote
             ASSERT_TRUE(t.Reopen().Load());
-            EXPECT_EQ(t.db->m_settings.m_fontName, "Café Sans");
+            EXPECT_EQ(t.db->Settings().FontName(), "Café Sans");
             ASSERT_EQ(t.db->m_tags.size(), 2u);
             EXPECT_EQ(t.db->m_tags[0]->m_name, "Résumé");
             EXPECT_EQ(t.db->m_tags[1]->m_name, "€uro");
@@ -267,8 +267,8 @@ TEST(SettingsFile, KeysAndSectionsAreFoundWhateverTheirCase)
     CTestStore t;
     ReadSettingsFrom(t, "[STARTUP]\r\nPos_X=5\r\n[Options]\r\nFONT_NAME=Arial\r\n"
                         "[TAGS]\r\nTAG_COUNT=1\r\nTAG_000=Home,3\r\n[Tabs]\r\nTAB_COUNT=1\r\nTAB_000=Home,C9,S2,3\r\n");
-    EXPECT_EQ(t.db->m_settings.m_posX, 5);
-    EXPECT_EQ(t.db->m_settings.m_fontName, "Arial");
+    EXPECT_EQ(t.db->Settings().PosX(), 5);
+    EXPECT_EQ(t.db->Settings().FontName(), "Arial");
     ASSERT_EQ(t.db->m_tags.size(), 1u);
     ASSERT_EQ(t.db->m_tabs.size(), 1u);
     EXPECT_EQ(t.db->m_tabs[0]->m_currentNoteId, 9);
