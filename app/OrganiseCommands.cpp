@@ -86,7 +86,7 @@ void ReloadStore(CAppContext& ctx, const std::string& folder, const std::functio
     // A remembered tab the store no longer has shows "All Notes" rather than
     // an empty list.
     if (ctx.noteTab->SelectedIndex() < 0) {
-        ctx.database.SetTabCurrent(CNoteTab::kAllNotes);
+        ctx.database.Tabs().SetCurrent(CNoteTab::kAllNotes);
         ctx.noteTab->Rebuild();
     }
     if (ctx.view) {

@@ -192,14 +192,15 @@ void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
                 (void)KeepAsNewNote(ctx, t.origin, t.html, t.text);
             }
         }
-        const auto tab = std::find_if(db.m_tabs.begin(), db.m_tabs.end(),
-                                      [&tabName](const auto& tab) { return tab->m_name == tabName; });
-        if (!tabName.empty() && tab != db.m_tabs.end()) {
-            db.SetTabCurrent(CNoteTab::kSearch + 1 + static_cast<int32_t>(tab - db.m_tabs.begin()));
-            (*tab)->m_currentNoteId = shownNote;
+        CTabList& tabs = db.Tabs();
+        const auto tab = std::find_if(tabs.begin(), tabs.end(),
+                                      [&tabName](const CTabRecord& tab) { return tab.m_name == tabName; });
+        if (!tabName.empty() && tab != tabs.end()) {
+            tabs.SetCurrent(CNoteTab::kSearch + 1 + static_cast<int32_t>(tab - tabs.begin()));
+            tabs.SetCurrentNote(*tab, shownNote);
         } else {
-            db.SetTabCurrent(CNoteTab::kAllNotes);
-            db.m_defaultTabCurrentNote = shownNote;
+            db.Tabs().SetCurrent(CNoteTab::kAllNotes);
+            db.Tabs().SetDefaultTabCurrentNote(shownNote);
         }
     };
     std::fprintf(stderr, "quillnote: the notes were changed by another program; reading them again\n");

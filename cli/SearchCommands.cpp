@@ -30,7 +30,7 @@ int RunSearchCommand(CliContext& ctx, const SearchOptions& o)
         return ExitFailed;
     std::vector<const CNoteRecord*> notes;
     if (!o.tab.empty()) {
-        CTabRecord* tab = db.FindTab(o.tab);
+        const CTabRecord* tab = db.Tabs().Find(o.tab);
         if (!tab)
             return CliFail(ExitNotFound, "no tab named \"" + o.tab + "\"");
         notes = db.GetTabNotes(TabKind::User, tab);

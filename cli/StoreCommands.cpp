@@ -47,25 +47,12 @@ int RunList(CliContext& ctx, const ListOptions& o)
     }
     std::vector<const CNoteRecord*> notes;
     if (!o.tab.empty()) {
-        CTabRecord* tab = db.FindTab(o.tab);
+        const CTabRecord* tab = db.Tabs().Find(o.tab);
         if (!tab)
             return CliFail(ExitNotFound, "no tab named \"" + o.tab + "\"");
-        CTabRecord view = *tab;
-        if (o.sort)
-            view.m_sortOrder = *o.sort;
-        notes = db.GetTabNotes(TabKind::User, &view);
-    } else if (o.search) {
-        int saved = db.m_searchTabSort;
-        if (o.sort)
-            db.m_searchTabSort = *o.sort;
-        notes = db.GetTabNotes(TabKind::Search);
-        db.m_searchTabSort = saved;
+        notes = db.GetTabNotes(TabKind::User, tab, o.sort);
     } else {
-        int saved = db.m_defaultTabSort;
-        if (o.sort)
-            db.m_defaultTabSort = *o.sort;
-        notes = db.GetTabNotes(TabKind::AllNotes);
-        db.m_defaultTabSort = saved;
+        notes = db.GetTabNotes(o.search ? TabKind::Search : TabKind::AllNotes, nullptr, o.sort);
     }
     for (const CNoteRecord* note : notes)
         PrintNote(*note, o.json);
@@ -103,7 +90,7 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
                                 {"totalCount", db.TotalCount()},
                                 {"deletedCount", db.DeletedCount()},
                                 {"tabNoteCount", db.TabNoteCount()},
-                                {"nextTagId", db.m_nextTagId}};
+                                {"nextTagId", db.Tags().NextId()}};
             if (*infoJson) {
                 std::cout << JsonLine(j) << '\n';
                 return int(ExitOk);
@@ -115,7 +102,7 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
                       << "bin folder:     " << db.BinFolder() << '\n'
                       << "total: " << db.TotalCount() << "  deleted: " << db.DeletedCount()
                       << "  tab: " << db.TabNoteCount() << '\n'
-                      << "next tag id: " << db.m_nextTagId << '\n';
+                      << "next tag id: " << db.Tags().NextId() << '\n';
             return int(ExitOk);
         };
     });
@@ -148,7 +135,7 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
             tmpl.m_title = *title;
             tmpl.m_height = static_cast<uint32_t>(db.Settings().NoteHeight());
             if (!newTab->empty()) {
-                CTabRecord* t = db.FindTab(*newTab);
+                const CTabRecord* t = db.Tabs().Find(*newTab);
                 if (!t)
                     return CliFail(ExitNotFound, "no tab named \"" + *newTab + "\"");
                 tmpl.m_tagIds = t->m_tagIds;
@@ -167,11 +154,11 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
     tags->callback([&ctx, tagsJson] {
         ctx.run = [&ctx, tagsJson] {
             CNoteDatabase& db = ctx.LoadStore();
-            for (const auto& t : db.m_tags) {
+            for (const CTagRecord& t : db.Tags()) {
                 if (*tagsJson)
-                    std::cout << JsonLine({{"id", t->m_id}, {"name", t->m_name}}) << '\n';
+                    std::cout << JsonLine({{"id", t.m_id}, {"name", t.m_name}}) << '\n';
                 else
-                    std::cout << t->m_id << "  " << t->m_name << '\n';
+                    std::cout << t.m_id << "  " << t.m_name << '\n';
             }
             return int(ExitOk);
         };
@@ -183,17 +170,17 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
     tabs->callback([&ctx, tabsJson] {
         ctx.run = [&ctx, tabsJson] {
             CNoteDatabase& db = ctx.LoadStore();
-            for (const auto& t : db.m_tabs) {
+            for (const CTabRecord& t : db.Tabs()) {
                 if (*tabsJson) {
-                    std::cout << JsonLine({{"name", t->m_name},
-                                           {"currentNoteId", t->m_currentNoteId},
-                                           {"sortOrder", t->m_sortOrder},
-                                           {"tagIds", t->m_tagIds}})
+                    std::cout << JsonLine({{"name", t.m_name},
+                                           {"currentNoteId", t.m_currentNoteId},
+                                           {"sortOrder", t.m_sortOrder},
+                                           {"tagIds", t.m_tagIds}})
                               << '\n';
                 } else {
-                    std::cout << t->m_name << "  sort " << t->m_sortOrder << "  current " << t->m_currentNoteId
+                    std::cout << t.m_name << "  sort " << t.m_sortOrder << "  current " << t.m_currentNoteId
                               << "  tags";
-                    for (int32_t id : t->m_tagIds)
+                    for (int32_t id : t.m_tagIds)
                         if (id)
                             std::cout << ' ' << id;
                     std::cout << '\n';

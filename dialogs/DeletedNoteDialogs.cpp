@@ -55,7 +55,7 @@ void CDialogRecoverNote::OnRecover()
     wxBusyCursor busy;
     m_ctx.CheckStoreWrite(db.RecoverNotes(), db.DatabasePath());
     if (CNoteTab* strip = m_ctx.noteTab) {
-        db.m_defaultTabCurrentNote = 0;
+        db.Tabs().SetDefaultTabCurrentNote(0);
         if (strip->SelectedIndex() == CNoteTab::kAllNotes)
             strip->ShowTab(TabKind::AllNotes, nullptr);
         else

@@ -26,9 +26,9 @@ public:
     std::vector<std::string> Names() const;
 
     // For the New Tab / Rename Tab dialog.
-    void AppendTab(const std::string& name, CTabRecord* record);
+    void AppendTab(const std::string& name, const CTabRecord* record);
     void ReplaceTab(int index, const std::string& name);
-    CTabRecord* RecordAt(int index) const;
+    const CTabRecord* RecordAt(int index) const;
     // True when the list holds `name` ignoring letter case.
     bool HoldsIgnoringCase(const std::string& name) const;
 
@@ -41,7 +41,7 @@ private:
 
     CAppContext& m_ctx;
     wxListBox* m_list = nullptr;
-    std::vector<CTabRecord*> m_records; // parallel to the list's items
+    std::vector<const CTabRecord*> m_records; // parallel to the list's items
 };
 
 // "New Tab" or "Rename Tab": asks for a tab name and applies it.

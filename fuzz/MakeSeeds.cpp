@@ -30,12 +30,8 @@ int main(int argc, char** argv)
     }
     const char* tagNames[] = {"Work", "Home", "Ideas, later"};
     for (const char* name : tagNames)
-        db.m_tags.push_back(std::make_unique<CTagRecord>(CTagRecord{name, db.m_nextTagId++}));
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Work";
-    tab->m_sortOrder = SortPriority;
-    tab->m_tagIds = {1, 3, 0, 0, 0};
-    db.m_tabs.push_back(std::move(tab));
+        db.Tags().Add(name);
+    db.Tabs().SetSortOrder(db.Tabs().Add("Work", {1, 3, 0, 0, 0}), SortPriority);
 
     const char* titles[] = {"Groceries", "Grüße aus Köln", "Заметка", "会議のメモ", "Deleted one"};
     int priority = 1;

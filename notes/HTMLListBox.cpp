@@ -70,7 +70,7 @@ const CNoteRecord* CHTMLListBox::AddNote(const CNoteRecord* note, bool create, b
     if (create) {
         CNoteRecord tmpl = *note;
         if (m_ctx.noteTab)
-            if (CTabRecord* tab = m_ctx.noteTab->CurrentUserTab())
+            if (const CTabRecord* tab = m_ctx.noteTab->CurrentUserTab())
                 tmpl.m_tagIds = tab->m_tagIds;
         note = db.CreateNote(tmpl, false);
         if (!note) {

@@ -131,15 +131,13 @@ void CNoteDatabase::Reset()
     m_totalCount = 0;
     m_deletedCount = 0;
     m_tabNoteCount = 0;
-    m_tabCurrent = 0;
     m_defaultPriority = 3;
     m_settings.SetSidebarWidth(200);
     m_sortedNotes.clear();
     m_awaitingAlarm.clear();
     m_notes.clear();
-    m_tags.clear();
-    m_tabs.clear();
-    m_nextTagId = 1;
+    m_tags.Clear();
+    m_tabs.Clear();
     m_databaseUnread = false;
     m_start = StoreStart::DatabaseThere;
     m_settingsUnread = false;
@@ -240,21 +238,22 @@ const std::vector<const CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
     return m_sortedNotes;
 }
 
-std::vector<const CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab)
+std::vector<const CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab,
+                                                           std::optional<int> order)
 {
     std::vector<const CNoteRecord*> out;
     switch (kind) {
     case TabKind::AllNotes:
-        return GetSortedNotes(m_defaultTabSort);
+        return GetSortedNotes(order.value_or(m_tabs.DefaultTabSort()));
     case TabKind::Search:
-        for (const CNoteRecord* note : GetSortedNotes(m_searchTabSort))
+        for (const CNoteRecord* note : GetSortedNotes(order.value_or(m_tabs.SearchTabSort())))
             if (note->m_searchHit)
                 out.push_back(note);
         return out;
     case TabKind::User:
         if (!tab)
             return out;
-        for (const CNoteRecord* note : GetSortedNotes(tab->m_sortOrder))
+        for (const CNoteRecord* note : GetSortedNotes(order.value_or(tab->m_sortOrder)))
             if (std::any_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
                 out.push_back(note);
         return out;
@@ -347,37 +346,11 @@ void CNoteDatabase::ShowCounts(int tabCount)
     m_status->SetPaneText(3, text);
 }
 
-std::unique_ptr<CTagRecord> CNoteDatabase::TakeTag(int32_t tagId)
-{
-    auto it = std::find_if(m_tags.begin(), m_tags.end(), [tagId](const auto& t) { return t->m_id == tagId; });
-    if (it == m_tags.end())
-        return nullptr;
-    std::unique_ptr<CTagRecord> tag = std::move(*it);
-    m_tags.erase(it);
-    return tag;
-}
-
-CTagRecord* CNoteDatabase::FindTag(int32_t tagId)
-{
-    for (auto& tag : m_tags)
-        if (tag->m_id == tagId)
-            return tag.get();
-    return nullptr;
-}
-
-CTabRecord* CNoteDatabase::FindTab(std::string_view name)
-{
-    for (auto& tab : m_tabs)
-        if (tab->m_name == name)
-            return tab.get();
-    return nullptr;
-}
-
 bool CNoteDatabase::RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName)
 {
-    for (auto& tag : m_tags) {
-        if (tag->m_id == tagId && EqualsNoCaseUtf8(tag->m_name, oldName)) {
-            tag->m_name = newName;
+    for (const CTagRecord& tag : m_tags) {
+        if (tag.m_id == tagId && EqualsNoCaseUtf8(tag.m_name, oldName)) {
+            m_tags.Rename(tag, newName);
             return WriteTags();
         }
     }
@@ -389,12 +362,7 @@ bool CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
     if (tagId == 0)
         return true;
     bool ok = true;
-    bool tabsChanged = false;
-    for (auto& tab : m_tabs)
-        for (int32_t& slot : tab->m_tagIds)
-            if (slot == tagId)
-                slot = 0, tabsChanged = true;
-    if (tabsChanged)
+    if (m_tabs.DropTag(tagId))
         ok = WriteTabs();
     bool notesChanged = false;
     for (auto& note : m_notes)
@@ -408,25 +376,24 @@ bool CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
 
 bool CNoteDatabase::DeleteTab(std::string_view name)
 {
-    auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [name](const auto& t) { return t->m_name == name; });
-    if (it == m_tabs.end())
+    const CTabRecord* target = m_tabs.Find(name);
+    if (!target)
         return true;
     bool ok = true;
-    CTabRecord* target = it->get();
     const std::string tabName = target->m_name;
     const TagSlots slots = target->m_tagIds;
     for (int32_t id : slots) {
         if (id == 0)
             continue;
-        CTagRecord* tag = FindTag(id);
+        const CTagRecord* tag = m_tags.Find(id);
         if (tag && tag->m_name == tabName) {
             ok = RemoveTagEverywhere(id);
-            TakeTag(id);
+            m_tags.Take(id);
             ok = WriteTags() && ok;
             break;
         }
     }
-    std::erase_if(m_tabs, [target](const auto& t) { return t.get() == target; });
+    m_tabs.Remove(*target);
     return WriteTabs() && ok;
 }
 

@@ -9,6 +9,8 @@
 #include "store/RecordView.h"
 #include "store/Settings.h"
 #include "store/StoreStart.h"
+#include "store/TabList.h"
+#include "store/TagList.h"
 
 struct CAlarmRecord;
 class IAlarmStore;
@@ -58,6 +60,7 @@ public:
     void SetFixedStorageFolder(const std::string& folder);
 
     // --- the notes -------------------------------------------------------
+    // Empties the store in memory: no notes, tags or tabs, the counters 0.
     void Reset();
     // Every note record, deleted ones included, in the database's order.
     CRecordView<CNoteRecord> Notes() const { return CRecordView<CNoteRecord>(m_notes); }
@@ -73,8 +76,9 @@ public:
     // The live notes in `order`; deleted notes never appear. The list is
     // refilled by the next call.
     const std::vector<const CNoteRecord*>& GetSortedNotes(int order);
-    // The notes a tab shows, in the tab's order.
-    std::vector<const CNoteRecord*> GetTabNotes(TabKind kind, const CTabRecord* tab = nullptr);
+    // The notes a tab shows, in the tab's order, or in `order` when one is given.
+    std::vector<const CNoteRecord*> GetTabNotes(TabKind kind, const CTabRecord* tab = nullptr,
+                                                std::optional<int> order = std::nullopt);
     // Updates the status panes; `tabCount` < 0 leaves the tab pane alone,
     // any other value becomes TabNoteCount().
     void ShowCounts(int tabCount);
@@ -101,9 +105,13 @@ public:
     void UnlinkAlarm(const CAlarmRecord& alarm);
 
     // --- tags and tabs ---------------------------------------------------
-    std::unique_ptr<CTagRecord> TakeTag(int32_t tagId);
-    CTagRecord* FindTag(int32_t tagId);
-    CTabRecord* FindTab(std::string_view name);
+    // The tags and the tab strip, kept in the settings file by WriteTags and
+    // WriteTabs; changed through their own operations, and through these
+    // three where a change reaches the notes or the other list.
+    const CTagList& Tags() const { return m_tags; }
+    CTagList& Tags() { return m_tags; }
+    const CTabList& Tabs() const { return m_tabs; }
+    CTabList& Tabs() { return m_tabs; }
     // These three rewrite what they change (tags, tabs, the database); false
     // when a file could not be written (LastFailure says which). The change
     // stays in memory for the next write.
@@ -216,9 +224,6 @@ public:
     int32_t TotalCount() const { return m_totalCount; }
     int32_t DeletedCount() const { return m_deletedCount; }
     int32_t TabNoteCount() const { return m_tabNoteCount; }
-    // The tab strip's selected tab, kept in the settings file by WriteTabs.
-    int32_t TabCurrent() const { return m_tabCurrent; }
-    void SetTabCurrent(int32_t tab) { m_tabCurrent = tab; }
 
     const std::string& StorageFolder() const { return m_storageFolder; }
     const std::string& HtmlFolder() const { return m_htmlFolder; }
@@ -235,14 +240,6 @@ public:
     // WriteSettings; changed through their setters.
     const CSettings& Settings() const { return m_settings; }
     CSettings& Settings() { return m_settings; }
-
-    NoteId m_defaultTabCurrentNote = 0;
-    int32_t m_defaultTabSort = 0;
-    int32_t m_searchTabSort = 0;
-
-    std::vector<std::unique_ptr<CTagRecord>> m_tags;
-    int32_t m_nextTagId = 1;
-    std::vector<std::unique_ptr<CTabRecord>> m_tabs;
 
 private:
     // The operations on the bin keep the counters with the notes they move.
@@ -268,6 +265,8 @@ private:
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
     CSettings m_settings;
+    CTagList m_tags;
+    CTabList m_tabs;
     std::vector<std::unique_ptr<CNoteRecord>> m_notes; // insertion order, deleted ones included
     std::vector<const CNoteRecord*> m_sortedNotes;     // scratch list of GetSortedNotes
     uint8_t m_defaultPriority = 3;
@@ -279,7 +278,6 @@ private:
     int32_t m_totalCount = 0;
     int32_t m_deletedCount = 0;
     int32_t m_tabNoteCount = 0;
-    int32_t m_tabCurrent = 0;
     std::string m_storageFolder;
     std::string m_fixedStorageFolder;
     // The last Load could not read the database file to its end (rewriting

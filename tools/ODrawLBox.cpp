@@ -153,7 +153,7 @@ void CODrawLBox::OnSidebarSelChange(bool keepFocus)
     m_ctx.database.SetNoteCollapsed(*note, false);
     m_ctx.focusAfterLoad = !keepFocus;
     if (!m_initialFill)
-        m_ctx.database.m_defaultTabCurrentNote = note->m_noteId;
+        m_ctx.database.Tabs().SetDefaultTabCurrentNote(note->m_noteId);
     if (m_ctx.noteList)
         m_ctx.noteList->ScrollToEntry(m_ctx.database.NoteUrl(*note));
     Refresh();

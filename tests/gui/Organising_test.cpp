@@ -116,42 +116,36 @@ struct CReadBack {
     std::vector<std::string> TabNames() const
     {
         std::vector<std::string> names;
-        for (const auto& tab : db.m_tabs)
-            names.push_back(tab->m_name);
+        for (const CTabRecord& tab : db.Tabs())
+            names.push_back(tab.m_name);
         return names;
     }
     std::vector<std::string> TagNames() const
     {
         std::vector<std::string> names;
-        for (const auto& tag : db.m_tags)
-            names.push_back(tag->m_name);
+        for (const CTagRecord& tag : db.Tags())
+            names.push_back(tag.m_name);
         return names;
     }
     const CTagRecord* Tag(const std::string& name) const
     {
-        for (const auto& tag : db.m_tags)
-            if (tag->m_name == name)
-                return tag.get();
+        for (const CTagRecord& tag : db.Tags())
+            if (tag.m_name == name)
+                return &tag;
         return nullptr;
     }
 };
 
 int32_t AddTag(CNoteDatabase& db, const std::string& name)
 {
-    auto tag = std::make_unique<CTagRecord>();
-    tag->m_name = name;
-    tag->m_id = db.m_nextTagId++;
-    db.m_tags.push_back(std::move(tag));
+    const int32_t id = db.Tags().Add(name).m_id;
     EXPECT_TRUE(db.WriteTags());
-    return db.m_tags.back()->m_id;
+    return id;
 }
 
 void AddTab(CNoteDatabase& db, const std::string& name, int32_t tagId)
 {
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = name;
-    tab->m_tagIds[0] = tagId;
-    db.m_tabs.push_back(std::move(tab));
+    db.Tabs().Add(name, {tagId, 0, 0, 0, 0});
     EXPECT_TRUE(db.WriteTabs());
 }
 
@@ -192,7 +186,7 @@ TEST(Organising, NewTabTakesTheTagOfItsNameAndShowsAFirstNoteCarryingIt)
     CReadBack disk(window.Store());
     EXPECT_EQ(disk.TabNames(), std::vector<std::string>{"Work"});
     EXPECT_EQ(disk.TagNames(), std::vector<std::string>{"work"}) << "the tag of that name is reused";
-    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], work);
+    EXPECT_EQ(disk.db.Tabs()[0].m_tagIds[0], work);
     int carrying = 0;
     for (const CNoteRecord& note : disk.db.Notes())
         carrying += note.HasTag(work) ? 1 : 0;
@@ -247,7 +241,7 @@ TEST(Organising, TabsAreRenamedMovedAndDeletedWithTheirTags)
     EXPECT_EQ(disk.TabNames(), (std::vector<std::string>{"Bee", "Alpha"}));
     // The renamed tab's tag follows it; the deleted tab's tag of its name goes.
     ASSERT_NE(disk.Tag("Bee"), nullptr);
-    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], disk.Tag("Bee")->m_id);
+    EXPECT_EQ(disk.db.Tabs()[0].m_tagIds[0], disk.Tag("Bee")->m_id);
     EXPECT_EQ(disk.Tag("Beta"), nullptr);
     EXPECT_EQ(disk.Tag("Gamma"), nullptr);
 }
@@ -261,7 +255,7 @@ TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
     const long long noteId = window.AddStoreNote("Chores");
     db.SetNoteTags(*db.FindNoteById(noteId), {home, 0, 0, 0, 0});
     ASSERT_TRUE(db.WriteDatabase());
-    const int32_t next = db.m_nextTagId;
+    const int32_t next = db.Tags().NextId();
     window.Open();
 
     CFillDialog<CDialogTagConfig> config([](CDialogTagConfig& dialog) {
@@ -312,7 +306,7 @@ TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
     EXPECT_EQ(disk.Tag("Gamma")->m_id, next + 2);
     // The deleted tag left the note and the tab.
     EXPECT_FALSE(disk.db.FindNoteById(noteId)->HasTag(home));
-    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], 0);
+    EXPECT_EQ(disk.db.Tabs()[0].m_tagIds[0], 0);
 }
 
 TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)

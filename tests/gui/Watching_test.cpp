@@ -159,17 +159,11 @@ TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
 
     // The second machine adds a note and a tab listing it.
     COtherMachine other(window.Store());
-    auto tag = std::make_unique<CTagRecord>();
-    tag->m_name = "Trip";
-    tag->m_id = other.db->m_nextTagId++;
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Trip";
-    tab->m_tagIds[0] = tag->m_id;
+    const int32_t tag = other.db->Tags().Add("Trip").m_id;
+    other.db->Tabs().Add("Trip", {tag, 0, 0, 0, 0});
     CNoteRecord tmpl;
     tmpl.m_title = "From elsewhere";
-    tmpl.m_tagIds[0] = tag->m_id;
-    other.db->m_tags.push_back(std::move(tag));
-    other.db->m_tabs.push_back(std::move(tab));
+    tmpl.m_tagIds[0] = tag;
     const CNoteRecord* added = other.db->CreateNote(tmpl);
     ASSERT_NE(added, nullptr);
     const long long addedId = added->m_noteId;

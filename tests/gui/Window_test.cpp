@@ -55,20 +55,14 @@ void AddTabbedNotes(CWindowFixture& window)
     for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
         window.AddStoreNote(title);
     CNoteDatabase& db = window.PreparedStore();
-    auto tag = std::make_unique<CTagRecord>();
-    tag->m_name = "Work";
-    tag->m_id = db.m_nextTagId++;
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Work";
-    tab->m_tagIds[0] = tag->m_id;
+    const int32_t tag = db.Tags().Add("Work").m_id;
+    db.Tabs().Add("Work", {tag, 0, 0, 0, 0});
     for (const CNoteRecord& note : db.Notes())
         if (note.m_title == "Beta" || note.m_title == "Delta") {
             TagSlots tags = note.m_tagIds;
-            tags[0] = tag->m_id;
+            tags[0] = tag;
             db.SetNoteTags(note, tags);
         }
-    db.m_tags.push_back(std::move(tag));
-    db.m_tabs.push_back(std::move(tab));
     EXPECT_TRUE(db.WriteTags());
     EXPECT_TRUE(db.WriteTabs());
     EXPECT_TRUE(db.WriteDatabase());

@@ -26,8 +26,7 @@ void ExpectConsistent(const CNoteDatabase& db)
         EXPECT_EQ(n.m_fileName.find('/'), std::string::npos);
         (n.m_deleted ? deleted : live)++;
         for (int32_t id : n.m_tagIds)
-            EXPECT_TRUE(id == 0 || db.m_tags.end() != std::find_if(db.m_tags.begin(), db.m_tags.end(),
-                                                                   [id](const auto& t) { return t->m_id == id; }));
+            EXPECT_TRUE(id == 0 || db.Tags().Find(id) != nullptr);
     }
     EXPECT_EQ(db.TotalCount(), live);
     EXPECT_EQ(db.DeletedCount(), deleted);
@@ -164,17 +163,17 @@ TEST(BadInput, ASettingsFileOfTenThousandKeys)
     }
     WriteBytes(t.IniPath(), Utf16Bytes(ini));
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_tags.size(), 10000u);
-    EXPECT_EQ(t.db->m_nextTagId, 10001);
-    EXPECT_EQ(t.db->m_tags[9999]->m_name, "Tag 9999");
+    ASSERT_EQ(t.db->Tags().size(), 10000u);
+    EXPECT_EQ(t.db->Tags().NextId(), 10001);
+    EXPECT_EQ(t.db->Tags()[9999].m_name, "Tag 9999");
 
     // Remove every other tag and rewrite the section: the rest renumbered, nothing stale.
     for (int32_t id = 2; id <= 10000; id += 2)
-        t.db->TakeTag(id);
+        t.db->Tags().Take(id);
     ASSERT_TRUE(t.db->WriteTags());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_tags.size(), 5000u);
-    EXPECT_EQ(t.db->m_tags[4999]->m_id, 9999);
+    ASSERT_EQ(t.db->Tags().size(), 5000u);
+    EXPECT_EQ(t.db->Tags()[4999].m_id, 9999);
     CIniFile file(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(file.KeysOf("tags").size(), 5001u);
     EXPECT_EQ(file.GetString("tags", "tag_5000"), std::nullopt);
@@ -186,8 +185,8 @@ TEST(BadInput, ACountFarBeyondTheEntries)
     WriteBytes(t.IniPath(), Utf16Bytes("[tags]\r\ntag_count=2147483647\r\ntag_000=Only,4\r\n"
                                        "[tabs]\r\ntab_count=-5\r\n"));
     ASSERT_TRUE(t.Load());
-    EXPECT_EQ(t.db->m_tags.size(), 1u);
-    EXPECT_TRUE(t.db->m_tabs.empty());
+    EXPECT_EQ(t.db->Tags().size(), 1u);
+    EXPECT_TRUE(t.db->Tabs().empty());
 }
 
 // A read error half-way through the database once left the notes read so far
@@ -285,7 +284,7 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
         t.db->SetNoteTitle(*t.db->FindNoteById(1214567890), "Renamed");
         const bool dbWritten = t.db->WriteDatabase();
         const bool settingsWritten = t.db->WriteSettings();
-        t.db->TakeTag(12);
+        t.db->Tags().Take(12);
         const bool tagsWritten = t.db->WriteTags();
 
         const std::string dbNow = ReadBytes(t.DbPath()), iniNow = ReadBytes(t.IniPath());
@@ -301,7 +300,7 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
         const CNoteRecord* renamed = t.db->FindNoteById(1214567890);
         ASSERT_NE(renamed, nullptr);
         EXPECT_EQ(renamed->m_title, dbWritten ? "Renamed" : "Shopping list");
-        EXPECT_EQ(t.db->FindTag(12) == nullptr, tagsWritten);
+        EXPECT_EQ(t.db->Tags().Find(12) == nullptr, tagsWritten);
     }
 }
 

@@ -39,18 +39,9 @@ void Apply(CNoteDatabase& db, const CStoreState& s)
         db.AppendNote(std::move(note));
     }
     db.Settings().SetFontName(s.fontName);
-    db.m_tags.clear();
-    for (const auto& [name, id] : s.tags) {
-        auto tag = std::make_unique<CTagRecord>();
-        tag->m_name = name;
-        tag->m_id = id;
-        db.m_tags.push_back(std::move(tag));
-    }
-    db.m_tabs.clear();
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = s.prefix;
-    tab->m_tagIds[0] = s.tags[0].second;
-    db.m_tabs.push_back(std::move(tab));
+    for (const auto& [name, id] : s.tags)
+        db.Tags().AddWithId(name, id);
+    db.Tabs().Add(s.prefix, {s.tags[0].second, 0, 0, 0, 0});
 }
 
 // Rewrites the database, then the settings with their tags and tabs in one

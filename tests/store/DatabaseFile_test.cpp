@@ -234,12 +234,8 @@ TEST(DatabaseFile, ParsesOneLineByTheReaderRules)
         CTestStore t;
         CNoteDatabase& db = *t.db;
         db.UseFolder(t.dir.Path());
-        for (int32_t id : c.tagsDefined) {
-            auto tag = std::make_unique<CTagRecord>();
-            tag->m_id = id;
-            tag->m_name = "t" + std::to_string(id);
-            db.m_tags.push_back(std::move(tag));
-        }
+        for (int32_t id : c.tagsDefined)
+            db.Tags().AddWithId("t" + std::to_string(id), id);
         db.ParseNoteLine(c.line);
         if (!c.kept) {
             EXPECT_TRUE(db.Notes().empty());

@@ -84,7 +84,7 @@ TEST(Failures, EachFailedWriteOfTheStoreNamesItsFileAndTheReason)
          &CTestStore::IniPath},
         {"WriteDefaultTabCurrentNote",
          [](CNoteDatabase& db) {
-             db.m_defaultTabCurrentNote = 77;
+             db.Tabs().SetDefaultTabCurrentNote(77);
              return db.WriteDefaultTabCurrentNote();
          },
          &CTestStore::IniPath},
@@ -210,16 +210,16 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_EQ(t.db->LastFailure(), t.IniPath() + ": " + CFaultyFileSystem::kInjected);
     EXPECT_EQ(t.db->Notes().size(), 8u);
     // The program runs on the defaults.
-    EXPECT_TRUE(t.db->m_tags.empty());
-    EXPECT_TRUE(t.db->m_tabs.empty());
-    EXPECT_EQ(t.db->m_nextTagId, 1);
+    EXPECT_TRUE(t.db->Tags().empty());
+    EXPECT_TRUE(t.db->Tabs().empty());
+    EXPECT_EQ(t.db->Tags().NextId(), 1);
     EXPECT_EQ(t.db->Settings().FontName(), "Verdana");
     EXPECT_EQ(t.db->Settings().Width(), 1080);
     EXPECT_EQ(t.db->Settings().SidebarWidth(), 260);
-    EXPECT_EQ(t.db->TabCurrent(), 0);
-    EXPECT_EQ(t.db->m_defaultTabCurrentNote, 0);
-    EXPECT_EQ(t.db->m_defaultTabSort, 0);
-    EXPECT_EQ(t.db->m_searchTabSort, 0);
+    EXPECT_EQ(t.db->Tabs().Current(), 0);
+    EXPECT_EQ(t.db->Tabs().DefaultTabCurrentNote(), 0);
+    EXPECT_EQ(t.db->Tabs().DefaultTabSort(), 0);
+    EXPECT_EQ(t.db->Tabs().SearchTabSort(), 0);
 
     struct Case {
         const char* what;
@@ -232,10 +232,7 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
          }},
         {"WriteTags",
          [](CNoteDatabase& db) {
-             auto tag = std::make_unique<CTagRecord>();
-             tag->m_name = "New";
-             tag->m_id = 1;
-             db.m_tags.push_back(std::move(tag));
+             db.Tags().AddWithId("New", 1);
              return db.WriteTags();
          }},
         {"WriteTabs", [](CNoteDatabase& db) { return db.WriteTabs(); }},
@@ -261,9 +258,9 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     // The next start reads them all.
     ASSERT_TRUE(t.Reopen().Load());
     EXPECT_FALSE(t.db->SettingsUnreadable());
-    EXPECT_EQ(t.db->m_tags.size(), 3u);
-    EXPECT_EQ(t.db->m_tabs.size(), 2u);
-    EXPECT_EQ(t.db->TabCurrent(), 1);
+    EXPECT_EQ(t.db->Tags().size(), 3u);
+    EXPECT_EQ(t.db->Tabs().size(), 2u);
+    EXPECT_EQ(t.db->Tabs().Current(), 1);
     EXPECT_TRUE(t.db->WriteTabs());
 
     // A missing file is no unreadable one: the first start makes it with the defaults.

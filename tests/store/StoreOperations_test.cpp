@@ -250,8 +250,8 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
             continue;
         for (const CNoteRecord& n : t.db->Notes())
             EXPECT_FALSE(n.HasTag(c.tagId)) << n.m_title;
-        for (const auto& tab : t.db->m_tabs)
-            EXPECT_EQ(std::count(tab->m_tagIds.begin(), tab->m_tagIds.end(), c.tagId), 0);
+        for (const CTabRecord& tab : t.db->Tabs())
+            EXPECT_EQ(std::count(tab.m_tagIds.begin(), tab.m_tagIds.end(), c.tagId), 0);
     }
     // Slots are cleared where they stand; the others do not move up.
     CTestStore t;
@@ -259,8 +259,8 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
     ASSERT_TRUE(t.Load());
     ASSERT_TRUE(t.db->RemoveTagEverywhere(7));
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{0, 12, 0, 0, 0}));
-    EXPECT_EQ(t.db->FindTab("Work")->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
-    EXPECT_NE(t.db->FindTag(7), nullptr) << "the tag itself stays";
+    EXPECT_EQ(t.db->Tabs().Find("Work")->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
+    EXPECT_NE(t.db->Tags().Find(7), nullptr) << "the tag itself stays";
 }
 
 TEST(StoreOperations, DeleteTabRemovesOnlyTheTagOfTheSameName)
@@ -269,19 +269,19 @@ TEST(StoreOperations, DeleteTabRemovesOnlyTheTagOfTheSameName)
     t.UseFixture("basic"); // tab Work carries the tags Work (12) and Ideas (7)
     ASSERT_TRUE(t.Load());
     ASSERT_TRUE(t.db->DeleteTab("Work"));
-    EXPECT_EQ(t.db->FindTab("Work"), nullptr);
-    EXPECT_EQ(t.db->FindTag(12), nullptr);
-    ASSERT_NE(t.db->FindTag(7), nullptr);
+    EXPECT_EQ(t.db->Tabs().Find("Work"), nullptr);
+    EXPECT_EQ(t.db->Tags().Find(12), nullptr);
+    ASSERT_NE(t.db->Tags().Find(7), nullptr);
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{7, 0, 0, 0, 0}));
     EXPECT_EQ(t.db->FindNoteById(1214700000)->m_tagIds, (TagSlots{0, 0, 0, 0, 0}));
 
     // What the files hold after a fresh start.
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_tabs.size(), 1u);
-    EXPECT_EQ(t.db->m_tabs[0]->m_name, "Home");
+    ASSERT_EQ(t.db->Tabs().size(), 1u);
+    EXPECT_EQ(t.db->Tabs()[0].m_name, "Home");
     std::vector<std::string> tagNames;
-    for (const auto& tag : t.db->m_tags)
-        tagNames.push_back(tag->m_name);
+    for (const CTagRecord& tag : t.db->Tags())
+        tagNames.push_back(tag.m_name);
     EXPECT_EQ(tagNames, (std::vector<std::string>{"Home", "Ideas"}));
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{7, 0, 0, 0, 0}));
 }
@@ -295,7 +295,7 @@ TEST(StoreOperations, DeleteTabOfAnUnknownNameChangesNothing)
         ASSERT_TRUE(t.Load());
         const int writes = t.fs.TotalWrites();
         EXPECT_TRUE(t.db->DeleteTab(name)) << "nothing to write is no failure";
-        EXPECT_EQ(t.db->m_tabs.size(), 2u);
+        EXPECT_EQ(t.db->Tabs().size(), 2u);
         EXPECT_EQ(t.fs.TotalWrites(), writes);
     }
 }
@@ -305,9 +305,10 @@ TEST(StoreOperations, DeleteTabWithoutATagOfItsNameKeepsEveryTag)
     CTestStore t;
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
-    t.db->FindTab("Work")->m_name = "Projects"; // carries Work (12) and Ideas (7), neither named Projects
+    // Work carries the tags Work (12) and Ideas (7), neither named Projects.
+    t.db->Tabs().Rename(*t.db->Tabs().Find("Work"), "Projects");
     ASSERT_TRUE(t.db->DeleteTab("Projects"));
-    EXPECT_EQ(t.db->m_tags.size(), 3u);
+    EXPECT_EQ(t.db->Tags().size(), 3u);
     EXPECT_EQ(t.db->FindNoteById(1214700000)->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
 }
 
@@ -320,14 +321,14 @@ TEST(StoreOperations, RenameAndTakeTags)
     EXPECT_TRUE(t.db->RenameTag("home", 12, "Nope")); // the name belongs to another identifier
     EXPECT_EQ(t.fs.WritesTo(t.IniPath()), writes);
     ASSERT_TRUE(t.db->RenameTag("IDEAS", 7, "Thoughts"));
-    EXPECT_EQ(t.db->FindTag(7)->m_name, "Thoughts");
+    EXPECT_EQ(t.db->Tags().Find(7)->m_name, "Thoughts");
     EXPECT_EQ(CIniFile(t.IniPath(), DefaultFileSystem()).GetString("tags", "tag_001"), "Thoughts,7");
 
-    std::unique_ptr<CTagRecord> taken = t.db->TakeTag(3);
+    std::unique_ptr<CTagRecord> taken = t.db->Tags().Take(3);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_name, "Home");
-    EXPECT_EQ(t.db->FindTag(3), nullptr);
-    EXPECT_EQ(t.db->TakeTag(3), nullptr);
+    EXPECT_EQ(t.db->Tags().Find(3), nullptr);
+    EXPECT_EQ(t.db->Tags().Take(3), nullptr);
 }
 
 TEST(StoreOperations, EachTabShowsItsNotesInItsOrder)
@@ -352,6 +353,61 @@ TEST(StoreOperations, EachTabShowsItsNotesInItsOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(IdsOf(t.db->GetTabNotes(c.kind, c.tab ? t.db->FindTab(c.tab) : nullptr)), c.ids);
+        EXPECT_EQ(IdsOf(t.db->GetTabNotes(c.kind, c.tab ? t.db->Tabs().Find(c.tab) : nullptr)), c.ids);
     }
+}
+
+TEST(StoreOperations, ATabListIsReorderedByTheListGiven)
+{
+    // The Tab Management dialog hands over its list box's order; tabs it does
+    // not hold keep their order behind those it does.
+    struct Case {
+        const char* what;
+        std::vector<int> order; // indexes into the tabs A, B, C, D as added
+        std::string expected;
+    } cases[] = {
+        {"the whole list, moved", {1, 0, 2, 3}, "BACD"},
+        {"part of the list", {3, 1}, "DBAC"},
+        {"nothing", {}, "ABCD"},
+        {"a tab named twice counts once", {2, 2, 0}, "CABD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTabList tabs;
+        std::vector<const CTabRecord*> added;
+        for (const char* name : {"A", "B", "C", "D"})
+            added.push_back(&tabs.Add(name, {}));
+        std::vector<const CTabRecord*> order;
+        for (int i : c.order)
+            order.push_back(added[static_cast<size_t>(i)]);
+        tabs.Reorder(order);
+        std::string names;
+        for (const CTabRecord& tab : tabs)
+            names += tab.m_name;
+        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(&tabs[0], order.empty() ? added[0] : order[0]) << "records keep their addresses";
+    }
+}
+
+TEST(StoreOperations, ANewTagNeverTakesAnIdentifierTheListHasHeld)
+{
+    CTagList tags;
+    EXPECT_EQ(tags.Add("First").m_id, 1);
+    tags.AddWithId("From the file", 41);
+    EXPECT_EQ(tags.NextId(), 42);
+    tags.AddWithId("Lower", 5);
+    EXPECT_EQ(tags.NextId(), 42) << "a lower identifier leaves the next one where it is";
+    const int32_t reserved = tags.TakeNextId();
+    EXPECT_EQ(reserved, 42);
+    tags.Replace({{"Renamed", 41}, {"Reserved", reserved}});
+    EXPECT_EQ(tags.NextId(), 43) << "replacing the list keeps the next identifier";
+    EXPECT_EQ(tags.Add("Newest").m_id, 43);
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0].m_name, "Renamed");
+    EXPECT_EQ(tags.Find(1), nullptr) << "a replaced tag is gone";
+    tags.AddWithId("Last possible", INT32_MAX);
+    EXPECT_EQ(tags.NextId(), INT32_MAX) << "the next identifier stops at the largest";
+    tags.Clear();
+    EXPECT_TRUE(tags.empty());
+    EXPECT_EQ(tags.NextId(), 1);
 }

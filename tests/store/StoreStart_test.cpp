@@ -169,8 +169,8 @@ TEST(StoreStart, TheCopyPutBackBringsTitlesTagsAndPriorities)
         EXPECT_EQ(shopping.m_title, "Shopping");
         EXPECT_EQ(shopping.m_priority, 1);
         EXPECT_EQ(shopping.m_tagIds[0], 1);
-        ASSERT_NE(s.db->FindTag(1), nullptr);
-        EXPECT_EQ(s.db->FindTag(1)->m_name, "Home");
+        ASSERT_NE(s.db->Tags().Find(1), nullptr);
+        EXPECT_EQ(s.db->Tags().Find(1)->m_name, "Home");
         EXPECT_EQ(s.db->FindNoteById(1600000100)->m_priority, 5);
         // The store is whole again: it writes, and the next start keeps the copy.
         EXPECT_TRUE(s.db->WriteDatabase()) << s.db->LastFailure();
