@@ -85,13 +85,13 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     WatchStoreChanges(ctx);
     frame->RestorePlacement();
 
-    const CSettings& s = ctx.database.m_settings;
-    if (s.m_startMinimized == 1 && CTrayIcon::Available()) {
+    const CSettings& s = ctx.database.Settings();
+    if (s.StartMinimized() == 1 && CTrayIcon::Available()) {
         // Starts in the notification area.
         frame->m_view->InitialUpdate();
     } else {
         frame->Show();
-        if (s.m_startMinimized == 1)
+        if (s.StartMinimized() == 1)
             frame->Iconize(true);
         frame->m_view->InitialUpdate();
     }
@@ -143,9 +143,9 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::RestorePlacement()
 {
-    const CSettings& s = m_context->database.m_settings;
-    const wxRect saved(s.m_posX, s.m_posY, std::max(kMinWidth, static_cast<int>(s.m_width)),
-                       std::max(kMinHeight, static_cast<int>(s.m_height)));
+    const CSettings& s = m_context->database.Settings();
+    const wxRect saved(s.PosX(), s.PosY(), std::max(kMinWidth, static_cast<int>(s.Width())),
+                       std::max(kMinHeight, static_cast<int>(s.Height())));
     const wxRect rect = KeepOnScreen(saved);
     SetSize(rect);
     // Window managers may place a window when it is first shown, whatever
@@ -258,7 +258,7 @@ void CMainFrame::OnIconize(wxIconizeEvent& event)
         return;
     // Minimising hides the window when the close button does not, and the
     // desktop has a notification area to bring it back from.
-    if (m_context->database.m_settings.m_minimizeOnClose != 1 && CTrayIcon::Available())
+    if (m_context->database.Settings().MinimizeOnClose() != 1 && CTrayIcon::Available())
         HideToTray();
 }
 
@@ -267,7 +267,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     // The close button only hides the window, when the settings ask for it
     // and the desktop has a notification area to bring it back from;
     // without one, closing quits as Exit does.
-    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing &&
+    if (event.CanVeto() && m_context->database.Settings().MinimizeOnClose() == 1 && !m_closing &&
         CTrayIcon::Available()) {
         event.Veto();
         HideToTray();
@@ -311,10 +311,10 @@ void CMainFrame::CloseAndExit()
         ctx.noteList->m_currentPane->Save(false);
     if (!IsIconized() && IsShown()) {
         const wxRect rect = GetRect();
-        db.m_settings.m_posX = rect.x;
-        db.m_settings.m_posY = rect.y;
-        db.m_settings.m_width = rect.width;
-        db.m_settings.m_height = rect.height;
+        db.Settings().SetPosX(rect.x);
+        db.Settings().SetPosY(rect.y);
+        db.Settings().SetWidth(rect.width);
+        db.Settings().SetHeight(rect.height);
     }
     ctx.SaveSettings();
     if (ctx.noteTab)

@@ -119,7 +119,7 @@ CPrintHTMLView* PrintViewOf(CHTMLListBox& list)
 
 namespace {
 
-CNoteRecord* PrintedNote(CAppContext& ctx)
+const CNoteRecord* PrintedNote(CAppContext& ctx)
 {
     CNotePane* pane = ShownNotePane(ctx);
     return pane ? pane->Record() : nullptr;
@@ -134,7 +134,7 @@ bool CanPrintNote(CAppContext& ctx)
 
 void PrintNote(CAppContext& ctx, bool preview)
 {
-    CNoteRecord* note = PrintedNote(ctx);
+    const CNoteRecord* note = PrintedNote(ctx);
     if (!note)
         return;
     CNoteDatabase& db = ctx.database;
@@ -150,7 +150,7 @@ void PrintNote(CAppContext& ctx, bool preview)
     g_result = PrintResult::None;
     if (preview) {
         // Embedded files resolve against the note's folder.
-        EasyPrinting(ctx).PreviewText(wxString::FromUTF8(g_lastPage), wxString::FromUTF8(db.m_htmlFolder + "/"));
+        EasyPrinting(ctx).PreviewText(wxString::FromUTF8(g_lastPage), wxString::FromUTF8(db.HtmlFolder() + "/"));
         return;
     }
     PrintViewOf(*ctx.noteList)->Print(g_lastPage, FileUrlFromPath(path));
