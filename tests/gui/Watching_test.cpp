@@ -227,7 +227,7 @@ TEST(Watching, TypingGoesOnThroughReloadsOfTheStore)
             if (changes % 2) {
                 CNoteRecord tmpl;
                 tmpl.m_title = "Elsewhere " + std::to_string(changes);
-                CNoteRecord* added = other.db->CreateNote(tmpl);
+                const CNoteRecord* added = other.db->CreateNote(tmpl);
                 ASSERT_NE(added, nullptr);
                 SyncIn(other.dir.Path(), window.Store(),
                        {"html/" + std::to_string(added->m_noteId) + ".htm", "Quillnote.db"});
