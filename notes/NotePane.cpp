@@ -1,6 +1,7 @@
 #include "notes/NotePane.h"
 
 #include <cstdio>
+#include <wx/frame.h>
 #include <wx/infobar.h>
 
 #include "app/AppContext.h"
@@ -76,7 +77,13 @@ void CNotePane::ShowRemotePictures()
     const NoteId id = note->m_noteId;
     // Shown again from its file with the pictures let through, this time only.
     engine->ShowRemotePicturesOnce([this, id](bool done) {
-        if (!done || !Record() || Record()->m_noteId != id)
+        if (!done) {
+            if (auto* window = dynamic_cast<wxFrame*>(wxGetTopLevelParent(m_frame)))
+                window->SetStatusText("The pictures could not be shown: the engine's filter for them could not be made",
+                                      0);
+            return;
+        }
+        if (!Record() || Record()->m_noteId != id)
             return;
         Save(false);
         Load();

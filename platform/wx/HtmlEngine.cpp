@@ -27,7 +27,6 @@ function remotePictures(){
   }
   return n;
 }
-window.qnRemotePictures = remotePictures;
 if (window.qnInstalled) return String(remotePictures());
 window.qnInstalled = true;
 window.qnDirty = false;

@@ -2,15 +2,9 @@
 // loads only the store's own files; it can neither fetch from the network
 // nor send the view to another page.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <mutex>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -29,79 +23,24 @@
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteRecord.h"
 #include "tests/gui/GuiTestUtil.h"
+#include "tests/support/HttpServer.h"
 #include "tools/ODrawLBox.h"
 
 namespace {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(24, 'p');
 
-// An HTTP server on 127.0.0.1 that answers every request with a small page
-// and remembers the paths asked for.
-class CWatchingServer {
+// A server on 127.0.0.1 that answers every request with a small page and
+// remembers the paths asked for; `pictures` are answered with a PNG picture.
+class CWatchingServer : public CLocalHttpServer {
 public:
-    // `pictures`: paths answered with a PNG picture instead of the page.
-    explicit CWatchingServer(std::vector<std::string> pictures = {}) : m_pictures(std::move(pictures))
+    explicit CWatchingServer(std::vector<std::string> pictures = {})
+        : CLocalHttpServer([pictures = std::move(pictures)](const std::string& path) {
+              return std::find(pictures.begin(), pictures.end(), path) != pictures.end() ? Ok("image/png", kPng)
+                                                                                           : Ok("text/html", "hello");
+          })
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no server socket";
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
     }
-    ~CWatchingServer()
-    {
-        m_stop = true;
-        ::shutdown(m_socket, SHUT_RDWR);
-        ::close(m_socket);
-        m_thread.join();
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-
-private:
-    void Serve()
-    {
-        while (!m_stop) {
-            const int client = ::accept(m_socket, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char buf[4096];
-            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-            std::string line;
-            if (n > 0) {
-                std::string request(buf, static_cast<size_t>(n));
-                line = request.substr(0, request.find('\r'));
-                std::lock_guard lock(m_mutex);
-                m_requests.push_back(line);
-            }
-            std::string reply =
-                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
-            for (const std::string& path : m_pictures)
-                if (line.rfind("GET " + path + " ", 0) == 0)
-                    reply = "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                            std::to_string(kPng.size()) + "\r\nConnection: close\r\n\r\n" + kPng;
-            (void)!::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(client);
-        }
-    }
-
-    std::vector<std::string> m_pictures;
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::vector<std::string> m_requests;
-    std::thread m_thread;
 };
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -174,14 +113,6 @@ wxInfoBar* RemotePicturesBar()
     return bar && bar->IsShown() ? bar : nullptr;
 }
 
-int CountRequests(CWatchingServer& server, const std::string& path)
-{
-    int count = 0;
-    for (const std::string& request : server.Requests())
-        count += request.rfind("GET " + path + " ", 0) == 0;
-    return count;
-}
-
 // What is held back is offered: a bar shows the note's pictures from the
 // web at the user's word, for that showing only, and nothing else comes in.
 TEST(Privacy, PicturesFromTheWebAreShownOnceAtTheUsersWord)
@@ -212,11 +143,11 @@ TEST(Privacy, PicturesFromTheWebAreShownOnceAtTheUsersWord)
     wxCommandEvent click(wxEVT_BUTTON, wxID_YES);
     click.SetEventObject(RemotePicturesBar());
     RemotePicturesBar()->HandleWindowEvent(click);
-    ASSERT_TRUE(PumpUntil([&server] { return CountRequests(server, "/picture") == 1; }, 30000))
+    ASSERT_TRUE(PumpUntil([&server] { return server.CountRequests("/picture") == 1; }, 30000))
         << Joined(server.Requests());
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
     PumpFor(1000);
-    EXPECT_EQ(CountRequests(server, "/stylesheet"), 0) << "pictures only";
+    EXPECT_EQ(server.CountRequests("/stylesheet"), 0) << "pictures only";
     EXPECT_EQ(RemotePicturesBar(), nullptr);
     EXPECT_NE(ShownEngine()->BodyText().find("With pictures"), std::string::npos);
 
@@ -225,7 +156,7 @@ TEST(Privacy, PicturesFromTheWebAreShownOnceAtTheUsersWord)
     ASSERT_TRUE(show("Pictures"));
     EXPECT_NE(RemotePicturesBar(), nullptr);
     PumpFor(1000);
-    EXPECT_EQ(CountRequests(server, "/picture"), 1) << Joined(server.Requests());
+    EXPECT_EQ(server.CountRequests("/picture"), 1) << Joined(server.Requests());
 }
 
 // Pictures in pasted HTML pointed at the web for good, and were held back at
@@ -264,8 +195,8 @@ TEST(Privacy, PicturesOfPastedHtmlAreFetchedOnceIntoTheBin)
     }, 15000)) << DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
     EXPECT_EQ(DecodeUtf16File(window.NoteFileBytes(id, ".htm")).find(server.Url("/pasted.png")), std::string::npos);
     // Asked for once each; the one that is no picture stays as it was, and the window says so.
-    EXPECT_EQ(CountRequests(server, "/pasted.png"), 1) << Joined(server.Requests());
-    EXPECT_EQ(CountRequests(server, "/missing.png"), 1) << Joined(server.Requests());
+    EXPECT_EQ(server.CountRequests("/pasted.png"), 1) << Joined(server.Requests());
+    EXPECT_EQ(server.CountRequests("/missing.png"), 1) << Joined(server.Requests());
     EXPECT_NE(window.frame->GetStatusBar()->GetStatusText(0).utf8_string().find("/missing.png"), std::string::npos)
         << window.frame->GetStatusBar()->GetStatusText(0).utf8_string();
     // Shown again: from the bin, nothing more from the web.
