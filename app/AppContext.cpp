@@ -10,6 +10,8 @@
 #include "app/StoreWatch.h"
 #include "notes/HTMLNoteView.h"
 #include "reminders/ReminderWindow.h"
+#include "tools/HelpBook.h"
+#include "tools/PrintNote.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ std::string ReasonFor(std::string failure, const std::string& path)
 
 CAppContext::CAppContext(IUserMessages& messages_, IScreenMetrics& screen)
     : fileSystem(DefaultFileSystem()), storeWatcher(fileSystem), alarms(DefaultClock(), fileSystem),
-      database(ContextServices(messages_, screen, alarms, fileSystem)), messages(messages_)
+      database(ContextServices(messages_, screen, alarms, fileSystem)), messages(messages_),
+      help(std::make_unique<CHelpBook>()), printing(std::make_unique<CNotePrinting>(*this))
 {
 }
 

@@ -86,7 +86,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.m_settings;
-    if (s.m_startMinimized == 1 && CTrayIcon::Available()) {
+    if (s.m_startMinimized == 1 && frame->m_tray->Available()) {
         // Starts in the notification area.
         frame->m_view->InitialUpdate();
     } else {
@@ -133,9 +133,8 @@ CMainFrame::~CMainFrame()
     // The views work through the context: they go before it does.
     DestroyChildren();
     m_commands.reset();
-    static CNoStatusPanes silent;
     CStoreServices services;
-    services.status = &silent;
+    services.status = &m_noStatus;
     m_context->database.SetServices(services);
     if (m_tray)
         m_tray->RemoveIcon();
@@ -258,7 +257,7 @@ void CMainFrame::OnIconize(wxIconizeEvent& event)
         return;
     // Minimising hides the window when the close button does not, and the
     // desktop has a notification area to bring it back from.
-    if (m_context->database.m_settings.m_minimizeOnClose != 1 && CTrayIcon::Available())
+    if (m_context->database.m_settings.m_minimizeOnClose != 1 && m_tray && m_tray->Available())
         HideToTray();
 }
 
@@ -267,8 +266,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     // The close button only hides the window, when the settings ask for it
     // and the desktop has a notification area to bring it back from;
     // without one, closing quits as Exit does.
-    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing &&
-        CTrayIcon::Available()) {
+    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing && m_tray &&
+        m_tray->Available()) {
         event.Veto();
         HideToTray();
         TellWhereTheWindowWent();
@@ -327,7 +326,7 @@ void CMainFrame::CloseAndExit()
         m_tray->RemoveIcon();
     ctx.storeLock.Release(); // the last write is done: another window or a command may change the notes now
     // Help shown over a dialog holds that dialog in its loop until it ends.
-    EndHelpGrab();
+    ctx.help->EndGrab();
     DestroyWhenUnwound();
 }
 

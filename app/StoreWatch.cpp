@@ -26,10 +26,9 @@ namespace {
 
 std::string ConflictTitle(const std::string& title, int64_t now)
 {
-    const std::time_t moment = static_cast<std::time_t>(now);
     std::tm local{};
     char when[32] = "";
-    if (::localtime_r(&moment, &local))
+    if (ToLocalTime(now, local))
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
     return title + " (conflicting copy " + when + ")";
 }

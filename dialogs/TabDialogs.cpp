@@ -73,7 +73,7 @@ CDlgTabConfig::CDlgTabConfig(wxWindow* parent, CAppContext& ctx)
     buttons->Add(new wxButton(this, IDC_DELETE, "&Delete"), 0, wxEXPAND | wxBOTTOM, gap * 3);
     buttons->Add(new wxButton(this, IDC_UP, "&Up"), 0, wxEXPAND | wxBOTTOM, gap);
     buttons->Add(new wxButton(this, IDC_DOWN, "D&own"), 0, wxEXPAND | wxBOTTOM, gap * 3);
-    wxButton* help = NewHelpButton(this, 1116, DialogHelp(166));
+    wxButton* help = NewHelpButton(*ctx.help, this, 1116, DialogHelp(166));
     buttons->Add(help, 0, wxEXPAND);
 
     auto* left = new wxBoxSizer(wxVERTICAL);

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/wx/WxColour.h"
+#include "platform/Clock.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
 #include "app/ReminderCommands.h"
@@ -42,9 +43,9 @@ const char* const kUntitled = "Untitled";
 
 std::string FormatNoteTime(int64_t when)
 {
-    std::time_t t = static_cast<std::time_t>(when);
     std::tm local{};
-    localtime_r(&t, &local);
+    if (!ToLocalTime(when, local))
+        return {};
     char buf[64];
     std::strftime(buf, sizeof buf, "%m/%d/%Y %I:%M:%S %p", &local);
     return buf;

@@ -167,8 +167,8 @@ CToolbarSearch::~CToolbarSearch()
 {
     if (m_ctx.toolbar == this)
         m_ctx.toolbar = nullptr;
-    if (CColourPopup* popup = CColourPopup::Current())
-        popup->Cancel();
+    if (m_colourPopup)
+        m_colourPopup->Cancel();
 }
 
 CFlatButton* CToolbarSearch::Button(int id) const
@@ -345,7 +345,10 @@ void CToolbarSearch::OpenColourPopup(bool background)
 {
     m_backgroundMode = background ? 1 : 0;
     wxWindow* anchor = FindWindow(background ? IdBackgroundColor : IdFontColor);
-    CColourPopup::Open(anchor, background ? *wxWHITE : *wxBLACK, [this, background](const wxColour& colour) {
+    if (m_colourPopup)
+        m_colourPopup->Cancel(); // one drop-down at a time
+    const wxColour initial = background ? *wxWHITE : *wxBLACK;
+    m_colourPopup = CColourPopup::Open(anchor, initial, [this, background](const wxColour& colour) {
         if (background) {
             if (CNotePane* pane = ChangeablePane(m_ctx))
                 pane->SetBackground({colour.Red(), colour.Green(), colour.Blue()});

@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <iterator>
 #include <wx/app.h>
-#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace {
 
-int g_scriptDepth = 0;
+// Script calls under way, in every engine: each waits in the one event loop of the process.
+int g_scriptDepth = 0; // process-wide: a script call's wait runs the event loop of the whole process
 constexpr const char* kHandlerName = "quillnote";
 
 // Installed into every loaded document: the changed flag, the change message
@@ -67,29 +68,6 @@ document.addEventListener('input', function(e){
 }, true);
 return String(remotePictures());
 })())JS";
-
-// wxWidgets makes the message handler reachable by its name through a
-// script whose value, the handler object, cannot be read back, and logs a
-// warning for that at every new view. Nothing failed: only that message is
-// dropped, every other one passes on.
-class CHandlerNoticeFilter : public wxLogInterposer {
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
-    {
-        if (level == wxLOG_Warning && msg == "Error running JavaScript: Unsupported result type")
-            return;
-        wxLogInterposer::DoLogRecord(level, msg, info);
-    }
-};
-
-void FilterHandlerNotice()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    new CHandlerNoticeFilter; // becomes the log target, owned by wxWidgets from here on
-}
 
 // UTF-8 of what the engine gave back. A script's result can hold code
 // points wx cannot encode (a lone surrogate from a page being torn down),
@@ -186,7 +164,6 @@ std::string JsQuote(const std::string& text)
 CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
     : m_events(std::move(events)), m_alive(std::make_shared<bool>(true))
 {
-    PrepareHtmlEngineEnvironment();
     m_view = wxWebView::New();
     m_view->Create(parent, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     DisablePageScripts(m_view);
@@ -276,6 +253,30 @@ int CHtmlEngine::ScriptDepth()
     return g_scriptDepth;
 }
 
+void CHtmlEngine::CallWhenNoScriptRuns(wxWindow* window, std::function<void()> action)
+{
+    constexpr int kLookAgainMs = 20;
+    wxWeakRef<wxWindow> alive(window);
+    // Nothing owns the timer: it goes before the action runs, from a call of
+    // its own (the action may run a loop in which the timer's event is gone).
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer, alive, action = std::move(action)](wxTimerEvent&) {
+        if (alive && g_scriptDepth > 0)
+            return; // the next tick looks again
+        timer->Stop();
+        wxTheApp->CallAfter([timer, alive, action] {
+            if (alive && g_scriptDepth > 0) {
+                timer->Start(kLookAgainMs); // a call began meanwhile
+                return;
+            }
+            delete timer;
+            if (alive)
+                action();
+        });
+    });
+    timer->Start(kLookAgainMs);
+}
+
 void CHtmlEngine::BeforeDocument()
 {
     m_remotePictures = 0;
@@ -349,7 +350,6 @@ void CHtmlEngine::OnLoaded(wxWebViewEvent& event)
         // The blank page every new view starts with. The message handler can
         // only be added once it is there.
         m_ready = true;
-        FilterHandlerNotice();
         m_view->AddScriptMessageHandler(kHandlerName);
         if (m_localOnly)
             StartPending();

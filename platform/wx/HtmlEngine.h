@@ -135,6 +135,13 @@ public:
 
     // Script calls under way in the whole process.
     static int ScriptDepth();
+    // Runs `action` later, from the event loop, once no script call is under
+    // way: not inside a call's wait, where a script call would get another
+    // call's answer and a loop of its own would hold the call until it ends.
+    // It looks again every few milliseconds (asked again at once, it would
+    // spin inside the wait and keep it from ending). Nothing runs when
+    // `window` has gone by then.
+    static void CallWhenNoScriptRuns(wxWindow* window, std::function<void()> action);
 
 private:
     void OnLoaded(wxWebViewEvent& event);
@@ -172,8 +179,10 @@ private:
     bool m_picturesForNextLoad = false; // for the document about to be loaded
 };
 
-// Done once before the first engine: points wxWidgets at its WebKit
-// extension where Debian installs it.
+// Done once in the process, before the first engine and after the log
+// target is set: points wxWidgets at its WebKit extension where Debian
+// installs it, and keeps a notice of every new engine, which reports no
+// fault, out of the log.
 void PrepareHtmlEngineEnvironment();
 // Switches off scripts that a loaded document carries (the program's own
 // script calls keep working). Before the first load.

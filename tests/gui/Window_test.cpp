@@ -143,7 +143,7 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     CWindowFixture window;
     window.AddStoreNote("Stays");
     window.Open();
-    CTrayIcon::AssumeAvailable(true);
+    window.frame->Tray()->AssumeAvailable(true);
     Ctx().database.m_settings.m_minimizeOnClose = 1;
     // The close button; the first time in this account, the user is told where the window went.
     wxTEST_DIALOG(window.frame->Close(), CExpectMessageHolding("Message", {"notification area"}).Optional());
@@ -156,7 +156,6 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     window.frame->Close();
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }));
     window.frame = nullptr;
-    CTrayIcon::AssumeAvailable(false);
 }
 
 TEST(Window, LinkClicksGoToTheDesktopAndTheNoteStays)
@@ -605,14 +604,14 @@ TEST(Window, FailuresOfTheDesktopAreToldWithTheirReason)
         const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote";
         fs::remove_all(config);
         WriteBytes(config, "not a folder");
-        SetFolderChooser([&](const std::string&) { return std::optional<std::string>(otherStore); });
+        Ctx().chooseFolder = [&](const std::string&) { return std::optional<std::string>(otherStore); };
         CFillDialog<CDialogOptions> options([](CDialogOptions& dialog) {
             ClickButton(dialog, CDialogOptions::IDC_BROWSE_PATH);
             ClickButton(dialog, wxID_OK);
         });
         CExpectMessageHolding told("Error", {otherStore, config});
         wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options, told);
-        SetFolderChooser({});
+        Ctx().chooseFolder = {};
         fs::remove(config);
         EXPECT_EQ(Ctx().database.StorageFolder(), otherStore) << "the notes there are open all the same";
     }
@@ -660,7 +659,7 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         window.AddStoreNote("Hidden");
         window.Open();
         ASSERT_EQ(Ctx().database.m_settings.m_minimizeOnClose, 1) << "the default";
-        CTrayIcon::AssumeAvailable(true);
+        window.frame->Tray()->AssumeAvailable(true);
         CExpectMessageHolding told("Message", {"notification area"});
         wxTEST_DIALOG(window.frame->Close(), told);
         EXPECT_FALSE(window.frame->IsShown());
@@ -673,19 +672,19 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         window.Close();
         // Remembered after a restart too.
         window.Open();
+        window.frame->Tray()->AssumeAvailable(true);
         PumpFor(300);
         window.frame->Close();
         PumpFor(100);
         EXPECT_FALSE(window.frame->IsShown());
         window.Close();
-        CTrayIcon::AssumeAvailable(false);
     }
     {
         CWindowFixture window;
         window.AddStoreNote("Quits");
         SavePlacement(window, 50, 60);
         window.Open();
-        CTrayIcon::AssumeAvailable(false);
+        window.frame->Tray()->AssumeAvailable(false);
         window.frame->SetSize(940, 610);
         PumpFor(300);
         const wxRect placed = window.frame->GetRect();
