@@ -290,8 +290,10 @@ void CMainFrame::TellWhereTheWindowWent()
     (void)user.SetUserValue(kToldOfTray, "1");
 }
 
-void CMainFrame::CloseAndExit()
+void CMainFrame::CloseAndExit(bool userAsked)
 {
+    if (!userAsked)
+        m_endAskedBySystem = true;
     if (m_closing)
         return;
     CAppContext& ctx = *m_context;
@@ -315,13 +317,19 @@ void CMainFrame::CloseAndExit()
         db.m_settings.m_width = rect.width;
         db.m_settings.m_height = rect.height;
     }
-    ctx.SaveSettings();
+    // A failure is told with the others, below.
+    (void)ctx.SaveSettings();
     if (ctx.noteTab)
         ctx.noteTab->RememberCurrentNote();
-    ctx.SaveTabs();
+    (void)ctx.SaveTabs();
     // Taking the notes off the list saves any other one that changed.
     if (ctx.noteList)
         ctx.noteList->ClearAll();
+    // What could not be written is told now: the message queued for a later
+    // turn of the event loop would go with the window. (Each failure is on
+    // stderr already.)
+    if (!m_endAskedBySystem)
+        ctx.TellWriteFailures();
     if (m_tray)
         m_tray->RemoveIcon();
     ctx.storeLock.Release(); // the last write is done: another window or a command may change the notes now

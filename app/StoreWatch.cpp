@@ -315,8 +315,10 @@ bool KeepTypedTextAsNewNote(CAppContext& ctx, const CNoteRecord& original, const
                             const std::string& text)
 {
     const bool kept = KeepAsNewNote(ctx, CNoteOrigin(original), html, text);
+    // Not inside a script call's wait: the notes listed would change under
+    // the one being asked.
     if (ctx.mainFrame)
-        ctx.mainFrame->CallAfter([&ctx] {
+        CHtmlEngine::CallWhenNoScriptRuns(ctx.mainFrame, [&ctx] {
             if (ctx.noteTab)
                 ctx.noteTab->ReloadKeepingNote();
         });

@@ -394,7 +394,7 @@ void CDialogOptions::OnSave()
     const bool pathChanged = path != m_pathAtOpening && !path.empty();
     if (pathChanged)
         s.m_notePath = path;
-    m_ctx.SaveSettings();
+    (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     if (schemeChanged)
         ApplyScheme();
     if (pathChanged) {

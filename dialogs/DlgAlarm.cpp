@@ -388,7 +388,7 @@ void CDlgAlarm::OnSave()
         m_note.m_alarm = listed;
         m_note.m_alarmActive = listed->m_eventType != CAlarmRecord::EventNone && listed->IsActive() ? 1 : 0;
     }
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     m_ctx.CheckAlarmWrite(m_ctx.alarms.SaveAlarms());
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);

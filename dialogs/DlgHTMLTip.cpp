@@ -48,17 +48,20 @@ CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx)
 
     CHtmlEngineEvents events;
     events.loaded = [this](const std::string&) {
-        // A page to read and follow links in, never to edit.
-        m_view->SetDesignMode(false);
+        // A page to read and follow links in, never to edit. A new view's
+        // page is not in design mode: nothing is lost when the page cannot
+        // be asked.
+        (void)m_view->SetDesignMode(false);
         m_loaded = true;
         ReportAppEvent("tip " + m_shownPath.substr(m_shownPath.rfind('/') + 1));
     };
-    // Links open in the browser; the tip stays.
+    // Links open in the browser; the tip stays. A failure is told through
+    // TellOpenFailure.
     events.navigating = [](const std::string& url) {
-        OpenWithDesktop(url, TellOpenFailure(url));
+        (void)OpenWithDesktop(url, TellOpenFailure(url));
         return false;
     };
-    events.linkClicked = [](const std::string& url) { OpenWithDesktop(url, TellOpenFailure(url)); };
+    events.linkClicked = [](const std::string& url) { (void)OpenWithDesktop(url, TellOpenFailure(url)); };
     m_view = std::make_unique<CHtmlEngine>(frame, std::move(events));
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -118,7 +121,7 @@ void CDlgHTMLTip::ShowNextTip()
 void CDlgHTMLTip::Finish(int code)
 {
     m_ctx.database.m_settings.m_showTipOfDay = m_showAtStartup->IsChecked() ? 1 : 0;
-    m_ctx.SaveSettings();
+    (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     if (IsModal())
         EndModal(code);
     else

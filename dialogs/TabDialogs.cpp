@@ -200,7 +200,7 @@ void CDlgTabConfig::WriteOrder()
         if (rest)
             ordered.push_back(std::move(rest));
     db.m_tabs = std::move(ordered);
-    m_ctx.SaveTabs();
+    (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
 }
 
 // --- New Tab / Rename Tab -------------------------------------------------
@@ -292,8 +292,9 @@ void CDlgAddTab::Add(const std::string& name)
     RelayoutView(m_ctx);
     // The new tab is shown with a first note that carries its tag.
     strip->ClickTab(strip->ItemCount() - 1);
+    // Off only while the notes are read-only: the new tab then shows none.
     if (m_ctx.commands)
-        m_ctx.commands->Run(ID_NEW);
+        (void)m_ctx.commands->Run(ID_NEW);
 }
 
 void CDlgAddTab::Rename(const std::string& name)
@@ -307,7 +308,7 @@ void CDlgAddTab::Rename(const std::string& name)
     for (int32_t id : record->m_tagIds)
         if (id != 0)
             m_ctx.CheckStoreWrite(db.RenameTag(m_oldName, id, name), db.m_settingsPath);
-    m_ctx.SaveTabs();
+    (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
     if (m_ctx.noteTab)
         m_ctx.noteTab->RenameTabItem(m_oldName, name);
 }
@@ -353,7 +354,7 @@ void CDialogNoteTag::OnUpdate()
         if (m_list->IsChecked(i))
             slots[used++] = m_ids[i];
     m_note.m_tagIds = slots;
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }

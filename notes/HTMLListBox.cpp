@@ -375,7 +375,7 @@ void CHTMLListBox::OnMouseUp(wxMouseEvent& event)
         ResizeEntry(url, height);
         if (CNoteRecord* note = m_ctx.database.FindNoteByUrl(url)) {
             note->m_height = static_cast<uint32_t>(height);
-            m_ctx.SaveDatabase();
+            (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
         }
     }
     Refresh();

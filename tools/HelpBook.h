@@ -22,9 +22,9 @@ public:
     // Opens the topic the book maps `context` to (see tools/HelpMap.h); the
     // contents when the number has no topic. False, after a message, when
     // the book is missing.
-    bool ShowTopic(int context);
+    [[nodiscard]] bool ShowTopic(int context);
     // Opens the book at its contents page.
-    bool ShowContents();
+    [[nodiscard]] bool ShowContents();
     // Where the book is: the folder "help" beside the program or where it is
     // installed, unless a test has named another (empty: the program's own).
     std::string Folder() const;

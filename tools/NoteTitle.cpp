@@ -301,7 +301,7 @@ void CNoteTitle::OnTitleChange(wxCommandEvent&)
     if (m_ctx.noteList)
         m_ctx.noteList->SetEntryTitle(m_noteUrl, text);
     note->m_title = text;
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::OnTitleChar(wxKeyEvent& event)
@@ -351,7 +351,7 @@ void CNoteTitle::OpenNoteForEditing()
             m_ctx.noteList->ResizeEntry(m_noteUrl, note->m_height);
         note->m_collapsed = 0;
         m_showCheck->SetChecked(true);
-        m_ctx.SaveDatabase();
+        (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     }
     if (m_pane->HasDocument()) {
         m_ctx.focusedDocWindow = m_pane->m_view.get();
@@ -438,15 +438,18 @@ void CNoteTitle::ApplyEditMode()
     const bool shown = m_showCheck->IsChecked();
     if (locked)
         m_pane->Save(false);
-    if (shown && m_pane->HasDocument() && m_pane->m_view) {
-        m_pane->Engine()->SetDesignMode(!locked);
+    if (shown && m_pane->HasDocument() && m_pane->m_view && !m_pane->Engine()->SetDesignMode(!locked)) {
+        // The page could not be told: shown again, it takes the lock set
+        // below as it loads (locking, what was typed was saved above).
+        m_pane->Load();
+    } else if (shown && m_pane->HasDocument() && m_pane->m_view) {
         m_ctx.focusedDocWindow = m_pane->m_view.get();
         if (m_ctx.noteList)
             m_ctx.noteList->m_currentPane = m_pane;
         m_pane->m_view->Focus();
     }
     note->m_editable = locked ? 0 : 1;
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::OnEditCheck()
@@ -488,7 +491,7 @@ void CNoteTitle::OnShowCheck()
             ApplyEditMode();
         }
     }
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::SetPriority(int value)
@@ -499,7 +502,7 @@ void CNoteTitle::SetPriority(int value)
     m_priorityButton->SetIcons(IconBundle(PriorityIcon(value)));
     const int old = note->m_priority;
     note->m_priority = static_cast<uint8_t>(value);
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     if (m_ctx.noteTab && (m_ctx.noteTab->CurrentSortOrder() == SortPriority || old != value)) {
         // Reloading the tab puts this bar back in the pool: nothing of it is used after this.
         m_ctx.noteTab->ReloadKeepingNote();

@@ -414,9 +414,9 @@ TEST(Inserting, FindHighlightsMatchesAndEscapeGivesTheNoteBack)
 
     const auto selection = [engine] {
         std::string out;
-        engine->RunScript("(function(){var s=getSelection(); return s.rangeCount ? s.toString() + '@' + "
-                          "s.getRangeAt(0).startOffset : '';})()",
-                          &out);
+        EXPECT_TRUE(engine->RunScript("(function(){var s=getSelection(); return s.rangeCount ? s.toString() + '@' + "
+                                      "s.getRangeAt(0).startOffset : '';})()",
+                                      &out));
         return out;
     };
     bar->SearchEdit()->SetValue("apple");

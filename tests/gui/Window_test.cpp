@@ -358,6 +358,27 @@ TEST(Window, AFailedSaveIsToldOnceAndTheTextIsKept)
     EXPECT_NE(html.find("Start first second"), std::string::npos) << html;
 }
 
+// Text the closing window could not write was told on stderr alone: its
+// message waited for a turn of the event loop that came after the window
+// had gone, and the user was left to think it saved.
+TEST(Window, TextThatCannotBeWrittenAsTheWindowClosesIsTold)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    ShownPane()->m_view->Focus();
+    const std::string page = window.Store() + "/html/" + std::to_string(id) + ".htm";
+    std::remove(page.c_str());
+    ASSERT_EQ(::mkdir(page.c_str(), 0700), 0);
+    WriteBytes(page + "/blocker", "x");
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    ASSERT_TRUE(engine->ExecCommand("insertText", " last words"));
+    CExpectMessageHolding told("Error", {"Unable to save", page, "closing"});
+    wxTEST_DIALOG(window.Close(), told);
+    EXPECT_TRUE(told.Answered());
+}
+
 // A full disk fails every file of a save: the database, the page and its
 // text each raised a message box of their own, and a word typed after the
 // first went into the next. One failure is told once, naming every file.
