@@ -290,10 +290,8 @@ void CMainFrame::TellWhereTheWindowWent()
     (void)user.SetUserValue(kToldOfTray, "1");
 }
 
-void CMainFrame::CloseAndExit(bool userAsked)
+void CMainFrame::CloseAndExit()
 {
-    if (!userAsked)
-        m_endAskedBySystem = true;
     if (m_closing)
         return;
     CAppContext& ctx = *m_context;
@@ -317,7 +315,8 @@ void CMainFrame::CloseAndExit(bool userAsked)
         db.m_settings.m_width = rect.width;
         db.m_settings.m_height = rect.height;
     }
-    // A failure is told with the others, below.
+    // A failure is told with the others once the saves are over (before the
+    // window goes: its message comes before the window's deletion).
     (void)ctx.SaveSettings();
     if (ctx.noteTab)
         ctx.noteTab->RememberCurrentNote();
@@ -325,11 +324,6 @@ void CMainFrame::CloseAndExit(bool userAsked)
     // Taking the notes off the list saves any other one that changed.
     if (ctx.noteList)
         ctx.noteList->ClearAll();
-    // What could not be written is told now: the message queued for a later
-    // turn of the event loop would go with the window. (Each failure is on
-    // stderr already.)
-    if (!m_endAskedBySystem)
-        ctx.TellWriteFailures();
     if (m_tray)
         m_tray->RemoveIcon();
     ctx.storeLock.Release(); // the last write is done: another window or a command may change the notes now

@@ -30,10 +30,8 @@ public:
     void RestoreFromTray(bool announce);
     // The closing sequence: the note being edited, placement, settings,
     // current note and tabs are saved, then the window goes. Also run when
-    // the desktop session ends and on SIGTERM (`userAsked` false): what could
-    // not be written is then told on stderr alone, as nobody may be there
-    // to answer a message; otherwise in a message before the window goes.
-    void CloseAndExit(bool userAsked = true);
+    // the desktop session ends and on SIGTERM.
+    void CloseAndExit();
     bool Closing() const { return m_closing; }
     // Another start of the program asked for the store `storeDir` (empty: the
     // default one) while this window shows its own: says which one is open.
@@ -66,7 +64,6 @@ private:
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CAppCommands> m_commands;
     bool m_closing = false;
-    bool m_endAskedBySystem = false; // a signal or the session's end asked: no message waits for an answer
     std::unique_ptr<wxTimer> m_unwindWait; // DestroyWhenUnwound asks again
     wxDateTime m_placedUntil; // the window manager's first placement is undone until then
     int m_placementFixes = 0;

@@ -96,7 +96,7 @@ bool CQuillnoteApp::OnInit()
             ExitMainLoop();
             return;
         }
-        m_frame->CloseAndExit(false);
+        m_frame->CloseAndExit();
         // The session is answered once the notes are saved: a restore under
         // way finishes first, and the close follows it.
         while (m_frame && m_frame->Context().restoreRunning) {
@@ -105,7 +105,7 @@ bool CQuillnoteApp::OnInit()
             wxMilliSleep(10);
         }
         if (m_frame && !m_frame->Closing())
-            m_frame->CloseAndExit(false);
+            m_frame->CloseAndExit();
     });
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
@@ -134,7 +134,7 @@ void CQuillnoteApp::CloseForGood()
     EndModalDialogs();
     CallAfter([this] {
         if (m_frame && !m_frame->Closing())
-            m_frame->CloseAndExit(false);
+            m_frame->CloseAndExit();
         else
             ExitMainLoop();
     });

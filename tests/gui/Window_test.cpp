@@ -358,10 +358,10 @@ TEST(Window, AFailedSaveIsToldOnceAndTheTextIsKept)
     EXPECT_NE(html.find("Start first second"), std::string::npos) << html;
 }
 
-// Text the closing window could not write was told on stderr alone: its
-// message waited for a turn of the event loop that came after the window
-// had gone, and the user was left to think it saved.
-TEST(Window, TextThatCannotBeWrittenAsTheWindowClosesIsTold)
+// Text the closing window could not write was told as if the window stayed:
+// "Your text stays in the window; Quillnote saves it as soon as the file can
+// be written again", while the window went and the text with it.
+TEST(Window, TextThatCannotBeWrittenAsTheWindowClosesIsToldAsLost)
 {
     CWindowFixture window;
     const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
