@@ -79,7 +79,7 @@ void CAppCommands::NewNote()
         return;
     CNoteRecord tmpl;
     tmpl.m_title = "New Note";
-    tmpl.m_height = static_cast<uint32_t>(std::max(1, m_ctx.database.m_settings.m_noteHeight));
+    tmpl.m_height = static_cast<uint32_t>(std::max(1, m_ctx.database.Settings().NoteHeight()));
     m_ctx.noteList->AddNote(&tmpl, true, false);
 }
 

@@ -75,12 +75,12 @@ bool CAppContext::LoadStore(const std::string& storeDir)
     if (database.SettingsUnreadable()) {
         // Told now, rather than as a failed write when the window closes.
         std::fprintf(stderr, "quillnote: %s could not be read; it is left as it is\n",
-                     database.m_settingsPath.c_str());
-        messages.ShowMessage("The settings file could not be read:\n" + database.m_settingsPath +
+                     database.SettingsPath().c_str());
+        messages.ShowMessage("The settings file could not be read:\n" + database.SettingsPath() +
                                  "\n\nQuillnote starts with its default settings, tags and tabs, and leaves the file "
                                  "as it is: changes to settings, tags and tabs are not saved in this session.",
                              "Warning", MsgButtons::Ok, MsgIcon::Warning);
-        m_failingFiles.insert(database.m_settingsPath);
+        m_failingFiles.insert(database.SettingsPath());
     }
     if (loaded && !database.DatabaseUnreadable())
         return true;
@@ -97,7 +97,7 @@ bool CAppContext::OfferMissingDatabase(bool& loaded)
     const StoreStart start = database.Start();
     if (start != StoreStart::MissingWithCopy && start != StoreStart::MissingWithNoteFiles)
         return true;
-    const std::string& path = database.m_databasePath;
+    const std::string& path = database.DatabasePath();
     const std::string later = "the window shows no notes and saves nothing until the database is back (Tools > "
                               "Recover Note Database rebuilds it from the note files; File > Restore Notes puts "
                               "a backup back). Quillnote asks again at its next start.";
@@ -128,7 +128,7 @@ bool CAppContext::OfferMissingDatabase(bool& loaded)
     } else {
         rebuild = messages.ShowMessage(
                       "The note database is missing:\n" + path + "\n\nThe note files are there, in " +
-                          database.m_htmlFolder + ", but no copy of the database is. Rebuild the database from the "
+                          database.HtmlFolder() + ", but no copy of the database is. Rebuild the database from the "
                           "note files? The notes come back titled \"Recovered Note: 1\" and on, without their tags "
                           "and priorities.\n\nNo: " + later,
                       "Warning", MsgButtons::YesNo, MsgIcon::Warning) == MsgResult::Yes;
@@ -145,7 +145,7 @@ bool CAppContext::CheckStoreWrite(bool ok, const std::string& path)
 {
     // While the database could not be read every write of it is refused on
     // purpose; the user heard why when it was loaded.
-    if (!ok && ReadOnly() && path == database.m_databasePath)
+    if (!ok && ReadOnly() && path == database.DatabasePath())
         return false;
     // A window that shows the notes read-only (another program holds them,
     // a restore is moving them) writes nothing and says so once, at the start.

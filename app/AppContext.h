@@ -63,9 +63,9 @@ public:
     // settings with tags and tabs): on a failure the user is told once which
     // file and why; `ok` is passed on.
     bool CheckStoreWrite(bool ok, const std::string& path);
-    [[nodiscard]] bool SaveDatabase() { return CheckStoreWrite(database.WriteDatabase(), database.m_databasePath); }
-    [[nodiscard]] bool SaveSettings() { return CheckStoreWrite(database.WriteSettings(), database.m_settingsPath); }
-    [[nodiscard]] bool SaveTabs() { return CheckStoreWrite(database.WriteTabs(), database.m_settingsPath); }
+    [[nodiscard]] bool SaveDatabase() { return CheckStoreWrite(database.WriteDatabase(), database.DatabasePath()); }
+    [[nodiscard]] bool SaveSettings() { return CheckStoreWrite(database.WriteSettings(), database.SettingsPath()); }
+    [[nodiscard]] bool SaveTabs() { return CheckStoreWrite(database.WriteTabs(), database.SettingsPath()); }
     // The same for a file written directly (a note's page or its text).
     bool CheckFileWrite(bool ok, const std::string& path, const std::string& reason);
     // The same for the reminders' file.

@@ -119,8 +119,8 @@ void InsertTable(CAppContext& ctx)
     if (!pane)
         return;
     const CNoteRecord* note = pane->Record();
-    const CSettings& settings = ctx.database.m_settings;
-    const std::optional<CTableSpec> table = AskTable(ctx.mainFrame, settings.m_fontColor, settings.m_backgroundColor);
+    const CSettings& settings = ctx.database.Settings();
+    const std::optional<CTableSpec> table = AskTable(ctx.mainFrame, settings.FontColor(), settings.BackgroundColor());
     if (table && StillChangeable(ctx, pane, note, "table"))
         InsertAtCaret(ctx, *pane, TableHtml(*table, ctx.database.Clock()), "table");
 }

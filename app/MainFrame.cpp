@@ -85,13 +85,13 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     WatchStoreChanges(ctx);
     frame->RestorePlacement();
 
-    const CSettings& s = ctx.database.m_settings;
-    if (s.m_startMinimized == 1 && frame->m_tray->Available()) {
+    const CSettings& s = ctx.database.Settings();
+    if (s.StartMinimized() == 1 && frame->m_tray->Available()) {
         // Starts in the notification area.
         frame->m_view->InitialUpdate();
     } else {
         frame->Show();
-        if (s.m_startMinimized == 1)
+        if (s.StartMinimized() == 1)
             frame->Iconize(true);
         frame->m_view->InitialUpdate();
     }
@@ -142,9 +142,9 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::RestorePlacement()
 {
-    const CSettings& s = m_context->database.m_settings;
-    const wxRect saved(s.m_posX, s.m_posY, std::max(kMinWidth, static_cast<int>(s.m_width)),
-                       std::max(kMinHeight, static_cast<int>(s.m_height)));
+    const CSettings& s = m_context->database.Settings();
+    const wxRect saved(s.PosX(), s.PosY(), std::max(kMinWidth, static_cast<int>(s.Width())),
+                       std::max(kMinHeight, static_cast<int>(s.Height())));
     const wxRect rect = KeepOnScreen(saved);
     SetSize(rect);
     // Window managers may place a window when it is first shown, whatever
@@ -257,7 +257,7 @@ void CMainFrame::OnIconize(wxIconizeEvent& event)
         return;
     // Minimising hides the window when the close button does not, and the
     // desktop has a notification area to bring it back from.
-    if (m_context->database.m_settings.m_minimizeOnClose != 1 && m_tray && m_tray->Available())
+    if (m_context->database.Settings().MinimizeOnClose() != 1 && m_tray && m_tray->Available())
         HideToTray();
 }
 
@@ -266,7 +266,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     // The close button only hides the window, when the settings ask for it
     // and the desktop has a notification area to bring it back from;
     // without one, closing quits as Exit does.
-    if (event.CanVeto() && m_context->database.m_settings.m_minimizeOnClose == 1 && !m_closing && m_tray &&
+    if (event.CanVeto() && m_context->database.Settings().MinimizeOnClose() == 1 && !m_closing && m_tray &&
         m_tray->Available()) {
         event.Veto();
         HideToTray();
@@ -310,10 +310,10 @@ void CMainFrame::CloseAndExit()
         ctx.noteList->m_currentPane->Save(false);
     if (!IsIconized() && IsShown()) {
         const wxRect rect = GetRect();
-        db.m_settings.m_posX = rect.x;
-        db.m_settings.m_posY = rect.y;
-        db.m_settings.m_width = rect.width;
-        db.m_settings.m_height = rect.height;
+        db.Settings().SetPosX(rect.x);
+        db.Settings().SetPosY(rect.y);
+        db.Settings().SetWidth(rect.width);
+        db.Settings().SetHeight(rect.height);
     }
     // A failure is told with the others once the saves are over (before the
     // window goes: its message comes before the window's deletion).

@@ -44,16 +44,16 @@ void ReleaseNoteViews(CAppContext& ctx, bool saveChanges)
 
 void ApplyColourScheme(CAppContext& ctx)
 {
-    const CSettings& s = ctx.database.m_settings;
+    const CSettings& s = ctx.database.Settings();
     if (ctx.calendar) {
-        const wxColour title = ColourFromSetting(s.m_colorCalendarTitleBackground);
+        const wxColour title = ColourFromSetting(s.ColorCalendarTitleBackground());
         ctx.calendar->SetHeaderColours(*wxWHITE, title);
         ctx.calendar->SetHighlightColours(title, *wxWHITE);
-        ctx.calendar->SetBackgroundColour(ColourFromSetting(s.m_colorCalendarBackground));
+        ctx.calendar->SetBackgroundColour(ColourFromSetting(s.ColorCalendarBackground()));
         ctx.calendar->Refresh();
     }
     if (ctx.sidebar) {
-        ctx.sidebar->SetBackgroundColour(ColourFromSetting(s.m_colorListBoxBackground));
+        ctx.sidebar->SetBackgroundColour(ColourFromSetting(s.ColorListBoxBackground()));
         ctx.sidebar->Refresh();
     }
     if (ctx.sideBarHeader)
@@ -86,7 +86,7 @@ void ReloadStore(CAppContext& ctx, const std::string& folder, const std::functio
     // A remembered tab the store no longer has shows "All Notes" rather than
     // an empty list.
     if (ctx.noteTab->SelectedIndex() < 0) {
-        ctx.database.SetTabCurrent(CNoteTab::kAllNotes);
+        ctx.database.Tabs().SetCurrent(CNoteTab::kAllNotes);
         ctx.noteTab->Rebuild();
     }
     if (ctx.view) {

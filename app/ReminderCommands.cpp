@@ -29,7 +29,7 @@ bool ShowPendingReminders(CAppContext& ctx)
 
 void ScheduleReminder(CAppContext& ctx, CNoteTitle& titleBar)
 {
-    CNoteRecord* note = titleBar.Record();
+    const CNoteRecord* note = titleBar.Record();
     if (!note)
         return;
     const uint8_t wasActive = note->m_alarmActive;

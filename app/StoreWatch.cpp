@@ -71,8 +71,8 @@ bool KeepAsNewNote(CAppContext& ctx, const CNoteOrigin& origin, const std::strin
     const std::string changed = "Another program changed the note \"" + origin.title +
                                 "\" while you were typing in it.\n\nQuillnote shows the note as the other program "
                                 "left it, and keeps what you typed ";
-    if (CNoteRecord* copy = db.CreateNote(tmpl)) {
-        copy->m_priority = origin.priority;
+    if (const CNoteRecord* copy = db.CreateNote(tmpl)) {
+        db.SetNotePriority(*copy, origin.priority);
         const bool written = WriteNoteFiles(ctx, *copy, db.NoteFilePath(copy->m_noteId), html, text);
         (void)ctx.SaveDatabase();
         if (written) {
@@ -167,9 +167,9 @@ void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
     };
     std::vector<CTyped> typed;
     auto keepTyped = [&](const CTyped& t) {
-        CNoteRecord* note = db.FindNoteById(t.origin.id);
+        const CNoteRecord* note = db.FindNoteById(t.origin.id);
         if (note && !note->m_deleted && !t.pageChanged && !ctx.ReadOnly()) {
-            note->m_modified = db.Clock().Now();
+            db.TouchNote(*note);
             (void)ctx.SaveDatabase();
             (void)WriteNoteFiles(ctx, *note, t.path, t.page.html, t.page.text);
         } else {
@@ -223,14 +223,15 @@ void CStoreChangeHandler::ReloadStore(const StoreChanges& changes)
         for (const CTyped& t : typed)
             keepTyped(t);
         typed.clear();
-        const auto tab = std::find_if(db.m_tabs.begin(), db.m_tabs.end(),
-                                      [&tabName](const auto& tab) { return tab->m_name == tabName; });
-        if (!tabName.empty() && tab != db.m_tabs.end()) {
-            db.SetTabCurrent(CNoteTab::kSearch + 1 + static_cast<int32_t>(tab - db.m_tabs.begin()));
-            (*tab)->m_currentNoteId = shownNote;
+        CTabList& tabs = db.Tabs();
+        const auto tab = std::find_if(tabs.begin(), tabs.end(),
+                                      [&tabName](const CTabRecord& tab) { return tab.m_name == tabName; });
+        if (!tabName.empty() && tab != tabs.end()) {
+            tabs.SetCurrent(CNoteTab::kSearch + 1 + static_cast<int32_t>(tab - tabs.begin()));
+            tabs.SetCurrentNote(*tab, shownNote);
         } else {
-            db.SetTabCurrent(CNoteTab::kAllNotes);
-            db.m_defaultTabCurrentNote = shownNote;
+            db.Tabs().SetCurrent(CNoteTab::kAllNotes);
+            db.Tabs().SetDefaultTabCurrentNote(shownNote);
         }
     };
     std::fprintf(stderr, "quillnote: the notes were changed by another program; reading them again\n");

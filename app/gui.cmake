@@ -21,6 +21,13 @@ target_link_libraries(quillnote_wx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::W
 add_library(quillnote_gui OBJECT ${QN_GUI_SOURCES})
 target_include_directories(quillnote_gui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillnote_gui PUBLIC quillnote_core quillnote_wx PkgConfig::SDL2 PkgConfig::FONTCONFIG)
+# The wxWidgets headers, compiled once for the window code (with clang) and
+# once for its tests (QUILLNOTE_PCH).
+set(QN_WX_PCH <wx/wx.h> <wx/calctrl.h> <wx/clipbrd.h> <wx/dcbuffer.h> <wx/display.h> <wx/filename.h>
+  <wx/taskbar.h> <wx/webview.h> <wx/weakref.h> <functional> <memory> <string> <vector>)
+if(QN_PCH_PRODUCT)
+  target_precompile_headers(quillnote_gui PRIVATE ${QN_WX_PCH})
+endif()
 
 add_executable(quillnote app/Main.cpp)
 target_link_libraries(quillnote PRIVATE quillnote_gui)

@@ -44,7 +44,7 @@ std::string MakeText(std::mt19937& rng, bool withZeppelin)
 struct CSearchBenchStore {
     std::string folder;
     CNoteDatabase db;
-    std::vector<CNoteRecord*> notes;
+    std::vector<const CNoteRecord*> notes;
 
     CSearchBenchStore()
     {
@@ -54,7 +54,8 @@ struct CSearchBenchStore {
             std::abort();
         }
         folder = tmpl;
-        db.m_htmlFolder = folder;
+        db.UseFolder(folder);
+        std::filesystem::create_directories(db.HtmlFolder());
         std::mt19937 rng(7);
         for (int i = 0; i < kNotes; ++i) {
             auto note = std::make_unique<CNoteRecord>();
@@ -69,7 +70,7 @@ struct CSearchBenchStore {
                 std::abort();
             }
             notes.push_back(note.get());
-            db.m_notes.push_back(std::move(note));
+            db.AppendNote(std::move(note));
         }
     }
     ~CSearchBenchStore() { std::filesystem::remove_all(folder); }

@@ -73,12 +73,8 @@ struct CBenchStore {
         CNoteDatabase db(Services());
         db.SetFixedStorageFolder(folder);
         Require(db.Load(), "Load");
-        for (int32_t id = 1; id <= 20; ++id) {
-            auto tag = std::make_unique<CTagRecord>();
-            tag->m_id = id;
-            tag->m_name = "Tag " + std::to_string(id);
-            db.m_tags.push_back(std::move(tag));
-        }
+        for (int32_t id = 1; id <= 20; ++id)
+            db.Tags().AddWithId("Tag " + std::to_string(id), id);
         Require(db.WriteTags(), "WriteTags");
         std::mt19937 rng(42);
         const char* words[] = {"Shopping list", "Crème brûlée", "日本語のノート", "Meeting notes", "Ideas 😀",
@@ -99,7 +95,7 @@ struct CBenchStore {
                 n->m_hasAlarm = 1;
                 alarms.Add(n->m_noteId, n->m_noteId + rng() % 100000, rng() % 4 != 0);
             }
-            db.m_notes.push_back(std::move(n));
+            db.AppendNote(std::move(n));
         }
         Require(db.WriteDatabase(), "WriteDatabase");
     }
@@ -230,12 +226,8 @@ struct CTenThousandTags {
         CNoteDatabase db;
         db.SetFixedStorageFolder(folder);
         Require(db.Load(), "Load");
-        for (int32_t id = 1; id <= 10000; ++id) {
-            auto tag = std::make_unique<CTagRecord>();
-            tag->m_id = id;
-            tag->m_name = "Tag " + std::to_string(id);
-            db.m_tags.push_back(std::move(tag));
-        }
+        for (int32_t id = 1; id <= 10000; ++id)
+            db.Tags().AddWithId("Tag " + std::to_string(id), id);
         Require(db.WriteTags(), "WriteTags");
     }
     ~CTenThousandTags()
@@ -253,10 +245,9 @@ CTenThousandTags& TenThousandTags()
 
 void BM_ReadSettings10kTags(benchmark::State& state)
 {
-    const std::string path = TenThousandTags().folder + "/Quillnote.ini";
     for (auto _ : state) {
         CNoteDatabase db;
-        db.m_settingsPath = path;
+        db.UseFolder(TenThousandTags().folder);
         benchmark::DoNotOptimize(db.ReadSettings());
     }
 }

@@ -62,9 +62,9 @@ int RequireYes(bool yes, const std::string& what)
 }
 
 // The deleted notes named by `ids`, or the exit status for the first id that names none.
-int FindDeletedNotes(CNoteDatabase& db, const std::vector<NoteId>& ids, std::vector<CNoteRecord*>& notes)
+int FindDeletedNotes(CNoteDatabase& db, const std::vector<NoteId>& ids, std::vector<const CNoteRecord*>& notes)
 {
-    const std::vector<CNoteRecord*> deleted = DeletedNotes(db);
+    const std::vector<const CNoteRecord*> deleted = DeletedNotes(db);
     for (NoteId id : ids) {
         auto it = std::find_if(deleted.begin(), deleted.end(), [id](const CNoteRecord* n) { return n->m_noteId == id; });
         if (it == deleted.end())
@@ -123,7 +123,7 @@ int RunRestore(CliContext& ctx, const std::string& archive)
         // The store is now the archive's: what counts is whether that loads.
         ctx.loadFailed = !db.Load();
         if (ctx.loadFailed)
-            return CliFail(ExitFailed, "the restored note database " + db.m_databasePath + " could not be opened");
+            return CliFail(ExitFailed, "the restored note database " + db.DatabasePath() + " could not be opened");
     }
     bool ok = result.status == RestoreStatus::Completed && result.refused.empty() && result.notWritten.empty();
     PrintMessages(DescribeRestoreResult(result), ok);
@@ -186,7 +186,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (!store)
                 return int(ExitFailed);
             CNoteDatabase& db = *store;
-            std::vector<CNoteRecord*> notes;
+            std::vector<const CNoteRecord*> notes;
             if (int rc = FindDeletedNotes(db, *undeleteIds, notes))
                 return rc;
             if (!UndeleteNotes(db, notes))
@@ -208,7 +208,7 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx)
             if (!store)
                 return int(ExitFailed);
             CNoteDatabase& db = *store;
-            std::vector<CNoteRecord*> notes;
+            std::vector<const CNoteRecord*> notes;
             if (int rc = FindDeletedNotes(db, *purgeIds, notes))
                 return rc;
             const CPurgeResult result = PurgeNotes(db, notes);

@@ -28,9 +28,9 @@ int RunSearchCommand(CliContext& ctx, const SearchOptions& o)
     CNoteDatabase& db = ctx.LoadStore();
     if (ctx.loadFailed)
         return ExitFailed;
-    std::vector<CNoteRecord*> notes;
+    std::vector<const CNoteRecord*> notes;
     if (!o.tab.empty()) {
-        CTabRecord* tab = db.FindTab(o.tab);
+        const CTabRecord* tab = db.Tabs().Find(o.tab);
         if (!tab)
             return CliFail(ExitNotFound, "no tab named \"" + o.tab + "\"");
         notes = db.GetTabNotes(TabKind::User, tab);
@@ -39,7 +39,7 @@ int RunSearchCommand(CliContext& ctx, const SearchOptions& o)
     }
     if (!RunSearch(db, notes, text, words))
         return CliFail(ExitUsage, "no word to search for");
-    const std::vector<CNoteRecord*> hits = db.GetTabNotes(TabKind::Search);
+    const std::vector<const CNoteRecord*> hits = db.GetTabNotes(TabKind::Search);
     for (const CNoteRecord* note : hits)
         PrintNote(*note, o.json);
     return hits.empty() ? ExitNotFound : ExitOk;

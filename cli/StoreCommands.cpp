@@ -40,32 +40,19 @@ int RunList(CliContext& ctx, const ListOptions& o)
 {
     CNoteDatabase& db = ctx.LoadStore();
     if (o.deleted) {
-        for (const auto& note : db.m_notes)
-            if (note->m_deleted)
-                PrintNote(*note, o.json);
+        for (const CNoteRecord& note : db.Notes())
+            if (note.m_deleted)
+                PrintNote(note, o.json);
         return ExitOk;
     }
-    std::vector<CNoteRecord*> notes;
+    std::vector<const CNoteRecord*> notes;
     if (!o.tab.empty()) {
-        CTabRecord* tab = db.FindTab(o.tab);
+        const CTabRecord* tab = db.Tabs().Find(o.tab);
         if (!tab)
             return CliFail(ExitNotFound, "no tab named \"" + o.tab + "\"");
-        CTabRecord view = *tab;
-        if (o.sort)
-            view.m_sortOrder = *o.sort;
-        notes = db.GetTabNotes(TabKind::User, &view);
-    } else if (o.search) {
-        int saved = db.m_searchTabSort;
-        if (o.sort)
-            db.m_searchTabSort = *o.sort;
-        notes = db.GetTabNotes(TabKind::Search);
-        db.m_searchTabSort = saved;
+        notes = db.GetTabNotes(TabKind::User, tab, o.sort);
     } else {
-        int saved = db.m_defaultTabSort;
-        if (o.sort)
-            db.m_defaultTabSort = *o.sort;
-        notes = db.GetTabNotes(TabKind::AllNotes);
-        db.m_defaultTabSort = saved;
+        notes = db.GetTabNotes(o.search ? TabKind::Search : TabKind::AllNotes, nullptr, o.sort);
     }
     for (const CNoteRecord* note : notes)
         PrintNote(*note, o.json);
@@ -96,26 +83,26 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
         ctx.run = [&ctx, infoJson] {
             CNoteDatabase& db = ctx.LoadStore();
             nlohmann::json j = {{"storageFolder", db.StorageFolder()},
-                                {"databasePath", db.m_databasePath},
-                                {"settingsPath", db.m_settingsPath},
-                                {"htmlFolder", db.m_htmlFolder},
-                                {"binFolder", db.m_binFolder},
+                                {"databasePath", db.DatabasePath()},
+                                {"settingsPath", db.SettingsPath()},
+                                {"htmlFolder", db.HtmlFolder()},
+                                {"binFolder", db.BinFolder()},
                                 {"totalCount", db.TotalCount()},
                                 {"deletedCount", db.DeletedCount()},
                                 {"tabNoteCount", db.TabNoteCount()},
-                                {"nextTagId", db.m_nextTagId}};
+                                {"nextTagId", db.Tags().NextId()}};
             if (*infoJson) {
                 std::cout << JsonLine(j) << '\n';
                 return int(ExitOk);
             }
             std::cout << "storage folder: " << db.StorageFolder() << '\n'
-                      << "note database:  " << db.m_databasePath << '\n'
-                      << "settings file:  " << db.m_settingsPath << '\n'
-                      << "html folder:    " << db.m_htmlFolder << '\n'
-                      << "bin folder:     " << db.m_binFolder << '\n'
+                      << "note database:  " << db.DatabasePath() << '\n'
+                      << "settings file:  " << db.SettingsPath() << '\n'
+                      << "html folder:    " << db.HtmlFolder() << '\n'
+                      << "bin folder:     " << db.BinFolder() << '\n'
                       << "total: " << db.TotalCount() << "  deleted: " << db.DeletedCount()
                       << "  tab: " << db.TabNoteCount() << '\n'
-                      << "next tag id: " << db.m_nextTagId << '\n';
+                      << "next tag id: " << db.Tags().NextId() << '\n';
             return int(ExitOk);
         };
     });
@@ -146,14 +133,14 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
             CNoteDatabase& db = *store;
             CNoteRecord tmpl;
             tmpl.m_title = *title;
-            tmpl.m_height = static_cast<uint32_t>(db.m_settings.m_noteHeight);
+            tmpl.m_height = static_cast<uint32_t>(db.Settings().NoteHeight());
             if (!newTab->empty()) {
-                CTabRecord* t = db.FindTab(*newTab);
+                const CTabRecord* t = db.Tabs().Find(*newTab);
                 if (!t)
                     return CliFail(ExitNotFound, "no tab named \"" + *newTab + "\"");
                 tmpl.m_tagIds = t->m_tagIds;
             }
-            CNoteRecord* note = db.CreateNote(tmpl);
+            const CNoteRecord* note = db.CreateNote(tmpl);
             if (!note)
                 return CliFail(ExitFailed, "no note was created: " + db.LastFailure());
             std::cout << note->m_noteId << '\n';
@@ -167,11 +154,11 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
     tags->callback([&ctx, tagsJson] {
         ctx.run = [&ctx, tagsJson] {
             CNoteDatabase& db = ctx.LoadStore();
-            for (const auto& t : db.m_tags) {
+            for (const CTagRecord& t : db.Tags()) {
                 if (*tagsJson)
-                    std::cout << JsonLine({{"id", t->m_id}, {"name", t->m_name}}) << '\n';
+                    std::cout << JsonLine({{"id", t.m_id}, {"name", t.m_name}}) << '\n';
                 else
-                    std::cout << t->m_id << "  " << t->m_name << '\n';
+                    std::cout << t.m_id << "  " << t.m_name << '\n';
             }
             return int(ExitOk);
         };
@@ -183,17 +170,17 @@ void RegisterStoreCommands(CLI::App& app, CliContext& ctx)
     tabs->callback([&ctx, tabsJson] {
         ctx.run = [&ctx, tabsJson] {
             CNoteDatabase& db = ctx.LoadStore();
-            for (const auto& t : db.m_tabs) {
+            for (const CTabRecord& t : db.Tabs()) {
                 if (*tabsJson) {
-                    std::cout << JsonLine({{"name", t->m_name},
-                                           {"currentNoteId", t->m_currentNoteId},
-                                           {"sortOrder", t->m_sortOrder},
-                                           {"tagIds", t->m_tagIds}})
+                    std::cout << JsonLine({{"name", t.m_name},
+                                           {"currentNoteId", t.m_currentNoteId},
+                                           {"sortOrder", t.m_sortOrder},
+                                           {"tagIds", t.m_tagIds}})
                               << '\n';
                 } else {
-                    std::cout << t->m_name << "  sort " << t->m_sortOrder << "  current " << t->m_currentNoteId
+                    std::cout << t.m_name << "  sort " << t.m_sortOrder << "  current " << t.m_currentNoteId
                               << "  tags";
-                    for (int32_t id : t->m_tagIds)
+                    for (int32_t id : t.m_tagIds)
                         if (id)
                             std::cout << ' ' << id;
                     std::cout << '\n';

@@ -11,11 +11,7 @@ namespace {
 // The default of the thumbnail_width setting, taken from the settings table.
 int DefaultThumbnailWidth()
 {
-    CSettings defaults;
-#define QN_DEFAULT(section, key, member, kind, def, rank) defaults.member = def;
-    QN_SETTINGS(QN_DEFAULT)
-#undef QN_DEFAULT
-    return defaults.m_thumbnailWidth;
+    return CSettings().ThumbnailWidth();
 }
 
 struct ThumbnailOptions {

@@ -36,14 +36,14 @@ CNoteDatabase& CliContext::LoadStore()
         db->SetFixedStorageFolder(storeDir);
     loadFailed = !db->Load();
     if (db->Start() == StoreStart::MissingWithCopy)
-        std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " is missing, but "
-                  << db->m_databasePath << ".sav holds the notes as they were at the last start; no change is made "
-                  << "until the database is back: copy that file to " << db->m_databasePath
+        std::cerr << "quillnote-cli: the note database " << db->DatabasePath() << " is missing, but "
+                  << db->DatabasePath() << ".sav holds the notes as they were at the last start; no change is made "
+                  << "until the database is back: copy that file to " << db->DatabasePath()
                   << ", or run `recover --yes` to rebuild it from the note files (without titles, tags or "
                   << "priorities)\n";
     else if (db->Start() == StoreStart::MissingWithNoteFiles)
-        std::cerr << "quillnote-cli: the note database " << db->m_databasePath << " is missing, but "
-                  << db->m_htmlFolder << " holds note pages; no change is made until it is rebuilt from them "
+        std::cerr << "quillnote-cli: the note database " << db->DatabasePath() << " is missing, but "
+                  << db->HtmlFolder() << " holds note pages; no change is made until it is rebuilt from them "
                   << "with `recover --yes` (without titles, tags or priorities)\n";
     else if (loadFailed)
         std::cerr << "quillnote-cli: the note database could not be read: " << db->LastFailure() << '\n';
@@ -76,7 +76,7 @@ bool RefuseLinkedFolders(CNoteDatabase& db)
 {
     if (StoreFoldersAreReal(db))
         return true;
-    std::cerr << "quillnote-cli: " << db.m_htmlFolder << " or " << db.m_binFolder
+    std::cerr << "quillnote-cli: " << db.HtmlFolder() << " or " << db.BinFolder()
               << " is not a real folder (a symbolic link leads out of the store); nothing was changed\n";
     return false;
 }

@@ -53,9 +53,9 @@ void CDialogRecoverNote::OnRecover()
     CNoteDatabase& db = m_ctx.database;
     ReleaseNoteViews(m_ctx);
     wxBusyCursor busy;
-    m_ctx.CheckStoreWrite(db.RecoverNotes(), db.m_databasePath);
+    m_ctx.CheckStoreWrite(db.RecoverNotes(), db.DatabasePath());
     if (CNoteTab* strip = m_ctx.noteTab) {
-        db.m_defaultTabCurrentNote = 0;
+        db.Tabs().SetDefaultTabCurrentNote(0);
         if (strip->SelectedIndex() == CNoteTab::kAllNotes)
             strip->ShowTab(TabKind::AllNotes, nullptr);
         else
@@ -77,9 +77,9 @@ CDeletedNotesList::CDeletedNotesList(wxDialog& dialog, CAppContext& ctx)
         m_list->Append(wxString::FromUTF8(note->m_title));
 }
 
-std::vector<CNoteRecord*> CDeletedNotesList::Checked() const
+std::vector<const CNoteRecord*> CDeletedNotesList::Checked() const
 {
-    std::vector<CNoteRecord*> checked;
+    std::vector<const CNoteRecord*> checked;
     for (unsigned i = 0; i < m_list->GetCount(); ++i)
         if (m_list->IsChecked(i))
             checked.push_back(m_notes[i]);
@@ -137,7 +137,7 @@ CRestoreDeletedNotes::CRestoreDeletedNotes(wxWindow* parent, CAppContext& ctx)
 void CRestoreDeletedNotes::OnRestore()
 {
     CNoteDatabase& db = m_ctx.database;
-    if (!m_ctx.CheckStoreWrite(UndeleteNotes(db, m_notes.Checked()), db.m_databasePath))
+    if (!m_ctx.CheckStoreWrite(UndeleteNotes(db, m_notes.Checked()), db.DatabasePath()))
         return; // nothing changed; the user was told why
     // Exactly the notes brought back are listed, under "Search".
     if (m_ctx.noteTab)
@@ -204,7 +204,7 @@ void CDlgPurgeNotes::OnPurgeNotes()
         m_ctx.messages.ShowMessage(DescribeUnreadPages(result), "Error", MsgButtons::Ok, MsgIcon::Error);
         return; // nothing deleted
     }
-    if (!m_ctx.CheckStoreWrite(bool(result), db.m_databasePath))
+    if (!m_ctx.CheckStoreWrite(bool(result), db.DatabasePath()))
         return; // nothing deleted; the user was told why
     db.ShowCounts(db.TabNoteCount());
     m_ctx.messages.ShowMessage("Note and file purging completed", "Message", MsgButtons::Ok, MsgIcon::Information);

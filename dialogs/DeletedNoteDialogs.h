@@ -26,14 +26,14 @@ public:
     CDeletedNotesList(wxDialog& dialog, CAppContext& ctx);
 
     wxCheckListBox* List() const { return m_list; }
-    std::vector<CNoteRecord*> Checked() const;
+    std::vector<const CNoteRecord*> Checked() const;
     bool AnyChecked() const;
     bool Empty() const { return m_notes.empty(); }
     void CheckAll();
 
 private:
     wxCheckListBox* m_list = nullptr;
-    std::vector<CNoteRecord*> m_notes; // parallel to the list
+    std::vector<const CNoteRecord*> m_notes; // parallel to the list
 };
 
 // "Restore Deleted Notes": the checked notes come back and are listed under "Search".

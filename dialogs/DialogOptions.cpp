@@ -78,7 +78,7 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& label)
 CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     : wxDialog(parent, wxID_ANY, wxString::Format("%s Options", CNoteDatabase::kAppName)), m_ctx(ctx)
 {
-    const CSettings& s = ctx.database.m_settings;
+    const CSettings& s = ctx.database.Settings();
     const int gap = FromDIP(6);
     auto labelled = [this, gap](wxSizer* sizer, const wxString& label, wxWindow* control) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -136,22 +136,22 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     m_emailType = new wxChoice(d, IDC_EMAIL_TYPE);
     for (const char* type : kEmailTypes)
         m_emailType->Append(type);
-    m_fontColor = new wxColourPickerCtrl(d, IDC_FONT_COLOR, ColourFromSetting(s.m_fontColor));
-    m_backgroundColor = new wxColourPickerCtrl(d, IDC_BACKGROUND_COLOR, ColourFromSetting(s.m_backgroundColor));
+    m_fontColor = new wxColourPickerCtrl(d, IDC_FONT_COLOR, ColourFromSetting(s.FontColor()));
+    m_backgroundColor = new wxColourPickerCtrl(d, IDC_BACKGROUND_COLOR, ColourFromSetting(s.BackgroundColor()));
 
     // Reminder e-mail.
     auto* mailGroup = Group(this, "Email Alarms");
     wxWindow* m = mailGroup->GetStaticBox();
-    m_smtpServer = new wxTextCtrl(m, IDC_SMTP_SERVER, wxString::FromUTF8(s.m_smtpServer));
-    m_smtpUser = new wxTextCtrl(m, IDC_SMTP_USER, wxString::FromUTF8(s.m_smtpUser));
+    m_smtpServer = new wxTextCtrl(m, IDC_SMTP_SERVER, wxString::FromUTF8(s.SmtpServer()));
+    m_smtpUser = new wxTextCtrl(m, IDC_SMTP_USER, wxString::FromUTF8(s.SmtpUser()));
     m_smtpServer->SetMinSize(wxSize(FromDIP(200), -1));
     m_smtpUser->SetMinSize(wxSize(FromDIP(200), -1));
     auto* test = new wxButton(m, IDC_TEST_SMTP, "&Test SMTP");
 
     // The integer edits, made here so that the tab order follows the layout.
-    m_thumbnailWidth = new wxTextCtrl(jpegParent, IDC_THUMBNAIL_WIDTH, wxString::Format("%d", s.m_thumbnailWidth));
+    m_thumbnailWidth = new wxTextCtrl(jpegParent, IDC_THUMBNAIL_WIDTH, wxString::Format("%d", s.ThumbnailWidth()));
     m_thumbnailSpin = new wxSpinButton(jpegParent, IDC_THUMBNAIL_SPIN, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
-    m_noteHeight = new wxTextCtrl(d, IDC_NOTE_HEIGHT, wxString::Format("%u", static_cast<unsigned>(s.m_noteHeight)));
+    m_noteHeight = new wxTextCtrl(d, IDC_NOTE_HEIGHT, wxString::Format("%u", static_cast<unsigned>(s.NoteHeight())));
     m_noteHeightSpin = new wxSpinButton(d, IDC_NOTE_HEIGHT_SPIN, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
     struct CIntegerEdit {
         wxTextCtrl* edit;
@@ -211,7 +211,7 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
         m_font->Append(wxString::FromUTF8(font));
     // A font this desktop does not have (the default, Verdana) shows as the
     // one it is drawn with; the setting itself changes only when another is chosen.
-    for (const std::string& name : {s.m_fontName, InstalledFontFamily(s.m_fontName)}) {
+    for (const std::string& name : {s.FontName(), InstalledFontFamily(s.FontName())}) {
         const wxString lower = wxString::FromUTF8(name).Lower();
         for (unsigned i = 0; i < m_font->GetCount() && !lower.empty(); ++i)
             if (m_font->GetString(i).Lower().StartsWith(lower)) {
@@ -222,26 +222,26 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
             break;
     }
     m_fontAtOpening = m_font->GetSelection();
-    const wxString size = wxString::Format("%u", static_cast<unsigned>(s.m_fontSize));
+    const wxString size = wxString::Format("%u", static_cast<unsigned>(s.FontSize()));
     for (unsigned i = 0; i < m_fontSize->GetCount(); ++i)
         if (m_fontSize->GetString(i).StartsWith(size)) {
             m_fontSize->SetSelection(static_cast<int>(i));
             break;
         }
-    if (s.m_noteLinkType >= 0 && s.m_noteLinkType < static_cast<int>(m_linkType->GetCount()))
-        m_linkType->SetSelection(s.m_noteLinkType);
-    if (s.m_noteEmailType >= 0 && s.m_noteEmailType < static_cast<int>(m_emailType->GetCount()))
-        m_emailType->SetSelection(s.m_noteEmailType);
-    m_thumbnail->SetValue(s.m_createThumbnail == 1);
-    m_thumbnailWidth->Enable(s.m_createThumbnail == 1);
-    m_thumbnailSpin->Enable(s.m_createThumbnail == 1);
-    m_startMinimized->SetValue(s.m_startMinimized == 1);
-    m_minimizeOnClose->SetValue(s.m_minimizeOnClose == 1);
+    if (s.NoteLinkType() >= 0 && s.NoteLinkType() < static_cast<int>(m_linkType->GetCount()))
+        m_linkType->SetSelection(s.NoteLinkType());
+    if (s.NoteEmailType() >= 0 && s.NoteEmailType() < static_cast<int>(m_emailType->GetCount()))
+        m_emailType->SetSelection(s.NoteEmailType());
+    m_thumbnail->SetValue(s.CreateThumbnail() == 1);
+    m_thumbnailWidth->Enable(s.CreateThumbnail() == 1);
+    m_thumbnailSpin->Enable(s.CreateThumbnail() == 1);
+    m_startMinimized->SetValue(s.StartMinimized() == 1);
+    m_minimizeOnClose->SetValue(s.MinimizeOnClose() == 1);
     m_startupAtOpening = StartupLinkExists();
     m_startup->SetValue(m_startupAtOpening);
     m_schemeAtOpening = 0;
     for (int i = 0; i < 3; ++i)
-        if (kSchemeColours[i][0].Setting() == s.m_colorListBoxTitle)
+        if (kSchemeColours[i][0].Setting() == s.ColorListBoxTitle())
             m_schemeAtOpening = i;
     m_scheme->SetSelection(m_schemeAtOpening);
 
@@ -351,49 +351,49 @@ void CDialogOptions::OnSave()
     if (!inRange)
         return;
     m_checking = true;
-    CSettings& s = m_ctx.database.m_settings;
+    CSettings& s = m_ctx.database.Settings();
     long value = 0;
     if (m_noteHeight->GetValue().ToLong(&value))
-        s.m_noteHeight = static_cast<int32_t>(value);
+        s.SetNoteHeight(static_cast<int32_t>(value));
     if (m_thumbnailWidth->GetValue().ToLong(&value))
-        s.m_thumbnailWidth = static_cast<int32_t>(value);
+        s.SetThumbnailWidth(static_cast<int32_t>(value));
     // A size the list does not hold keeps the one set before.
     if (m_fontSize->GetSelection() != wxNOT_FOUND && m_fontSize->GetStringSelection().ToLong(&value))
-        s.m_fontSize = static_cast<int32_t>(value);
+        s.SetFontSize(static_cast<int32_t>(value));
     if (m_linkType->GetSelection() != wxNOT_FOUND)
-        s.m_noteLinkType = m_linkType->GetSelection();
+        s.SetNoteLinkType(m_linkType->GetSelection());
     if (m_emailType->GetSelection() != wxNOT_FOUND)
-        s.m_noteEmailType = m_emailType->GetSelection();
+        s.SetNoteEmailType(m_emailType->GetSelection());
     if (m_font->GetSelection() != wxNOT_FOUND && m_font->GetSelection() != m_fontAtOpening)
-        s.m_fontName = Narrow(m_font->GetStringSelection());
-    s.m_createThumbnail = m_thumbnail->GetValue() ? 1 : 0;
-    s.m_smtpServer = Narrow(m_smtpServer->GetValue());
-    s.m_smtpUser = Narrow(m_smtpUser->GetValue());
+        s.SetFontName(Narrow(m_font->GetStringSelection()));
+    s.SetCreateThumbnail(m_thumbnail->GetValue() ? 1 : 0);
+    s.SetSmtpServer(Narrow(m_smtpServer->GetValue()));
+    s.SetSmtpUser(Narrow(m_smtpUser->GetValue()));
     // Failures of the autostart entry are not reported, as the check box's
     // state after the next opening shows them.
     if (m_startup->GetValue() && !m_startupAtOpening)
         (void)CreateStartupLink(Narrow(wxStandardPaths::Get().GetExecutablePath()));
     else if (!m_startup->GetValue() && m_startupAtOpening)
         (void)RemoveStartupLink();
-    s.m_startMinimized = m_startMinimized->GetValue() ? 1 : 0;
-    s.m_minimizeOnClose = m_minimizeOnClose->GetValue() ? 1 : 0;
-    s.m_fontColor = SettingFromColour(m_fontColor->GetColour());
-    s.m_backgroundColor = SettingFromColour(m_backgroundColor->GetColour());
+    s.SetStartMinimized(m_startMinimized->GetValue() ? 1 : 0);
+    s.SetMinimizeOnClose(m_minimizeOnClose->GetValue() ? 1 : 0);
+    s.SetFontColor(SettingFromColour(m_fontColor->GetColour()));
+    s.SetBackgroundColor(SettingFromColour(m_backgroundColor->GetColour()));
     const int scheme = m_scheme->GetSelection();
     const bool schemeChanged = scheme != wxNOT_FOUND && scheme != m_schemeAtOpening;
     if (schemeChanged) {
         const CRgb* row = kSchemeColours[scheme];
-        s.m_colorListBoxTitle = row[0].Setting();
-        s.m_colorListBoxBackgroundSelection = row[1].Setting();
-        s.m_colorListBoxBackground = row[2].Setting();
-        s.m_colorCalendarBackground = row[3].Setting();
-        s.m_colorCalendarTitleBackground = row[4].Setting();
-        s.m_colorNoteTitleBackground = row[5].Setting();
+        s.SetColorListBoxTitle(row[0].Setting());
+        s.SetColorListBoxBackgroundSelection(row[1].Setting());
+        s.SetColorListBoxBackground(row[2].Setting());
+        s.SetColorCalendarBackground(row[3].Setting());
+        s.SetColorCalendarTitleBackground(row[4].Setting());
+        s.SetColorNoteTitleBackground(row[5].Setting());
     }
     const std::string path = Narrow(m_notePath->GetValue());
     const bool pathChanged = path != m_pathAtOpening && !path.empty();
     if (pathChanged)
-        s.m_notePath = path;
+        s.SetNotePath(path);
     (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     if (schemeChanged)
         ApplyScheme();

@@ -74,7 +74,7 @@ wxDateTime DateOf(int64_t moment)
 
 } // namespace
 
-CDlgAlarm::CDlgAlarm(wxWindow* parent, CAppContext& ctx, CNoteRecord& note)
+CDlgAlarm::CDlgAlarm(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note)
     : wxDialog(parent, wxID_ANY, "Schedule Event"), m_ctx(ctx), m_note(note)
 {
     const int gap = FromDIP(6);
@@ -373,7 +373,6 @@ void CDlgAlarm::OnSave()
         return; // told why; the dialog stays with its values and the note's reminder as it was
     m_edit = record;
 
-    m_note.m_hasAlarm = record.m_eventType;
     CAlarmRecord* listed = m_listed;
     if (listed) {
         std::vector<int64_t> due = std::move(listed->m_dueTimes);
@@ -383,11 +382,9 @@ void CDlgAlarm::OnSave()
     } else {
         listed = m_ctx.alarms.InsertAlarm(std::make_unique<CAlarmRecord>(record));
     }
-    if (listed) {
+    if (listed)
         m_listed = listed;
-        m_note.m_alarm = listed;
-        m_note.m_alarmActive = listed->m_eventType != CAlarmRecord::EventNone && listed->IsActive() ? 1 : 0;
-    }
+    m_ctx.database.SetNoteAlarm(m_note, record.m_eventType, listed);
     (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     m_ctx.CheckAlarmWrite(m_ctx.alarms.SaveAlarms());
     SetReturnCode(wxID_OK);

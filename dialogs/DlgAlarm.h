@@ -31,7 +31,7 @@ public:
     static constexpr int kHelpContext = 0x200B7; // DialogHelp(183)
 
     // `note` is the note whose reminder is set; it must outlive the dialog.
-    CDlgAlarm(wxWindow* parent, CAppContext& ctx, CNoteRecord& note);
+    CDlgAlarm(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note);
 
     wxChoice* TypeChoice() const { return m_type; }
     CDateTimeEdit* OneTimeEdit() const { return m_oneTime; }
@@ -59,7 +59,7 @@ private:
     bool ReadControls(CAlarmRecord& record);
 
     CAppContext& m_ctx;
-    CNoteRecord& m_note;
+    const CNoteRecord& m_note;
     CAlarmRecord* m_listed = nullptr; // the note's reminder in the alarm list, if it has one
     CAlarmRecord m_edit;              // the copy the controls edit
 

@@ -70,7 +70,7 @@ CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx)
     frame->SetSizer(frameSizer);
 
     m_showAtStartup = new wxCheckBox(this, IdShowAtStartup, "&Show tips at startup");
-    m_showAtStartup->SetValue(ctx.database.m_settings.m_showTipOfDay == 1);
+    m_showAtStartup->SetValue(ctx.database.Settings().ShowTipOfDay() == 1);
     auto* next = new wxButton(this, IdNextTip, "&Next Tip");
     auto* close = new wxButton(this, wxID_OK, "Close");
     close->SetDefault();
@@ -108,11 +108,11 @@ CDlgHTMLTip::~CDlgHTMLTip() = default;
 
 void CDlgHTMLTip::ShowNextTip()
 {
-    int& last = m_ctx.database.m_settings.m_lastTipId;
-    const std::optional<CTipChoice> tip = NextTip(m_folder, last, FileExists);
+    CSettings& settings = m_ctx.database.Settings();
+    const std::optional<CTipChoice> tip = NextTip(m_folder, settings.LastTipId(), FileExists);
     if (!tip)
         return;
-    last = tip->nextTipId;
+    settings.SetLastTipId(tip->nextTipId);
     m_shownPath = tip->path;
     m_loaded = false;
     m_view->Navigate(FileUrlFromPath(tip->path));
@@ -120,7 +120,7 @@ void CDlgHTMLTip::ShowNextTip()
 
 void CDlgHTMLTip::Finish(int code)
 {
-    m_ctx.database.m_settings.m_showTipOfDay = m_showAtStartup->IsChecked() ? 1 : 0;
+    m_ctx.database.Settings().SetShowTipOfDay(m_showAtStartup->IsChecked() ? 1 : 0);
     (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     if (IsModal())
         EndModal(code);
@@ -130,8 +130,8 @@ void CDlgHTMLTip::Finish(int code)
 
 void ShowStartupTip(wxWindow* parent, CAppContext& ctx)
 {
-    const CSettings& s = ctx.database.m_settings;
-    if (s.m_showTipOfDay != 1 || s.m_startMinimized != 0)
+    const CSettings& s = ctx.database.Settings();
+    if (s.ShowTipOfDay() != 1 || s.StartMinimized() != 0)
         return;
     CDlgHTMLTip dialog(parent, ctx);
     dialog.ShowModal();

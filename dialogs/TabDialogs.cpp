@@ -58,8 +58,8 @@ CDlgTabConfig::CDlgTabConfig(wxWindow* parent, CAppContext& ctx)
     : wxDialog(parent, wxID_ANY, "Tab Management"), m_ctx(ctx)
 {
     m_list = new wxListBox(this, IDC_TABS, wxDefaultPosition, FromDIP(wxSize(220, 200)), 0, nullptr, wxLB_SINGLE);
-    for (const auto& tab : ctx.database.m_tabs)
-        AppendTab(tab->m_name, tab.get());
+    for (const CTabRecord& tab : ctx.database.Tabs())
+        AppendTab(tab.m_name, &tab);
     if (ctx.noteTab && ctx.noteTab->SelectedIndex() > 1 && ctx.noteTab->SelectedIndex() - 2 < static_cast<int>(m_list->GetCount()))
         m_list->SetSelection(ctx.noteTab->SelectedIndex() - 2);
 
@@ -102,7 +102,7 @@ std::vector<std::string> CDlgTabConfig::Names() const
     return names;
 }
 
-void CDlgTabConfig::AppendTab(const std::string& name, CTabRecord* record)
+void CDlgTabConfig::AppendTab(const std::string& name, const CTabRecord* record)
 {
     m_list->Append(Wide(name));
     m_records.push_back(record);
@@ -113,7 +113,7 @@ void CDlgTabConfig::ReplaceTab(int index, const std::string& name)
     m_list->SetString(static_cast<unsigned>(index), Wide(name));
 }
 
-CTabRecord* CDlgTabConfig::RecordAt(int index) const
+const CTabRecord* CDlgTabConfig::RecordAt(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_records.size()) ? m_records[index] : nullptr;
 }
@@ -153,8 +153,8 @@ void CDlgTabConfig::OnDelete()
         MsgResult::Yes)
         return;
     CNoteDatabase& db = m_ctx.database;
-    const bool found = db.FindTab(name) != nullptr;
-    const bool written = m_ctx.CheckStoreWrite(db.DeleteTab(name), db.m_settingsPath);
+    const bool found = db.Tabs().Find(name) != nullptr;
+    const bool written = m_ctx.CheckStoreWrite(db.DeleteTab(name), db.SettingsPath());
     if (found && written) {
         m_list->Delete(static_cast<unsigned>(index));
         m_records.erase(m_records.begin() + index);
@@ -189,17 +189,7 @@ void CDlgTabConfig::WriteOrder()
 {
     // The tab list takes the list box's order; records the list does not
     // hold (none, normally) keep their place at the end.
-    CNoteDatabase& db = m_ctx.database;
-    std::vector<std::unique_ptr<CTabRecord>> ordered;
-    for (CTabRecord* record : m_records) {
-        auto it = std::find_if(db.m_tabs.begin(), db.m_tabs.end(), [record](const auto& t) { return t.get() == record; });
-        if (it != db.m_tabs.end())
-            ordered.push_back(std::move(*it));
-    }
-    for (auto& rest : db.m_tabs)
-        if (rest)
-            ordered.push_back(std::move(rest));
-    db.m_tabs = std::move(ordered);
+    m_ctx.database.Tabs().Reorder(m_records);
     (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
 }
 
@@ -264,24 +254,19 @@ void CDlgAddTab::OnApply()
 void CDlgAddTab::Add(const std::string& name)
 {
     CNoteDatabase& db = m_ctx.database;
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = name;
     // The tab lists the notes carrying the tag of its name: an existing one
     // (whatever its letter case), or a new one.
-    auto same = std::find_if(db.m_tags.begin(), db.m_tags.end(),
-                             [&name](const auto& tag) { return EqualIgnoringCase(tag->m_name, name); });
-    if (same != db.m_tags.end()) {
-        tab->m_tagIds[0] = (*same)->m_id;
+    const CTagList& tags = db.Tags();
+    auto same = std::find_if(tags.begin(), tags.end(),
+                             [&name](const CTagRecord& tag) { return EqualIgnoringCase(tag.m_name, name); });
+    TagSlots slots{};
+    if (same != tags.end()) {
+        slots[0] = same->m_id;
     } else {
-        auto tag = std::make_unique<CTagRecord>();
-        tag->m_name = name;
-        tag->m_id = db.m_nextTagId++;
-        tab->m_tagIds[0] = tag->m_id;
-        db.m_tags.push_back(std::move(tag));
-        m_ctx.CheckStoreWrite(db.WriteTags(), db.m_settingsPath);
+        slots[0] = db.Tags().Add(name).m_id;
+        m_ctx.CheckStoreWrite(db.WriteTags(), db.SettingsPath());
     }
-    CTabRecord* record = tab.get();
-    db.m_tabs.push_back(std::move(tab));
+    const CTabRecord* record = &db.Tabs().Add(name, slots);
     if (!m_ctx.SaveTabs())
         return; // kept in memory for the next write
     m_config.AppendTab(name, record);
@@ -300,14 +285,14 @@ void CDlgAddTab::Add(const std::string& name)
 void CDlgAddTab::Rename(const std::string& name)
 {
     CNoteDatabase& db = m_ctx.database;
-    CTabRecord* record = m_config.RecordAt(m_index);
+    const CTabRecord* record = m_config.RecordAt(m_index);
     if (!record)
         return;
-    record->m_name = name;
+    db.Tabs().Rename(*record, name);
     m_config.ReplaceTab(m_index, name);
     for (int32_t id : record->m_tagIds)
         if (id != 0)
-            m_ctx.CheckStoreWrite(db.RenameTag(m_oldName, id, name), db.m_settingsPath);
+            m_ctx.CheckStoreWrite(db.RenameTag(m_oldName, id, name), db.SettingsPath());
     (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
     if (m_ctx.noteTab)
         m_ctx.noteTab->RenameTabItem(m_oldName, name);
@@ -315,12 +300,12 @@ void CDlgAddTab::Rename(const std::string& name)
 
 // --- Assign Note to Tab(s) ------------------------------------------------
 
-CDialogNoteTag::CDialogNoteTag(wxWindow* parent, CAppContext& ctx, CNoteRecord& note)
+CDialogNoteTag::CDialogNoteTag(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note)
     : wxDialog(parent, wxID_ANY, "Assign Note to Tab(s)"), m_ctx(ctx), m_note(note)
 {
     std::vector<const CTagRecord*> tags;
-    for (const auto& tag : ctx.database.m_tags)
-        tags.push_back(tag.get());
+    for (const CTagRecord& tag : ctx.database.Tags())
+        tags.push_back(&tag);
     std::stable_sort(tags.begin(), tags.end(),
                      [](const CTagRecord* a, const CTagRecord* b) { return LessIgnoringCase(a->m_name, b->m_name); });
     m_list = new wxCheckListBox(this, IDC_TAGS, wxDefaultPosition, FromDIP(wxSize(240, 200)));
@@ -353,13 +338,13 @@ void CDialogNoteTag::OnUpdate()
     for (unsigned i = 0; i < m_list->GetCount() && used < slots.size(); ++i)
         if (m_list->IsChecked(i))
             slots[used++] = m_ids[i];
-    m_note.m_tagIds = slots;
+    m_ctx.database.SetNoteTags(m_note, slots);
     (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }
 
-bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, CNoteRecord& note)
+bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, const CNoteRecord& note)
 {
     {
         CDialogNoteTag dialog(parent, ctx, note);

@@ -26,9 +26,9 @@ public:
     std::vector<std::string> Names() const;
 
     // For the New Tab / Rename Tab dialog.
-    void AppendTab(const std::string& name, CTabRecord* record);
+    void AppendTab(const std::string& name, const CTabRecord* record);
     void ReplaceTab(int index, const std::string& name);
-    CTabRecord* RecordAt(int index) const;
+    const CTabRecord* RecordAt(int index) const;
     // True when the list holds `name` ignoring letter case.
     bool HoldsIgnoringCase(const std::string& name) const;
 
@@ -41,7 +41,7 @@ private:
 
     CAppContext& m_ctx;
     wxListBox* m_list = nullptr;
-    std::vector<CTabRecord*> m_records; // parallel to the list's items
+    std::vector<const CTabRecord*> m_records; // parallel to the list's items
 };
 
 // "New Tab" or "Rename Tab": asks for a tab name and applies it.
@@ -73,7 +73,7 @@ class CDialogNoteTag : public wxDialog {
 public:
     enum { IDC_TAGS = 1055 };
 
-    CDialogNoteTag(wxWindow* parent, CAppContext& ctx, CNoteRecord& note);
+    CDialogNoteTag(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note);
 
     wxCheckListBox* TagList() const { return m_list; }
 
@@ -81,14 +81,14 @@ private:
     void OnUpdate();
 
     CAppContext& m_ctx;
-    CNoteRecord& m_note;
+    const CNoteRecord& m_note;
     wxCheckListBox* m_list = nullptr;
     std::vector<int32_t> m_ids; // parallel to the list's items
 };
 
 // What the title bar's Tabs button does for `note`: the dialog, then, when
 // the note left the tab shown, that tab again without it. True unless cancelled.
-bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, CNoteRecord& note);
+bool AssignNoteToTabs(CAppContext& ctx, wxWindow* parent, const CNoteRecord& note);
 
 // Sorts names as a sorted list box does: ignoring letter case.
 bool LessIgnoringCase(const std::string& a, const std::string& b);

@@ -28,8 +28,8 @@ CDialogTagConfig::CDialogTagConfig(wxWindow* parent, CAppContext& ctx)
     : wxDialog(parent, wxID_ANY, "Tag Configuration"), m_ctx(ctx)
 {
     m_list = new wxListBox(this, IDC_TAGS, wxDefaultPosition, FromDIP(wxSize(220, 220)), 0, nullptr, wxLB_SINGLE);
-    for (const auto& tag : ctx.database.m_tags)
-        Insert(tag->m_name, tag->m_id);
+    for (const CTagRecord& tag : ctx.database.Tags())
+        Insert(tag.m_name, tag.m_id);
 
     auto* close = new wxButton(this, wxID_CANCEL, "&Close");
     close->SetDefault();
@@ -99,14 +99,11 @@ void CDialogTagConfig::UpdateButtons()
 void CDialogTagConfig::RebuildTags()
 {
     CNoteDatabase& db = m_ctx.database;
-    db.m_tags.clear();
-    for (const auto& [name, id] : m_items) {
-        auto tag = std::make_unique<CTagRecord>();
-        tag->m_name = name;
-        tag->m_id = id;
-        db.m_tags.push_back(std::move(tag));
-    }
-    m_ctx.CheckStoreWrite(db.WriteTags(), db.m_settingsPath);
+    std::vector<CTagRecord> tags;
+    for (const auto& [name, id] : m_items)
+        tags.push_back({name, id});
+    db.Tags().Replace(tags);
+    m_ctx.CheckStoreWrite(db.WriteTags(), db.SettingsPath());
 }
 
 void CDialogTagConfig::OnAdd()
@@ -146,9 +143,9 @@ void CDialogTagConfig::OnDelete()
     UpdateButtons();
     CNoteDatabase& db = m_ctx.database;
     // The notes and the tabs lose the tag; both files are rewritten.
-    m_ctx.CheckStoreWrite(db.RemoveTagEverywhere(id), db.LastFailure().rfind(db.m_settingsPath, 0) == 0
-                                                          ? db.m_settingsPath
-                                                          : db.m_databasePath);
+    m_ctx.CheckStoreWrite(db.RemoveTagEverywhere(id), db.LastFailure().rfind(db.SettingsPath(), 0) == 0
+                                                          ? db.SettingsPath()
+                                                          : db.DatabasePath());
     if (m_ctx.noteTab)
         m_ctx.noteTab->SelectTab(true);
 }
@@ -193,7 +190,7 @@ void CDlgAddTag::OnApply()
     }
     if (m_oldIndex < 0) {
         // Ready for the next name.
-        m_config.Insert(name, m_ctx.database.m_nextTagId++);
+        m_config.Insert(name, m_ctx.database.Tags().TakeNextId());
         m_name->Clear();
         m_name->SetFocus();
         return;

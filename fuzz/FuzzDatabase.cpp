@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     for (int order = 0; order <= 6; ++order)
         (void)db.GetSortedNotes(order);
-    const size_t count = db.m_notes.size();
+    const size_t count = db.Notes().size();
     if (!db.WriteDatabase())
         return 0;
 
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CNoteDatabase again(services);
     again.SetFixedStorageFolder(folder);
     QN_FUZZ_CHECK(again.Load() && !again.DatabaseUnreadable());
-    QN_FUZZ_CHECK(again.m_notes.size() == count);
+    QN_FUZZ_CHECK(again.Notes().size() == count);
     return 0;
 }

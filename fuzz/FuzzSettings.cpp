@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)db.Load();
     if (db.SettingsUnreadable())
         return 0;
-    const size_t tags = db.m_tags.size(), tabs = db.m_tabs.size();
+    const size_t tags = db.Tags().size(), tabs = db.Tabs().size();
     if (!db.WriteSettings() || !db.WriteTags() || !db.WriteTabs())
         return 0;
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again.SetFixedStorageFolder(folder);
     (void)again.Load();
     QN_FUZZ_CHECK(!again.SettingsUnreadable());
-    QN_FUZZ_CHECK(again.m_tags.size() == tags);
-    QN_FUZZ_CHECK(again.m_tabs.size() == tabs);
+    QN_FUZZ_CHECK(again.Tags().size() == tags);
+    QN_FUZZ_CHECK(again.Tabs().size() == tabs);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "reminders/AlarmList.h"
+#include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
 
 int main(int argc, char** argv)
@@ -29,12 +30,8 @@ int main(int argc, char** argv)
     }
     const char* tagNames[] = {"Work", "Home", "Ideas, later"};
     for (const char* name : tagNames)
-        db.m_tags.push_back(std::make_unique<CTagRecord>(CTagRecord{name, db.m_nextTagId++}));
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Work";
-    tab->m_sortOrder = SortPriority;
-    tab->m_tagIds = {1, 3, 0, 0, 0};
-    db.m_tabs.push_back(std::move(tab));
+        db.Tags().Add(name);
+    db.Tabs().SetSortOrder(db.Tabs().Add("Work", {1, 3, 0, 0, 0}), SortPriority);
 
     const char* titles[] = {"Groceries", "Grüße aus Köln", "Заметка", "会議のメモ", "Deleted one"};
     int priority = 1;
@@ -43,13 +40,15 @@ int main(int argc, char** argv)
         note.m_title = title;
         note.m_priority = static_cast<uint8_t>(priority++);
         note.m_tagIds = {priority % 2 ? 1 : 2, 0, 0, 0, 0};
-        CNoteRecord* made = db.CreateNote(note);
+        const CNoteRecord* made = db.CreateNote(note);
         if (!made) {
             std::fprintf(stderr, "cannot create a note: %s\n", db.LastFailure().c_str());
             return 3;
         }
-        if (note.m_title == "Deleted one")
-            made->m_deleted = 1;
+        if (note.m_title == "Deleted one" && DeleteNote(db, db.NoteUrl(*made)) != DeleteResult::Deleted) {
+            std::fprintf(stderr, "cannot delete a note: %s\n", db.LastFailure().c_str());
+            return 3;
+        }
     }
     if (!db.WriteDatabase() || !db.WriteSettings() || !db.WriteTags() || !db.WriteTabs()) {
         std::fprintf(stderr, "cannot write the store: %s\n", db.LastFailure().c_str());
@@ -59,7 +58,7 @@ int main(int argc, char** argv)
     size_t next = 0;
     auto add = [&](auto fill) {
         auto record = std::make_unique<CAlarmRecord>();
-        record->m_noteId = db.m_notes[next++ % db.m_notes.size()]->m_noteId;
+        record->m_noteId = db.Notes()[next++ % db.Notes().size()].m_noteId;
         fill(*record);
         (void)alarms.InsertAlarm(std::move(record));
     };

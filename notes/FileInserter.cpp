@@ -54,10 +54,10 @@ std::string Link(const std::string& url, std::string_view text)
 CInsertFileSettings InsertFileSettingsFor(const CNoteDatabase& db, NoteId note)
 {
     CInsertFileSettings settings;
-    settings.binFolder = db.m_binFolder;
+    settings.binFolder = db.BinFolder();
     settings.noteId = note;
-    settings.createThumbnail = db.m_settings.m_createThumbnail == 1;
-    settings.thumbnailWidth = db.m_settings.m_thumbnailWidth;
+    settings.createThumbnail = db.Settings().CreateThumbnail() == 1;
+    settings.thumbnailWidth = db.Settings().ThumbnailWidth();
     return settings;
 }
 

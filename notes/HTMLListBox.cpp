@@ -64,19 +64,20 @@ void CHTMLListBox::AddTickHandler(std::function<void(int counter)> handler)
     m_tickHandlers.push_back(std::move(handler));
 }
 
-CNoteRecord* CHTMLListBox::AddNote(CNoteRecord* note, bool create, bool atEnd)
+const CNoteRecord* CHTMLListBox::AddNote(const CNoteRecord* note, bool create, bool atEnd)
 {
     CNoteDatabase& db = m_ctx.database;
     if (create) {
+        CNoteRecord tmpl = *note;
         if (m_ctx.noteTab)
-            if (CTabRecord* tab = m_ctx.noteTab->CurrentUserTab())
-                note->m_tagIds = tab->m_tagIds;
-        note = db.CreateNote(*note, false);
+            if (const CTabRecord* tab = m_ctx.noteTab->CurrentUserTab())
+                tmpl.m_tagIds = tab->m_tagIds;
+        note = db.CreateNote(tmpl, false);
         if (!note) {
             // A note file that could not be made has been told by the store
             // already; a database that could not take the note is told here.
-            if (db.LastFailure().rfind(db.m_htmlFolder, 0) != 0)
-                m_ctx.CheckStoreWrite(false, db.m_databasePath);
+            if (db.LastFailure().rfind(db.HtmlFolder(), 0) != 0)
+                m_ctx.CheckStoreWrite(false, db.DatabasePath());
             return nullptr;
         }
     }
@@ -152,7 +153,7 @@ void CHTMLListBox::ShowPaneSet(NoteListEntry& entry, PaneSet set, bool load)
                       entry.rect.bottom - entry.rect.top);
     set.frame->SetSize(rect);
     CNotePane* pane = set.pane.get();
-    CNoteRecord* note = entry.record;
+    const CNoteRecord* note = entry.record;
     if (load)
         pane->Attach(&entry, m_ctx.database.NoteFilePath(note->m_noteId));
     else
@@ -299,7 +300,7 @@ void CHTMLListBox::OnPaint(wxPaintEvent& event)
         return;
     }
     wxAutoBufferedPaintDC dc(this);
-    const uint32_t colour = m_ctx.database.m_settings.m_backgroundColor;
+    const uint32_t colour = m_ctx.database.Settings().BackgroundColor();
     dc.SetBackground(wxBrush(ColourFromSetting(colour)));
     dc.Clear();
 }
@@ -373,8 +374,8 @@ void CHTMLListBox::OnMouseUp(wxMouseEvent& event)
         const std::string url = m_dragFrame->m_url;
         m_dragFrame = nullptr;
         ResizeEntry(url, height);
-        if (CNoteRecord* note = m_ctx.database.FindNoteByUrl(url)) {
-            note->m_height = static_cast<uint32_t>(height);
+        if (const CNoteRecord* note = m_ctx.database.FindNoteByUrl(url)) {
+            m_ctx.database.SetNoteHeight(*note, static_cast<uint32_t>(height));
             (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
         }
     }

@@ -27,7 +27,7 @@ public:
 
     // With `create`, first makes the note from `note` as a template (the
     // current user tab's tags added); then lists it. Returns the listed note.
-    CNoteRecord* AddNote(CNoteRecord* note, bool create, bool atEnd);
+    const CNoteRecord* AddNote(const CNoteRecord* note, bool create, bool atEnd);
     void SetEntryTitle(const std::string& url, const std::string& title);
     void RecolourCurrentTitleBar();
     void StartTick();

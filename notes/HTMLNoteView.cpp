@@ -106,7 +106,7 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
     m_pane.SetHasDocument(true);
     CHTMLListBox& list = m_pane.m_list;
     CAppContext& ctx = list.Context();
-    CNoteRecord* note = m_pane.Record();
+    const CNoteRecord* note = m_pane.Record();
     if (!note || ctx.database.NoteUrl(*note) != url)
         return;
     if (!note->m_collapsed && !m_engine->SetDesignMode(note->m_editable == 1 && !ctx.ReadOnly())) {
@@ -158,7 +158,7 @@ void CHTMLNoteView::OnLinkClicked(const std::string& url)
     // An anchor inside this very note scrolls the note; any other page,
     // even a local one with an anchor, would take the place of the note's
     // document and be saved into its file: it goes to the desktop.
-    CNoteRecord* note = m_pane.Record();
+    const CNoteRecord* note = m_pane.Record();
     if (note && NavigationStaysInNote(url) &&
         url.substr(0, url.find('#')) == m_pane.m_list.Context().database.NoteUrl(*note)) {
         // The click's message may come inside a script call's wait.
@@ -346,7 +346,7 @@ void CHTMLNoteView::OnDropFiles(const std::vector<std::string>& paths, int x, in
     Focus();
     // A page that cannot place the caret takes the files where it is.
     (void)m_engine->PlaceCaretAt(x, y);
-    const std::optional<bool> copy = CopyForDroppedFiles(ctx.database.m_settings.m_noteLinkType,
+    const std::optional<bool> copy = CopyForDroppedFiles(ctx.database.Settings().NoteLinkType(),
                                                          [&ctx] { return AskLinkType(ctx.mainFrame); });
     if (!copy || m_pane.m_list.m_currentPane != &m_pane || m_pane.Record() != note)
         return;
@@ -407,7 +407,7 @@ void CHTMLNoteView::OnPastedRemotePictures()
                 return;
             CNoteDatabase& db = ctx.database;
             IFileSystem& fs = db.FileSystem();
-            const std::string binUrl = FileUrlFromPath(db.m_binFolder) + "/";
+            const std::string binUrl = FileUrlFromPath(db.BinFolder()) + "/";
             std::string script = "(function(map){ for (var i = 0; i < document.images.length; ++i) {"
                                  " var img = document.images[i], to = map[img.src];"
                                  " if (to) { img.src = to; img.removeAttribute('srcset'); } } })({";
@@ -418,9 +418,9 @@ void CHTMLNoteView::OnPastedRemotePictures()
                 if (result.picture) {
                     const std::string name = FetchedPictureName(id, result.url, result.picture->extension,
                                                                 [&](const std::string& candidate) {
-                                                                    return fs.Exists(JoinPath(db.m_binFolder, candidate));
+                                                                    return fs.Exists(JoinPath(db.BinFolder(), candidate));
                                                                 });
-                    if (fs.WriteFileAtomic(JoinPath(db.m_binFolder, name), result.picture->bytes)) {
+                    if (fs.WriteFileAtomic(JoinPath(db.BinFolder(), name), result.picture->bytes)) {
                         script += (fetched++ ? "," : "") + JsQuote(result.url) + ":" + JsQuote(binUrl + name);
                         continue;
                     }

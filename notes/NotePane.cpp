@@ -84,7 +84,7 @@ void CNotePane::ShowRemotePictures()
     });
 }
 
-CNoteRecord* CNotePane::Record() const
+const CNoteRecord* CNotePane::Record() const
 {
     return m_entry ? m_entry->record : nullptr;
 }
@@ -109,7 +109,7 @@ void CNotePane::Load()
 void CNotePane::Save(bool force)
 {
     CHtmlEngine* engine = Engine();
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     CAppContext& ctx = m_list.Context();
     if (m_saving || !engine || !note || ctx.ReadOnly())
         return;
@@ -141,7 +141,7 @@ void CNotePane::Save(bool force)
         m_saving = false;
         return;
     }
-    note->m_modified = db.Clock().Now();
+    db.TouchNote(*note);
     if (m_titleBar)
         m_titleBar->SetModifiedTime(note->m_modified);
     (void)ctx.SaveDatabase(); // a failure is told, and the next save writes this too

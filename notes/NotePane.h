@@ -45,7 +45,7 @@ public:
     // `count` is 0.
     void OfferRemotePictures(int count);
 
-    CNoteRecord* Record() const;
+    const CNoteRecord* Record() const;
     CHtmlEngine* Engine() const;
     bool HasDocument() const { return m_hasDocument; }
     void SetHasDocument(bool has) { m_hasDocument = has; }

@@ -170,13 +170,12 @@ bool TextHoldsWords(std::string_view fileBytes, const CSearchWords& words, std::
     return HoldsEveryWord(scratch, words);
 }
 
-bool RunSearch(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes, std::string_view text, CSearchWords& words,
-               const CSearchOptions& options)
+bool RunSearch(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes, std::string_view text,
+               CSearchWords& words, const CSearchOptions& options)
 {
     if (!SplitSearchWords(text, words))
         return false;
-    for (const auto& note : db.m_notes)
-        note->m_searchHit = 0;
+    db.ClearSearchHits();
 
     // Each reader takes the next unread note and records its answer in the
     // note's own slot; the records are marked afterwards on this thread, in
@@ -204,6 +203,6 @@ bool RunSearch(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes, std::s
     }
     for (size_t i = 0; i < notes.size(); ++i)
         if (hits[i])
-            notes[i]->m_searchHit = 1;
+            db.MarkSearchHit(*notes[i]);
     return true;
 }

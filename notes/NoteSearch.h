@@ -42,7 +42,7 @@ struct CSearchOptions {
 // read is no hit. Text files are read through db.FileSystem(). False, with
 // nothing changed, when `text` holds no word. Records must not change while
 // it runs; it returns when every reader has finished.
-[[nodiscard]] bool RunSearch(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes, std::string_view text,
+[[nodiscard]] bool RunSearch(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes, std::string_view text,
                              CSearchWords& words, const CSearchOptions& options = {});
 
 // Whether a text companion's bytes (FF FE and UTF-16LE; a file without the

@@ -96,12 +96,12 @@ void CNoteTab::OnPaint(wxPaintEvent& event)
         return;
     }
     wxAutoBufferedPaintDC dc(this);
-    const CSettings& s = m_ctx.database.m_settings;
+    const CSettings& s = m_ctx.database.Settings();
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     dc.SetBackground(wxBrush(face));
     dc.Clear();
     dc.SetFont(m_font);
-    const wxColour selected = ColourFromSetting(s.m_colorNoteTitleBackground);
+    const wxColour selected = ColourFromSetting(s.ColorNoteTitleBackground());
     const wxColour border = selected.ChangeLightness(70);
     std::vector<wxRect> rects = ItemRects();
     const int bottom = TabRowHeight() - 1;
@@ -184,7 +184,7 @@ void CNoteTab::OnRightDown(wxMouseEvent& event)
     if (index != m_selected) {
         m_selected = index;
         if (index != kSearch)
-            m_ctx.database.SetTabCurrent(index);
+            m_ctx.database.Tabs().SetCurrent(index);
         Refresh();
         SelectTab(true);
     }
@@ -199,13 +199,13 @@ void CNoteTab::ClickTab(int index)
         return;
     CNoteDatabase& db = m_ctx.database;
     if (index != kSearch)
-        db.SetTabCurrent(index);
+        db.Tabs().SetCurrent(index);
     NoteListEntry* visible = m_ctx.noteList ? m_ctx.noteList->FirstVisibleEntry() : nullptr;
     if (visible && visible->record) {
-        if (CTabRecord* leaving = CurrentUserTab())
-            leaving->m_currentNoteId = visible->record->m_noteId;
+        if (const CTabRecord* leaving = CurrentUserTab())
+            db.Tabs().SetCurrentNote(*leaving, visible->record->m_noteId);
         else if (m_selected == kAllNotes)
-            db.m_defaultTabCurrentNote = visible->record->m_noteId;
+            db.Tabs().SetDefaultTabCurrentNote(visible->record->m_noteId);
     }
     m_selected = index;
     Refresh();
@@ -226,37 +226,37 @@ void CNoteTab::ShowIndex(int index)
         ShowTab(TabKind::AllNotes, nullptr);
     else if (index == kSearch)
         ShowTab(TabKind::Search, nullptr);
-    else if (CTabRecord* tab = m_ctx.database.FindTab(m_items[index]))
+    else if (const CTabRecord* tab = m_ctx.database.Tabs().Find(m_items[index]))
         ShowTab(TabKind::User, tab);
 }
 
-CTabRecord* CNoteTab::CurrentUserTab() const
+const CTabRecord* CNoteTab::CurrentUserTab() const
 {
     if (m_selected < 2 || m_selected >= ItemCount())
         return nullptr;
-    return m_ctx.database.FindTab(m_items[m_selected]);
+    return m_ctx.database.Tabs().Find(m_items[m_selected]);
 }
 
 void CNoteTab::Rebuild()
 {
     CNoteDatabase& db = m_ctx.database;
     m_items = {"All Notes", "Search"};
-    for (const auto& tab : db.m_tabs)
-        m_items.push_back(tab->m_name);
+    for (const CTabRecord& tab : db.Tabs())
+        m_items.push_back(tab.m_name);
     m_hot = -1;
     Refresh();
-    if (db.TabCurrent() >= ItemCount() || db.TabCurrent() < 0) {
+    if (db.Tabs().Current() >= ItemCount() || db.Tabs().Current() < 0) {
         m_selected = -1;
         return;
     }
-    if (db.TabCurrent() < 2) {
-        db.SetTabCurrent(0);
+    if (db.Tabs().Current() < 2) {
+        db.Tabs().SetCurrent(0);
         m_selected = kAllNotes;
         ShowTab(TabKind::AllNotes, nullptr);
         return;
     }
-    m_selected = db.TabCurrent();
-    if (CTabRecord* tab = db.FindTab(m_items[m_selected]))
+    m_selected = db.Tabs().Current();
+    if (const CTabRecord* tab = db.Tabs().Find(m_items[m_selected]))
         ShowTab(TabKind::User, tab);
 }
 
@@ -265,16 +265,16 @@ void CNoteTab::SelectTab(bool keep)
     CNoteDatabase& db = m_ctx.database;
     if (m_selected == kAllNotes) {
         if (!keep)
-            db.m_defaultTabCurrentNote = 0;
-        db.m_defaultTabSort = m_currentSortOrder;
+            db.Tabs().SetDefaultTabCurrentNote(0);
+        db.Tabs().SetDefaultTabSort(m_currentSortOrder);
         ShowTab(TabKind::AllNotes, nullptr);
     } else if (m_selected == kSearch) {
-        db.m_searchTabSort = m_currentSortOrder;
+        db.Tabs().SetSearchTabSort(m_currentSortOrder);
         ShowTab(TabKind::Search, nullptr);
-    } else if (CTabRecord* tab = CurrentUserTab()) {
+    } else if (const CTabRecord* tab = CurrentUserTab()) {
         if (!keep)
-            tab->m_currentNoteId = 0;
-        tab->m_sortOrder = m_currentSortOrder;
+            db.Tabs().SetCurrentNote(*tab, 0);
+        db.Tabs().SetSortOrder(*tab, m_currentSortOrder);
         ShowTab(TabKind::User, tab);
     }
 }
@@ -296,7 +296,7 @@ void CNoteTab::ChangeSortOrder(int order)
     (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
 }
 
-void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
+void CNoteTab::ShowTab(TabKind kind, const CTabRecord* tab)
 {
     if (!m_ctx.noteList || !m_ctx.sidebar)
         return;
@@ -306,20 +306,20 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
     m_ctx.focusedDocWindow = nullptr;
     m_ctx.noteList->ClearAll();
 
-    const int order = kind == TabKind::AllNotes ? db.m_defaultTabSort
-                      : kind == TabKind::Search ? db.m_searchTabSort
+    const int order = kind == TabKind::AllNotes ? db.Tabs().DefaultTabSort()
+                      : kind == TabKind::Search ? db.Tabs().SearchTabSort()
                                                 : tab->m_sortOrder;
     m_currentSortOrder = std::clamp(order, 0, kSortOrderCount - 1);
     if (m_ctx.toolbar)
         m_ctx.toolbar->ShowSortOrder(m_currentSortOrder);
-    const std::vector<CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
+    const std::vector<const CNoteRecord*> notes = db.GetSortedNotes(m_currentSortOrder);
 
     m_ctx.selectedTitleBar = nullptr;
     m_ctx.noteList->SuspendLayout();
     m_ctx.sidebar->ClearNotes();
-    std::vector<CNoteRecord*> listed;
+    std::vector<const CNoteRecord*> listed;
     listed.reserve(notes.size());
-    for (CNoteRecord* note : notes) {
+    for (const CNoteRecord* note : notes) {
         if (note->m_deleted)
             continue;
         if (kind == TabKind::Search && !note->m_searchHit)
@@ -331,12 +331,12 @@ void CNoteTab::ShowTab(TabKind kind, CTabRecord* tab)
         m_ctx.noteList->AddNote(note, false, true);
     }
     const int count = static_cast<int>(listed.size());
-    m_ctx.sidebar->SetNotes(std::move(listed));
+    m_ctx.sidebar->SetNotes(listed);
     m_ctx.noteList->ResumeLayout();
 
-    CNoteRecord* chosen = nullptr;
+    const CNoteRecord* chosen = nullptr;
     if (m_ctx.sidebar->NoteCount() > 0) {
-        const NoteId remembered = kind == TabKind::User ? tab->m_currentNoteId : db.m_defaultTabCurrentNote;
+        const NoteId remembered = kind == TabKind::User ? tab->m_currentNoteId : db.Tabs().DefaultTabCurrentNote();
         if (remembered > 0)
             chosen = db.FindNoteById(remembered);
         // A remembered note that this tab no longer lists (deleted, or moved
@@ -364,7 +364,7 @@ void CNoteTab::RenameTabItem(const std::string& oldName, const std::string& newN
             m_items[i] = newName;
             Refresh();
             if (i == m_selected)
-                if (CTabRecord* tab = m_ctx.database.FindTab(newName))
+                if (const CTabRecord* tab = m_ctx.database.Tabs().Find(newName))
                     ShowTab(TabKind::User, tab);
             return;
         }
@@ -376,7 +376,7 @@ void CNoteTab::DeleteTabItem(const std::string& name)
     for (int i = 2; i < ItemCount(); ++i) {
         if (m_items[i] == name) {
             m_selected = kAllNotes;
-            m_ctx.database.SetTabCurrent(0);
+            m_ctx.database.Tabs().SetCurrent(0);
             m_items.erase(m_items.begin() + i);
             Refresh();
             ShowTab(TabKind::AllNotes, nullptr);
@@ -394,7 +394,7 @@ void CNoteTab::MoveTabItemLeft(const std::string& name)
             std::swap(m_items[i], m_items[i - 1]);
             if (m_selected == i) {
                 m_selected = i - 1;
-                m_ctx.database.SetTabCurrent(m_selected);
+                m_ctx.database.Tabs().SetCurrent(m_selected);
             } else if (m_selected == i - 1)
                 m_selected = i; // the neighbour keeps its selection where it went
             Refresh();
@@ -412,7 +412,7 @@ void CNoteTab::MoveTabItemRight(const std::string& name)
             std::swap(m_items[i], m_items[i + 1]);
             if (m_selected == i) {
                 m_selected = i + 1;
-                m_ctx.database.SetTabCurrent(m_selected);
+                m_ctx.database.Tabs().SetCurrent(m_selected);
             } else if (m_selected == i + 1)
                 m_selected = i;
             Refresh();
@@ -427,11 +427,11 @@ void CNoteTab::RememberCurrentNote()
     if (!visible || !visible->record)
         return;
     CNoteDatabase& db = m_ctx.database;
-    if (CTabRecord* tab = CurrentUserTab()) {
-        db.SetTabCurrent(m_selected);
-        tab->m_currentNoteId = visible->record->m_noteId;
+    if (const CTabRecord* tab = CurrentUserTab()) {
+        db.Tabs().SetCurrent(m_selected);
+        db.Tabs().SetCurrentNote(*tab, visible->record->m_noteId);
     } else if (m_selected == kAllNotes) {
-        db.m_defaultTabCurrentNote = visible->record->m_noteId;
+        db.Tabs().SetDefaultTabCurrentNote(visible->record->m_noteId);
     }
 }
 

@@ -25,7 +25,7 @@ public:
     // Fills the current tab again (its order or its notes changed), showing
     // the note that is on screen now.
     void ReloadKeepingNote();
-    void ShowTab(TabKind kind, CTabRecord* tab);
+    void ShowTab(TabKind kind, const CTabRecord* tab);
     void AddTabItem(const std::string& name);
     void RenameTabItem(const std::string& oldName, const std::string& newName);
     void DeleteTabItem(const std::string& name);
@@ -45,7 +45,7 @@ public:
     int ItemCount() const { return static_cast<int>(m_items.size()); }
     const std::string& ItemText(int index) const { return m_items[index]; }
     // The user tab selected now; none for "All Notes" and "Search".
-    CTabRecord* CurrentUserTab() const;
+    const CTabRecord* CurrentUserTab() const;
     int TabRowHeight() const;
 
     // F6 brings the keyboard here (Tab passes by); Left, Right, Home and End then choose a tab.

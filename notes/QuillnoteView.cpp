@@ -27,7 +27,7 @@ CQuillnoteView::CQuillnoteView(wxWindow* parent, CAppContext& ctx)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     ctx.view = this;
-    const CSettings& s = ctx.database.m_settings;
+    const CSettings& s = ctx.database.Settings();
     const int w = SidebarWidth();
     const wxSize size = parent->GetClientSize();
 
@@ -37,7 +37,7 @@ CQuillnoteView::CQuillnoteView(wxWindow* parent, CAppContext& ctx)
 
     ctx.sidebar = new CODrawLBox(this, ctx);
     ctx.calendar = new CCal(this, ctx);
-    const wxColour calendarTitle = ColourFromSetting(s.m_colorCalendarTitleBackground);
+    const wxColour calendarTitle = ColourFromSetting(s.ColorCalendarTitleBackground());
     ctx.calendar->SetHeaderColours(*wxWHITE, calendarTitle);
     ctx.calendar->SetHighlightColours(calendarTitle, *wxWHITE);
     ctx.sideBarHeader = new CSideBarheader(this, ctx);
@@ -69,7 +69,7 @@ int CQuillnoteView::SidebarWidth() const
 {
     // A narrow window keeps room for the note and its title bar's buttons;
     // the stored width comes back when the window is wide again.
-    const int width = std::clamp<int>(m_ctx.database.m_settings.m_sidebarWidth, kMinSidebar, kMaxSidebar);
+    const int width = std::clamp<int>(m_ctx.database.Settings().SidebarWidth(), kMinSidebar, kMaxSidebar);
     const int client = GetClientSize().x;
     return client > 0 ? std::max(kMinSidebar, std::min(width, client - kMinNoteArea)) : width;
 }
@@ -159,7 +159,7 @@ void CQuillnoteView::OnMouse(wxMouseEvent& event)
 void CQuillnoteView::FinishSplitterDrag(int x)
 {
     if (x > kMinSidebar) {
-        m_ctx.database.m_settings.m_sidebarWidth = x;
+        m_ctx.database.Settings().SetSidebarWidth(x);
         (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     }
     const wxSize size = GetClientSize();

@@ -26,7 +26,7 @@ struct NoteListEntry {
     CNoteContainer* frame = nullptr;
     CNoteTitle* titleBar = nullptr;
     CNotePane* pane = nullptr;
-    CNoteRecord* record = nullptr; // not owned
+    const CNoteRecord* record = nullptr; // not owned
 };
 
 // A vertical list of variable-height entries stacked top to bottom, of which

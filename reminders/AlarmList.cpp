@@ -211,12 +211,7 @@ bool CAlarmList::RemoveAlarm(NoteId noteId, CNoteDatabase& notes)
     CAlarmRecord* record = FindAlarm(noteId);
     if (!record)
         return false;
-    for (const auto& note : notes.m_notes) {
-        if (note->m_alarm == record) {
-            note->m_alarm = nullptr;
-            note->m_alarmActive = 0;
-        }
-    }
+    notes.UnlinkAlarm(*record);
     (void)m_index.Erase(noteId);
     auto it = std::find_if(m_alarms.begin(), m_alarms.end(), [record](const auto& r) { return r.get() == record; });
     m_alarms.erase(it);

@@ -63,13 +63,13 @@ std::vector<NoteId> CAlarmScheduler::Tell(const std::vector<Firing>& firings, co
         return fired;
     // Many firings at once (a store that was closed for a long time) look
     // their notes up in an index, not by walking every note for each.
-    std::unordered_map<NoteId, CNoteRecord*> byId;
+    std::unordered_map<NoteId, const CNoteRecord*> byId;
     if (firings.size() > 8) {
-        byId.reserve(m_notes.m_notes.size());
-        for (const auto& n : m_notes.m_notes)
-            byId.emplace(n->m_noteId, n.get()); // the first of an id, as FindNoteById
+        byId.reserve(m_notes.Notes().size());
+        for (const CNoteRecord& n : m_notes.Notes())
+            byId.emplace(n.m_noteId, &n); // the first of an id, as FindNoteById
     }
-    auto find = [&](NoteId id) -> CNoteRecord* {
+    auto find = [&](NoteId id) -> const CNoteRecord* {
         if (byId.empty())
             return m_notes.FindNoteById(id);
         auto it = byId.find(id);
@@ -79,13 +79,12 @@ std::vector<NoteId> CAlarmScheduler::Tell(const std::vector<Firing>& firings, co
         CAlarmRecord& r = *record;
         fired.push_back(r.m_noteId);
         // A reminder whose note is gone only moves on to its next due time.
-        CNoteRecord* note = find(r.m_noteId);
+        const CNoteRecord* note = find(r.m_noteId);
         if (note) {
             if (m_pending.empty())
-                for (const auto& n : m_notes.m_notes)
-                    n->m_searchHit = 0;
+                m_notes.ClearSearchHits();
             m_pending.push_back(r.m_noteId);
-            note->m_alarmActive = r.IsActive();
+            m_notes.SetAlarmActive(*note, r.IsActive());
 
             if (r.m_notify & CAlarmRecord::NotifyPopup)
                 m_notifier->ShowPopup(std::string(CNoteDatabase::kAppName) + " Reminder\r\n\r\n" + note->m_title,
@@ -160,12 +159,12 @@ uint32_t CAlarmScheduler::GetAlarmDayState(int month, int year) const
 
 std::vector<NoteId> CAlarmScheduler::ShowAlarmsOnDay(int day, int month, int year)
 {
-    std::vector<CNoteRecord*> marked;
+    std::vector<const CNoteRecord*> marked;
     for (const auto& record : m_alarms.Records()) {
         LocalDateTime date;
         if (!ShownOn(*record, date) || date.day != day || date.month != month || date.year != year)
             continue;
-        CNoteRecord* note = m_notes.FindNoteById(record->m_noteId);
+        const CNoteRecord* note = m_notes.FindNoteById(record->m_noteId);
         if (note && !note->m_deleted)
             marked.push_back(note);
     }
@@ -176,11 +175,10 @@ std::vector<NoteId> CAlarmScheduler::ShowAlarmsOnDay(int day, int month, int yea
         return {};
     }
     // Every reminder of the day stays marked, not just the last one found.
-    for (const auto& n : m_notes.m_notes)
-        n->m_searchHit = 0;
+    m_notes.ClearSearchHits();
     std::vector<NoteId> ids;
-    for (CNoteRecord* note : marked) {
-        note->m_searchHit = 1;
+    for (const CNoteRecord* note : marked) {
+        m_notes.MarkSearchHit(*note);
         ids.push_back(note->m_noteId);
     }
     return ids;
@@ -191,8 +189,8 @@ bool CAlarmScheduler::MarkPendingInSearch()
     if (m_pending.empty())
         return false;
     for (NoteId id : m_pending)
-        if (CNoteRecord* note = m_notes.FindNoteById(id))
-            note->m_searchHit = 1;
+        if (const CNoteRecord* note = m_notes.FindNoteById(id))
+            m_notes.MarkSearchHit(*note);
     m_pending.clear();
     return true;
 }

@@ -41,12 +41,12 @@ std::unique_ptr<CSmtpSendJob> CReminderMail::MakeReminderJob(const CNoteRecord& 
 {
     CSmtpMessage message;
     message.m_to = CMailAddress::Parse(address);
-    message.m_from = CMailAddress::Parse(m_notes.m_settings.m_smtpUser);
+    message.m_from = CMailAddress::Parse(m_notes.Settings().SmtpUser());
     message.m_subject = std::string(CNoteDatabase::kAppName) + " - " + note.m_title;
     message.SetHtmlBody(
-        ReadMailBody(m_notes.FileSystem(), JoinPath(m_notes.m_htmlFolder, std::to_string(note.m_noteId) + ".htm")));
+        ReadMailBody(m_notes.FileSystem(), JoinPath(m_notes.HtmlFolder(), std::to_string(note.m_noteId) + ".htm")));
     // The server is read here, on this thread, so the worker touches no setting.
-    auto job = std::make_unique<CSmtpSendJob>(SmtpJobKind::Reminder, m_notes.m_settings.m_smtpServer,
+    auto job = std::make_unique<CSmtpSendJob>(SmtpJobKind::Reminder, m_notes.Settings().SmtpServer(),
                                               std::move(message), m_notes.Clock().Now(), m_messages);
     job->m_timeouts = m_timeouts;
     return job;

@@ -1,30 +1,26 @@
 #!/bin/sh
 # Fuzzes every reader of outside data with libFuzzer: fuzz.sh [SECONDS]
-# (each target runs SECONDS, 20 unless told). Builds the core and the targets
-# with clang into build-fuzz/, seeds each corpus with a store the program
-# writes itself (and the test fixtures), keeps what the fuzzer finds in
-# build-fuzz/corpus/, and stops with status 1 at the first crash, its input
-# left in build-fuzz/crashes/.
+# (each target runs SECONDS, 20 unless told). The targets are built in the
+# sanitizer tree build-asan/ (scripts/sanitizer-build.sh: clang, AddressSanitizer
+# and UBSan, libFuzzer's coverage in the core), as many at a time as the
+# machine has cores. Each corpus is seeded with a store the program writes
+# itself (and the test fixtures); what the fuzzer finds is kept in
+# build-asan/fuzz/corpus/, and a crash makes the status 1, its input left in
+# build-asan/fuzz/crashes/.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-JOBS=$(nproc)
-# shellcheck source=scripts/ccache-env.sh
-. scripts/ccache-env.sh
-# shellcheck disable=SC2086
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLNOTE_FUZZ=ON \
-  -DQUILLNOTE_BUILD_GUI=OFF -DQUILLNOTE_BUILD_TESTS=OFF -DQUILLNOTE_BUILD_BENCH=OFF -DQUILLNOTE_WERROR=ON \
-  $LAUNCHER >/dev/null
 targets="Database Settings Alarms NoteHtml Restore"
-cmake --build build-fuzz -j "$JOBS" --target quillnote-cli fuzz_make_seeds $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
+# shellcheck disable=SC2046
+scripts/sanitizer-build.sh --target quillnote-cli fuzz_make_seeds $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
-out=$(pwd)/build-fuzz
+out=$(pwd)/build-asan/fuzz
 # The targets write a store per input: in memory where the machine has it.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 seeds="$out/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds/Database" "$seeds/Settings" "$seeds/Alarms" "$seeds/NoteHtml" "$seeds/Restore" "$out/crashes"
-"$out/fuzz/fuzz_make_seeds" "$seeds/store"
+"$out/fuzz_make_seeds" "$seeds/store"
 cp "$seeds/store/Quillnote.db" "$seeds/Database/made"
 cp tests/fixtures/basic/Quillnote.db "$seeds/Database/fixture"
 cp "$seeds/store/Quillnote.ini" "$seeds/Settings/made"
@@ -39,21 +35,56 @@ for page in "$seeds"/store/html/*.htm; do
   { printf '\001\020\040\060'; iconv -f UTF-16LE -t UTF-8 "$page"; } >"$seeds/NoteHtml/page$i"
 done
 printf '\000\000\000\000<body><img src="file:///home/me/Quillnote/html/bin/1_a.jpg"></body>' >"$seeds/NoteHtml/bin"
-"$out/cli/quillnote-cli" --store "$seeds/store" backup --to "$seeds/Restore/made.zip" >/dev/null
+"$out/../cli/quillnote-cli" --store "$seeds/store" backup --to "$seeds/Restore/made.zip" >/dev/null
 
-status=0
-for t in $targets; do
+# One target: its status and what it did go to $out/fuzz_$t.status and .log.
+fuzz() {
+  t=$1
   corpus="$out/corpus/$t"
   mkdir -p "$corpus"
   start=$(date +%s)
-  if ! (cd "$out/crashes" && "$out/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$corpus" "$seeds/$t" >"$out/fuzz_$t.log" 2>&1); then
-    echo "fuzz $t: FOUND A FAULT (see build-fuzz/fuzz_$t.log; the input is in build-fuzz/crashes/)"
-    tail -n 30 "$out/fuzz_$t.log"
-    status=1
-    continue
+  if (cd "$out/crashes" && "$out/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$corpus" "$seeds/$t" >"$out/fuzz_$t.log" 2>&1); then
+    runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$out/fuzz_$t.log")
+    echo "fuzz $t: $(( $(date +%s) - start )) s, $runs inputs run, corpus $(find "$corpus" -type f | wc -l) files, no fault" \
+      >"$out/fuzz_$t.status"
+  else
+    echo "FAULT" >"$out/fuzz_$t.status"
   fi
-  runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$out/fuzz_$t.log")
-  echo "fuzz $t: $(( $(date +%s) - start )) s, $runs inputs run, corpus $(ls "$corpus" | wc -l) files, no fault"
+}
+
+# What a batch of targets did, once all of them have ended.
+report() {
+  for t in "$@"; do
+    if [ "$(cat "$out/fuzz_$t.status" 2>/dev/null)" = "FAULT" ] || [ ! -s "$out/fuzz_$t.status" ]; then
+      echo "fuzz $t: FOUND A FAULT (see build-asan/fuzz/fuzz_$t.log; the input is in build-asan/fuzz/crashes/)"
+      tail -n 30 "$out/fuzz_$t.log"
+      status=1
+    else
+      cat "$out/fuzz_$t.status"
+    fi
+  done
+}
+
+# Each target on a core of its own, for its whole time.
+jobs=$(nproc)
+status=0
+batch=""
+running=0
+for t in $targets; do
+  rm -f "$out/fuzz_$t.status"
+  fuzz "$t" &
+  batch="$batch $t"
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait
+    # shellcheck disable=SC2086
+    report $batch
+    batch=""
+    running=0
+  fi
 done
+wait
+# shellcheck disable=SC2086
+report $batch
 exit $status

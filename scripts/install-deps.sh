@@ -10,7 +10,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool openbox imagemagick dbus-x11 dbus-daemon
   python3 python3-aiosmtpd zip unzip poppler-utils xdg-utils
-  librsvg2-bin desktop-file-utils appstream tint2 dpkg-dev clang libclang-rt-14-dev"
+  librsvg2-bin desktop-file-utils appstream tint2 dpkg-dev clang libclang-rt-14-dev lld"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -132,7 +132,7 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
                 // own, so that rewriting the database does not drop them.
                 const bool known = m_settingsUnread ||
                                    (m_knownTagIds.empty()
-                                        ? FindTag(id) != nullptr
+                                        ? m_tags.Find(id) != nullptr
                                         : std::binary_search(m_knownTagIds.begin(), m_knownTagIds.end(), id));
                 if (known)
                     note->m_tagIds[static_cast<size_t>(kept++)] = id;
@@ -143,18 +143,8 @@ void CNoteDatabase::ParseNoteLine(std::string_view line)
         case 12: note->m_hasAlarm = ParseLeadingInt32(token); break;
         }
     }
-    if (!haveFileName)
-        return;
-    if (note->m_deleted) {
-        ++m_deletedCount;
-    } else {
-        if (!m_alarmsLoading)
-            LinkAlarm(*note);
-        else if (note->m_hasAlarm != 0)
-            m_awaitingAlarm.push_back(note.get());
-        ++m_totalCount;
-    }
-    m_notes.push_back(std::move(note));
+    if (haveFileName)
+        AppendNote(std::move(note));
 }
 
 void CNoteDatabase::LinkAlarm(CNoteRecord& note)
@@ -171,8 +161,8 @@ bool CNoteDatabase::ReadDatabaseFile()
 {
     // Tag identifiers are checked against a sorted list, not by walking the tags.
     m_knownTagIds.clear();
-    for (const auto& tag : m_tags)
-        m_knownTagIds.push_back(tag->m_id);
+    for (const CTagRecord& tag : m_tags)
+        m_knownTagIds.push_back(tag.m_id);
     std::sort(m_knownTagIds.begin(), m_knownTagIds.end());
     struct CForget {
         std::vector<int32_t>& ids;

@@ -24,19 +24,21 @@ std::string DecodeBasicEntities(std::string text)
     return text;
 }
 
-bool IsDeletedNoteOf(CNoteDatabase& db, const CNoteRecord* note)
+bool IsDeletedNoteOf(const CNoteDatabase& db, const CNoteRecord* note)
 {
+    const auto notes = db.Notes();
     return note && note->m_deleted &&
-           std::any_of(db.m_notes.begin(), db.m_notes.end(), [note](const auto& n) { return n.get() == note; });
+           std::any_of(notes.begin(), notes.end(), [note](const CNoteRecord& n) { return &n == note; });
 }
 
 } // namespace
 
 DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl)
 {
-    CNoteRecord* note = db.FindNoteByUrl(noteUrl);
-    if (!note)
+    const CNoteRecord* found = db.FindNoteByUrl(noteUrl);
+    if (!found)
         return DeleteResult::NotLive;
+    CNoteRecord* note = &CNoteDatabase::Mutable(*found);
     const uint8_t editable = note->m_editable;
     note->m_deleted = 1;
     note->m_editable = 0;
@@ -52,22 +54,23 @@ DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl)
     return DeleteResult::Deleted;
 }
 
-std::vector<CNoteRecord*> DeletedNotes(CNoteDatabase& db)
+std::vector<const CNoteRecord*> DeletedNotes(const CNoteDatabase& db)
 {
-    std::vector<CNoteRecord*> out;
-    for (auto& note : db.m_notes)
-        if (note->m_deleted)
-            out.push_back(note.get());
+    std::vector<const CNoteRecord*> out;
+    for (const CNoteRecord& note : db.Notes())
+        if (note.m_deleted)
+            out.push_back(&note);
     return out;
 }
 
-bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
+bool UndeleteNotes(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes)
 {
     // Only the deleted marks go into the file; the rest follows a rewrite that happened.
     std::vector<std::pair<CNoteRecord*, uint8_t>> undeleted; // with the mark each had
-    for (CNoteRecord* note : notes) {
-        if (!IsDeletedNoteOf(db, note))
+    for (const CNoteRecord* listed : notes) {
+        if (!IsDeletedNoteOf(db, listed))
             continue; // a note named twice is live by its second time
+        CNoteRecord* note = &CNoteDatabase::Mutable(*listed);
         undeleted.emplace_back(note, note->m_deleted);
         note->m_deleted = 0;
     }
@@ -76,8 +79,7 @@ bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
             note->m_deleted = mark;
         return false;
     }
-    for (auto& note : db.m_notes)
-        note->m_searchHit = 0;
+    db.ClearSearchHits();
     for (const auto& entry : undeleted) {
         CNoteRecord* note = entry.first;
         note->m_searchHit = 1;
@@ -88,10 +90,10 @@ bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
     return true;
 }
 
-bool StoreFoldersAreReal(CNoteDatabase& db)
+bool StoreFoldersAreReal(const CNoteDatabase& db)
 {
     IFileSystem& fs = db.FileSystem();
-    for (const std::string& folder : {db.m_htmlFolder, db.m_binFolder}) {
+    for (const std::string& folder : {db.HtmlFolder(), db.BinFolder()}) {
         FileInfo info;
         if (!fs.Inspect(folder, info) || info.kind != FileKind::Folder)
             return false;
@@ -99,7 +101,7 @@ bool StoreFoldersAreReal(CNoteDatabase& db)
     return true;
 }
 
-std::vector<std::string> CollectBinFiles(CNoteDatabase& db)
+std::vector<std::string> CollectBinFiles(const CNoteDatabase& db)
 {
     IFileSystem& fs = db.FileSystem();
     std::vector<std::string> names;
@@ -107,7 +109,7 @@ std::vector<std::string> CollectBinFiles(CNoteDatabase& db)
     if (!StoreFoldersAreReal(db))
         return names;
     std::vector<FolderEntry> entries;
-    (void)fs.ListFolderEntries(db.m_binFolder, entries); // a folder that cannot be listed offers nothing to purge
+    (void)fs.ListFolderEntries(db.BinFolder(), entries); // a folder that cannot be listed offers nothing to purge
     for (FolderEntry& e : entries)
         if (e.name.find('_') != std::string::npos && e.info.kind == FileKind::File)
             names.push_back(std::move(e.name));
@@ -169,7 +171,8 @@ namespace {
 // The names of `names` that no live note's page names, found in one pass
 // over the pages. Status PageUnreadable, with every such page listed, when a
 // live note's page is there and cannot be read: it may name any of them.
-CPurgeResult FindUnusedBinFiles(CNoteDatabase& db, const std::vector<std::string>& names, std::vector<std::string>& unused)
+CPurgeResult FindUnusedBinFiles(const CNoteDatabase& db, const std::vector<std::string>& names,
+                                std::vector<std::string>& unused)
 {
     CPurgeResult result;
     unused.clear();
@@ -177,12 +180,12 @@ CPurgeResult FindUnusedBinFiles(CNoteDatabase& db, const std::vector<std::string
         return result;
     IFileSystem& fs = db.FileSystem();
     CBinNameFinder finder(names);
-    for (const auto& note : db.m_notes) {
+    for (const CNoteRecord& note : db.Notes()) {
         if (finder.AllFound())
             break; // nothing would be deleted, whatever the pages left hold
-        if (note->m_deleted)
+        if (note.m_deleted)
             continue;
-        const std::string page = JoinPath(db.m_htmlFolder, LastPathComponent(note->m_fileName));
+        const std::string page = JoinPath(db.HtmlFolder(), LastPathComponent(note.m_fileName));
         std::string bytes;
         if (!fs.ReadFile(page, bytes)) {
             const std::string reason = fs.LastError();
@@ -218,13 +221,13 @@ CPurgeResult FindUnusedBinFiles(CNoteDatabase& db, const std::vector<std::string
 
 // Deletes each of `unused` that is a file directly in the bin folder, never
 // what a link there leads to; returns the names deleted.
-std::vector<std::string> RemoveBinFiles(CNoteDatabase& db, const std::vector<std::string>& unused)
+std::vector<std::string> RemoveBinFiles(const CNoteDatabase& db, const std::vector<std::string>& unused)
 {
     IFileSystem& fs = db.FileSystem();
     std::vector<std::string> removed;
     for (const std::string& name : unused) {
         FileInfo info;
-        const std::string path = JoinPath(db.m_binFolder, LastPathComponent(name));
+        const std::string path = JoinPath(db.BinFolder(), LastPathComponent(name));
         if (fs.Inspect(path, info) && info.kind == FileKind::File && fs.RemoveFile(path))
             removed.push_back(name);
     }
@@ -256,7 +259,7 @@ std::string DescribeUnreadPages(const CPurgeResult& result)
     return text + "\n\nA page that cannot be read may use any file of the bin folder, so nothing was deleted.";
 }
 
-CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes)
+CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes)
 {
     // Which bin files no live note uses is settled first: a live page that
     // cannot be read stops the purge before anything is deleted. The notes

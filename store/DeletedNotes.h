@@ -25,13 +25,13 @@ enum class DeleteResult {
 [[nodiscard]] DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl);
 
 // The deleted notes, in database order.
-[[nodiscard]] std::vector<CNoteRecord*> DeletedNotes(CNoteDatabase& db);
+[[nodiscard]] std::vector<const CNoteRecord*> DeletedNotes(const CNoteDatabase& db);
 
 // Clears every note's search mark, then makes each of `notes` live again and
 // marks it for the Search tab, adjusting the counters, and rewrites the
 // database. False, with nothing changed, when the database file could not be
 // rewritten (LastFailure says why).
-[[nodiscard]] bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+[[nodiscard]] bool UndeleteNotes(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes);
 
 // How a purge ended. A purge deletes nothing unless it could read the page
 // of every live note: a page it cannot read may name any file of the bin.
@@ -54,15 +54,15 @@ struct CPurgeResult {
 // still names is kept. Nothing changes and no file is deleted when the
 // database file could not be rewritten or a live note's page could not be
 // read (the result says which).
-[[nodiscard]] CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+[[nodiscard]] CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes);
 
 // Whether the html and bin folders are real folders, not symbolic links
 // (which would lead a purge out of the store).
-[[nodiscard]] bool StoreFoldersAreReal(CNoteDatabase& db);
+[[nodiscard]] bool StoreFoldersAreReal(const CNoteDatabase& db);
 
 // The names of the files in the bin folder that belong to notes (those with
 // "_" in their name), in the order the folder lists them.
-[[nodiscard]] std::vector<std::string> CollectBinFiles(CNoteDatabase& db);
+[[nodiscard]] std::vector<std::string> CollectBinFiles(const CNoteDatabase& db);
 
 // Deletes the files of `names` in the bin folder that no live note names
 // (its page read with "%20" and other escapes decoded), in one pass over the

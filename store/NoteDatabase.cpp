@@ -131,23 +131,21 @@ void CNoteDatabase::Reset()
     m_totalCount = 0;
     m_deletedCount = 0;
     m_tabNoteCount = 0;
-    m_tabCurrent = 0;
     m_defaultPriority = 3;
-    m_settings.m_sidebarWidth = 200;
+    m_settings.SetSidebarWidth(200);
     m_sortedNotes.clear();
     m_awaitingAlarm.clear();
     m_notes.clear();
-    m_tags.clear();
-    m_tabs.clear();
-    m_nextTagId = 1;
+    m_tags.Clear();
+    m_tabs.Clear();
     m_databaseUnread = false;
     m_start = StoreStart::DatabaseThere;
     m_settingsUnread = false;
 }
 
-CNoteRecord* CNoteDatabase::FindNoteById(NoteId id)
+const CNoteRecord* CNoteDatabase::FindNoteById(NoteId id) const
 {
-    for (auto& note : m_notes)
+    for (const auto& note : m_notes)
         if (note->m_noteId == id)
             return note.get();
     return nullptr;
@@ -166,7 +164,22 @@ std::unique_ptr<CNoteRecord> CNoteDatabase::UnlinkNote(NoteId id)
     return note;
 }
 
-CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url)
+const CNoteRecord& CNoteDatabase::AppendNote(std::unique_ptr<CNoteRecord> note)
+{
+    if (note->m_deleted) {
+        ++m_deletedCount;
+    } else {
+        if (!m_alarmsLoading)
+            LinkAlarm(*note);
+        else if (note->m_hasAlarm != 0)
+            m_awaitingAlarm.push_back(note.get());
+        ++m_totalCount;
+    }
+    m_notes.push_back(std::move(note));
+    return *m_notes.back();
+}
+
+const CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url) const
 {
     // Every note's URL is the html folder's, then its file name: the folder
     // part is matched once and only the file names are walked.
@@ -174,13 +187,13 @@ CNoteRecord* CNoteDatabase::FindNoteByUrl(std::string_view url)
     if (url.substr(0, folderUrl.size()) != folderUrl)
         return nullptr;
     const std::string_view encodedName = url.substr(folderUrl.size());
-    for (auto& note : m_notes)
+    for (const auto& note : m_notes)
         if (!note->m_deleted && IsFileUrlOf(encodedName, note->m_fileName))
             return note.get();
     return nullptr;
 }
 
-const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
+const std::vector<const CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
 {
     m_sortedNotes.clear();
     m_sortedNotes.reserve(m_notes.size());
@@ -196,12 +209,12 @@ const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
     struct Keyed {
         int64_t key;
         int64_t then; // Due Date: the display time of an active reminder
-        CNoteRecord* note;
+        const CNoteRecord* note;
     };
     static thread_local std::vector<Keyed> keyed;
     keyed.clear();
     keyed.reserve(m_sortedNotes.size());
-    for (CNoteRecord* n : m_sortedNotes) {
+    for (const CNoteRecord* n : m_sortedNotes) {
         switch (order) {
         case SortPriority: keyed.push_back({n->m_priority, 0, n}); break;
         case SortDueDate: {
@@ -225,26 +238,98 @@ const std::vector<CNoteRecord*>& CNoteDatabase::GetSortedNotes(int order)
     return m_sortedNotes;
 }
 
-std::vector<CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab)
+std::vector<const CNoteRecord*> CNoteDatabase::GetTabNotes(TabKind kind, const CTabRecord* tab,
+                                                           std::optional<int> order)
 {
-    std::vector<CNoteRecord*> out;
+    std::vector<const CNoteRecord*> out;
     switch (kind) {
     case TabKind::AllNotes:
-        return GetSortedNotes(m_defaultTabSort);
+        return GetSortedNotes(order.value_or(m_tabs.DefaultTabSort()));
     case TabKind::Search:
-        for (CNoteRecord* note : GetSortedNotes(m_searchTabSort))
+        for (const CNoteRecord* note : GetSortedNotes(order.value_or(m_tabs.SearchTabSort())))
             if (note->m_searchHit)
                 out.push_back(note);
         return out;
     case TabKind::User:
         if (!tab)
             return out;
-        for (CNoteRecord* note : GetSortedNotes(tab->m_sortOrder))
+        for (const CNoteRecord* note : GetSortedNotes(order.value_or(tab->m_sortOrder)))
             if (std::any_of(tab->m_tagIds.begin(), tab->m_tagIds.end(), [note](int32_t id) { return note->HasTag(id); }))
                 out.push_back(note);
         return out;
     }
     return out;
+}
+
+void CNoteDatabase::SetNoteTitle(const CNoteRecord& note, std::string title)
+{
+    Mutable(note).m_title = std::move(title);
+}
+
+void CNoteDatabase::SetNotePriority(const CNoteRecord& note, uint8_t priority)
+{
+    Mutable(note).m_priority = priority;
+}
+
+void CNoteDatabase::SetNoteEditable(const CNoteRecord& note, bool editable)
+{
+    Mutable(note).m_editable = editable ? 1 : 0;
+}
+
+void CNoteDatabase::SetNoteCollapsed(const CNoteRecord& note, bool collapsed)
+{
+    Mutable(note).m_collapsed = collapsed ? 1 : 0;
+}
+
+void CNoteDatabase::SetNoteHeight(const CNoteRecord& note, uint32_t height)
+{
+    Mutable(note).m_height = height;
+}
+
+void CNoteDatabase::SetNoteTags(const CNoteRecord& note, const TagSlots& tags)
+{
+    Mutable(note).m_tagIds = tags;
+}
+
+void CNoteDatabase::TouchNote(const CNoteRecord& note)
+{
+    Mutable(note).m_modified = m_clock->Now();
+}
+
+void CNoteDatabase::ClearSearchHits()
+{
+    for (auto& note : m_notes)
+        note->m_searchHit = 0;
+}
+
+void CNoteDatabase::MarkSearchHit(const CNoteRecord& note)
+{
+    Mutable(note).m_searchHit = 1;
+}
+
+void CNoteDatabase::SetNoteAlarm(const CNoteRecord& note, int32_t eventType, CAlarmRecord* alarm)
+{
+    CNoteRecord& n = Mutable(note);
+    n.m_hasAlarm = eventType;
+    if (alarm) {
+        n.m_alarm = alarm;
+        n.m_alarmActive = alarm->m_eventType != CAlarmRecord::EventNone && alarm->IsActive() ? 1 : 0;
+    }
+}
+
+void CNoteDatabase::SetAlarmActive(const CNoteRecord& note, bool active)
+{
+    Mutable(note).m_alarmActive = active ? 1 : 0;
+}
+
+void CNoteDatabase::UnlinkAlarm(const CAlarmRecord& alarm)
+{
+    for (auto& note : m_notes) {
+        if (note->m_alarm == &alarm) {
+            note->m_alarm = nullptr;
+            note->m_alarmActive = 0;
+        }
+    }
 }
 
 void CNoteDatabase::ShowCounts(int tabCount)
@@ -261,37 +346,11 @@ void CNoteDatabase::ShowCounts(int tabCount)
     m_status->SetPaneText(3, text);
 }
 
-std::unique_ptr<CTagRecord> CNoteDatabase::TakeTag(int32_t tagId)
-{
-    auto it = std::find_if(m_tags.begin(), m_tags.end(), [tagId](const auto& t) { return t->m_id == tagId; });
-    if (it == m_tags.end())
-        return nullptr;
-    std::unique_ptr<CTagRecord> tag = std::move(*it);
-    m_tags.erase(it);
-    return tag;
-}
-
-CTagRecord* CNoteDatabase::FindTag(int32_t tagId)
-{
-    for (auto& tag : m_tags)
-        if (tag->m_id == tagId)
-            return tag.get();
-    return nullptr;
-}
-
-CTabRecord* CNoteDatabase::FindTab(std::string_view name)
-{
-    for (auto& tab : m_tabs)
-        if (tab->m_name == name)
-            return tab.get();
-    return nullptr;
-}
-
 bool CNoteDatabase::RenameTag(std::string_view oldName, int32_t tagId, const std::string& newName)
 {
-    for (auto& tag : m_tags) {
-        if (tag->m_id == tagId && EqualsNoCaseUtf8(tag->m_name, oldName)) {
-            tag->m_name = newName;
+    for (const CTagRecord& tag : m_tags) {
+        if (tag.m_id == tagId && EqualsNoCaseUtf8(tag.m_name, oldName)) {
+            m_tags.Rename(tag, newName);
             return WriteTags();
         }
     }
@@ -303,12 +362,7 @@ bool CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
     if (tagId == 0)
         return true;
     bool ok = true;
-    bool tabsChanged = false;
-    for (auto& tab : m_tabs)
-        for (int32_t& slot : tab->m_tagIds)
-            if (slot == tagId)
-                slot = 0, tabsChanged = true;
-    if (tabsChanged)
+    if (m_tabs.DropTag(tagId))
         ok = WriteTabs();
     bool notesChanged = false;
     for (auto& note : m_notes)
@@ -322,25 +376,24 @@ bool CNoteDatabase::RemoveTagEverywhere(int32_t tagId)
 
 bool CNoteDatabase::DeleteTab(std::string_view name)
 {
-    auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [name](const auto& t) { return t->m_name == name; });
-    if (it == m_tabs.end())
+    const CTabRecord* target = m_tabs.Find(name);
+    if (!target)
         return true;
     bool ok = true;
-    CTabRecord* target = it->get();
     const std::string tabName = target->m_name;
     const TagSlots slots = target->m_tagIds;
     for (int32_t id : slots) {
         if (id == 0)
             continue;
-        CTagRecord* tag = FindTag(id);
+        const CTagRecord* tag = m_tags.Find(id);
         if (tag && tag->m_name == tabName) {
             ok = RemoveTagEverywhere(id);
-            TakeTag(id);
+            m_tags.Take(id);
             ok = WriteTags() && ok;
             break;
         }
     }
-    std::erase_if(m_tabs, [target](const auto& t) { return t.get() == target; });
+    m_tabs.Remove(*target);
     return WriteTabs() && ok;
 }
 

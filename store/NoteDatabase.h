@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "store/NoteRecord.h"
+#include "store/RecordView.h"
 #include "store/Settings.h"
 #include "store/StoreStart.h"
+#include "store/TabList.h"
+#include "store/TagList.h"
 
+struct CAlarmRecord;
 class IAlarmStore;
 class IClock;
 class IFileSystem;
@@ -55,23 +59,59 @@ public:
     // relative folder is taken against the current directory of this moment.
     void SetFixedStorageFolder(const std::string& folder);
 
-    // --- in memory -------------------------------------------------------
+    // --- the notes -------------------------------------------------------
+    // Empties the store in memory: no notes, tags or tabs, the counters 0.
     void Reset();
-    CNoteRecord* FindNoteById(NoteId id);
-    // Takes the note out of m_notes and hands it to the caller (the purge).
+    // Every note record, deleted ones included, in the database's order.
+    CRecordView<CNoteRecord> Notes() const { return CRecordView<CNoteRecord>(m_notes); }
+    const CNoteRecord* FindNoteById(NoteId id) const;
+    // The live note whose file has this URL.
+    const CNoteRecord* FindNoteByUrl(std::string_view url) const;
+    // Takes the note out of the list and hands it to the caller (the purge).
     std::unique_ptr<CNoteRecord> UnlinkNote(NoteId id);
-    CNoteRecord* FindNoteByUrl(std::string_view url);
+    // Adds `note` last, as the database file lists a note: counted among the
+    // live or the deleted notes, a live one pointed at its reminder. Nothing
+    // is written.
+    const CNoteRecord& AppendNote(std::unique_ptr<CNoteRecord> note);
     // The live notes in `order`; deleted notes never appear. The list is
     // refilled by the next call.
-    const std::vector<CNoteRecord*>& GetSortedNotes(int order);
-    // The notes a tab shows, in the tab's order.
-    std::vector<CNoteRecord*> GetTabNotes(TabKind kind, const CTabRecord* tab = nullptr);
+    const std::vector<const CNoteRecord*>& GetSortedNotes(int order);
+    // The notes a tab shows, in the tab's order, or in `order` when one is given.
+    std::vector<const CNoteRecord*> GetTabNotes(TabKind kind, const CTabRecord* tab = nullptr,
+                                                std::optional<int> order = std::nullopt);
     // Updates the status panes; `tabCount` < 0 leaves the tab pane alone,
     // any other value becomes TabNoteCount().
     void ShowCounts(int tabCount);
-    std::unique_ptr<CTagRecord> TakeTag(int32_t tagId);
-    CTagRecord* FindTag(int32_t tagId);
-    CTabRecord* FindTab(std::string_view name);
+
+    // --- changing a note -------------------------------------------------
+    // Each takes a record of Notes() and changes it in memory only: the next
+    // WriteDatabase keeps the change.
+    void SetNoteTitle(const CNoteRecord& note, std::string title);
+    void SetNotePriority(const CNoteRecord& note, uint8_t priority);
+    void SetNoteEditable(const CNoteRecord& note, bool editable);
+    void SetNoteCollapsed(const CNoteRecord& note, bool collapsed);
+    void SetNoteHeight(const CNoteRecord& note, uint32_t height);
+    void SetNoteTags(const CNoteRecord& note, const TagSlots& tags);
+    // The note was changed now, by the clock.
+    void TouchNote(const CNoteRecord& note);
+    // The Search tab's notes, kept in memory only: none, then one more.
+    void ClearSearchHits();
+    void MarkSearchHit(const CNoteRecord& note);
+    // The note's reminder is of `eventType`, kept in `alarm` when there is one
+    // (the alarm list owns it): active while it has a pending due time.
+    void SetNoteAlarm(const CNoteRecord& note, int32_t eventType, CAlarmRecord* alarm);
+    void SetAlarmActive(const CNoteRecord& note, bool active);
+    // Every note pointing at `alarm` lets go of it (the alarm list is about to delete it).
+    void UnlinkAlarm(const CAlarmRecord& alarm);
+
+    // --- tags and tabs ---------------------------------------------------
+    // The tags and the tab strip, kept in the settings file by WriteTags and
+    // WriteTabs; changed through their own operations, and through these
+    // three where a change reaches the notes or the other list.
+    const CTagList& Tags() const { return m_tags; }
+    CTagList& Tags() { return m_tags; }
+    const CTabList& Tabs() const { return m_tabs; }
+    CTabList& Tabs() { return m_tabs; }
     // These three rewrite what they change (tags, tabs, the database); false
     // when a file could not be written (LastFailure says which). The change
     // stays in memory for the next write.
@@ -99,16 +139,19 @@ public:
     [[nodiscard]] bool RestoreSavedCopy();
     // The storage folder the next Load reads, absolute.
     std::string FolderToLoad() const;
+    // Names the store's files and folders in `folder` (absolute) without
+    // reading or making anything: for a store filled in memory, whose writes
+    // then go there. Load does the same with the folder it chooses.
+    void UseFolder(const std::string& folder);
+    // Adds the note a line of the database file describes (AppendNote).
     void ParseNoteLine(std::string_view line);
-    // Points a live note that has a reminder at its alarm record.
-    void LinkAlarm(CNoteRecord& note);
     // False, changing nothing, when the file could not be rewritten or while
     // DatabaseUnreadable().
     [[nodiscard]] bool WriteDatabase();
     // A new note from `tmpl` (title, height, reserved, tags), first in the
     // list (last with `append`), its file made and the database rewritten.
     // None, with nothing changed, when either write fails.
-    [[nodiscard]] CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
+    [[nodiscard]] const CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
     // Rebuilds the note list from the note files in the html folder, newest
     // first, titled "Recovered Note: n"; everything only the database knew is
     // lost. A file named "<number>.htm" keeps that number as its NoteId.
@@ -181,39 +224,33 @@ public:
     int32_t TotalCount() const { return m_totalCount; }
     int32_t DeletedCount() const { return m_deletedCount; }
     int32_t TabNoteCount() const { return m_tabNoteCount; }
-    // The tab strip's selected tab, kept in the settings file by WriteTabs.
-    int32_t TabCurrent() const { return m_tabCurrent; }
-    void SetTabCurrent(int32_t tab) { m_tabCurrent = tab; }
 
     const std::string& StorageFolder() const { return m_storageFolder; }
+    const std::string& HtmlFolder() const { return m_htmlFolder; }
+    const std::string& BinFolder() const { return m_binFolder; }
+    const std::string& DatabasePath() const { return m_databasePath; }
+    const std::string& SettingsPath() const { return m_settingsPath; }
     IFileSystem& FileSystem() const { return *m_fs; }
     IClock& Clock() const { return *m_clock; }
     IUserMessages& Messages() const { return *m_messages; }
     IAlarmStore& Alarms() const { return *m_alarms; }
     CIniFile& SettingsFile();
 
-    CSettings m_settings;
-    NoteId m_defaultTabCurrentNote = 0;
-    int32_t m_defaultTabSort = 0;
-    int32_t m_searchTabSort = 0;
-
-    std::string m_htmlFolder;
-    std::vector<std::unique_ptr<CNoteRecord>> m_notes; // insertion order, deleted ones included
-    std::vector<CNoteRecord*> m_sortedNotes;           // scratch list of GetSortedNotes
-    std::string m_databasePath;
-    std::string m_settingsPath;
-    std::string m_binFolder;
-    std::vector<std::unique_ptr<CTagRecord>> m_tags;
-    int32_t m_nextTagId = 1;
-    std::vector<std::unique_ptr<CTabRecord>> m_tabs;
-    uint8_t m_defaultPriority = 3;
+    // The options and the window's placement, kept in the settings file by
+    // WriteSettings; changed through their setters.
+    const CSettings& Settings() const { return m_settings; }
+    CSettings& Settings() { return m_settings; }
 
 private:
     // The operations on the bin keep the counters with the notes they move.
     friend DeleteResult DeleteNote(CNoteDatabase& db, std::string_view noteUrl);
-    friend bool UndeleteNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
-    friend CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<CNoteRecord*>& notes);
+    friend bool UndeleteNotes(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes);
+    friend CPurgeResult PurgeNotes(CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes);
 
+    // The records are handed out read-only; the store's own operations change them.
+    static CNoteRecord& Mutable(const CNoteRecord& note) { return const_cast<CNoteRecord&>(note); }
+    // Points a live note that has a reminder at its alarm record.
+    void LinkAlarm(CNoteRecord& note);
     void ApplySettingDefaults();
     bool ReadDatabaseFile();
     bool ReadDatabaseLines(); // false when the file could not be read to its end
@@ -227,10 +264,20 @@ private:
     void AppendNoteLine(std::string& out, const CNoteRecord& note) const;
     std::string FormatTabEntry(const CTabRecord& tab) const;
 
+    CSettings m_settings;
+    CTagList m_tags;
+    CTabList m_tabs;
+    std::vector<std::unique_ptr<CNoteRecord>> m_notes; // insertion order, deleted ones included
+    std::vector<const CNoteRecord*> m_sortedNotes;     // scratch list of GetSortedNotes
+    uint8_t m_defaultPriority = 3;
+    std::string m_htmlFolder;
+    std::string m_binFolder;
+    std::string m_databasePath;
+    std::string m_settingsPath;
+
     int32_t m_totalCount = 0;
     int32_t m_deletedCount = 0;
     int32_t m_tabNoteCount = 0;
-    int32_t m_tabCurrent = 0;
     std::string m_storageFolder;
     std::string m_fixedStorageFolder;
     // The last Load could not read the database file to its end (rewriting

@@ -56,19 +56,19 @@ std::string CNoteDatabase::NewNoteHtml() const
     std::string html =
         "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n"
         "<STYLE type=text/css>body{background: ";
-    html += ColorToHtml(s.m_backgroundColor);
+    html += ColorToHtml(s.BackgroundColor());
     html += "; color: ";
-    html += ColorToHtml(s.m_fontColor);
+    html += ColorToHtml(s.FontColor());
     html += "; font-family: \"";
-    html += s.m_fontName;
+    html += s.FontName();
     html += "\"; font-size: ";
-    html += std::to_string(s.m_fontSize);
+    html += std::to_string(s.FontSize());
     html += "pt;}p{margin-bottom: 0; margin-top: 0;}</STYLE></head>\r\n"
             "<BODY leftMargin=4 topMargin=2 marginheight=\"0\" marginwidth=\"0\">\r\n</html>";
     return html;
 }
 
-CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
+const CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool append)
 {
     if (m_databaseUnread) {
         RefuseUnreadDatabase(); // a note the database cannot list would be lost

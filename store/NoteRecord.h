@@ -12,7 +12,8 @@ struct CAlarmRecord;
 inline constexpr int kTagSlots = 5;
 using TagSlots = std::array<int32_t, kTagSlots>;
 
-// One note. Owned by CNoteDatabase::m_notes; everything else holds plain pointers,
+// One note. Owned by CNoteDatabase, which lends it out read-only and changes
+// it only through its own operations; everything else holds plain pointers,
 // which the next Load invalidates.
 struct CNoteRecord final {
     std::string m_title;
@@ -33,7 +34,6 @@ struct CNoteRecord final {
     int32_t m_hasAlarm = 0; // reminder event type: 0 none, 1 one time, 2 daily
     CAlarmRecord* m_alarm = nullptr; // not owned
     uint8_t m_alarmActive = 0;       // m_alarm has a pending due time
-    uint8_t m_titleCut = 0;          // transient: the sidebar shortened the title
 
     bool HasTag(int32_t tagId) const;
 

@@ -54,11 +54,9 @@ CIniFile& CNoteDatabase::SettingsFile()
 
 void CNoteDatabase::ApplySettingDefaults()
 {
-#define QN_DEFAULT(section, key, member, kind, def, rank) m_settings.member = def;
-    QN_SETTINGS(QN_DEFAULT)
-#undef QN_DEFAULT
-    m_settings.m_width = m_screen->FullScreenWidth() - 200;
-    m_settings.m_height = m_screen->FullScreenHeight() - 200;
+    m_settings = CSettings();
+    m_settings.SetWidth(m_screen->FullScreenWidth() - 200);
+    m_settings.SetHeight(m_screen->FullScreenHeight() - 200);
 }
 
 bool CNoteDatabase::RefuseUnreadSettings()
@@ -77,14 +75,9 @@ bool CNoteDatabase::ReadSettings()
     m_settingsUnread = ini.Unreadable();
     if (m_settingsUnread) {
         ApplySettingDefaults();
-        m_tags.clear();
-        m_nextTagId = 1;
-        m_tabs.clear();
+        m_tags.Clear();
+        m_tabs.Clear();
         m_writtenTabCount = 0;
-        m_tabCurrent = 0;
-        m_defaultTabCurrentNote = 0;
-        m_defaultTabSort = 0;
-        m_searchTabSort = 0;
         m_lastFailure = m_settingsPath + ": " + (ini.ReadError().empty() ? "cannot be read" : ini.ReadError());
         return false;
     }
@@ -125,18 +118,22 @@ bool CNoteDatabase::ReadSettings()
             }
         }
     } read{*this, ini};
-#define QN_READ(section, key, member, kind, def, rank) read(m_settings.member, section, key, SettingKind::kind, def);
+#define QN_READ(section, key, name, kind, def, rank)                \
+    {                                                              \
+        settings_detail::kind value{};                             \
+        read(value, section, key, SettingKind::kind, def);         \
+        m_settings.Set##name(std::move(value));                    \
+    }
     QN_SETTINGS(QN_READ)
 #undef QN_READ
 
     // Tags.
-    m_tags.clear();
+    m_tags.Clear();
     int32_t tagCount = ini.GetInt(kSectionTags, "tag_count", -1);
     if (tagCount == -1) {
         ini.WriteUInt(kSectionTags, "Tag_count", 0);
         tagCount = 0;
     }
-    m_nextTagId = 1;
     for (int32_t i = 0; i < std::min(tagCount, kMaxEntries); ++i) {
         std::optional<std::string> entry = ini.GetString(kSectionTags, NumberedKey("tag_", static_cast<uint32_t>(i)));
         if (!entry)
@@ -144,42 +141,32 @@ bool CNoteDatabase::ReadSettings()
         size_t comma = entry->find(',');
         if (comma == std::string::npos)
             continue;
-        auto tag = std::make_unique<CTagRecord>();
-        tag->m_name = entry->substr(0, comma);
-        tag->m_id = ParseLeadingInt32(std::string_view(*entry).substr(comma + 1));
-        if (tag->m_id >= m_nextTagId)
-            m_nextTagId = tag->m_id == INT32_MAX ? INT32_MAX : tag->m_id + 1;
-        m_tags.push_back(std::move(tag));
+        m_tags.AddWithId(entry->substr(0, comma), ParseLeadingInt32(std::string_view(*entry).substr(comma + 1)));
     }
 
     // Tabs.
-    m_tabs.clear();
+    m_tabs.Clear();
     int32_t tabCount = std::max(ini.GetInt(kSectionTabs, "tab_count", -1), 0);
     m_writtenTabCount = tabCount;
-    m_tabCurrent = ini.GetInt(kSectionTabs, "tab_current", -1);
     // The writes from here on are gathered by the batch, whose Commit reports them.
-    if (m_tabCurrent == -1) {
-        m_tabCurrent = 0;
-        (void)WriteIntSetting(kSectionTabs, "tab_current", 0);
-    }
+    auto readOrWrite = [&](const char* key) {
+        const int32_t v = ini.GetInt(kSectionTabs, key, -1);
+        if (v != -1)
+            return v;
+        (void)WriteIntSetting(kSectionTabs, key, 0);
+        return 0;
+    };
+    m_tabs.SetCurrent(readOrWrite("tab_current"));
     (void)ReadDefaultTabCurrentNote();
-    m_defaultTabSort = ini.GetInt(kSectionTabs, "default_tab_sort", -1);
-    if (m_defaultTabSort == -1) {
-        m_defaultTabSort = 0;
-        (void)WriteIntSetting(kSectionTabs, "default_tab_sort", 0);
-    }
-    m_searchTabSort = ini.GetInt(kSectionTabs, "search_tab_sort", -1);
-    if (m_searchTabSort == -1) {
-        m_searchTabSort = 0;
-        (void)WriteIntSetting(kSectionTabs, "search_tab_sort", 0);
-    }
+    m_tabs.SetDefaultTabSort(readOrWrite("default_tab_sort"));
+    m_tabs.SetSearchTabSort(readOrWrite("search_tab_sort"));
 
     bool sawSort = false, sawCurrent = false;
     for (int32_t i = 0; i < std::min(tabCount, kMaxEntries); ++i) {
         std::optional<std::string> entry = ini.GetString(kSectionTabs, NumberedKey("tab_", static_cast<uint32_t>(i)));
         if (!entry)
             continue;
-        auto tab = std::make_unique<CTabRecord>();
+        CTabRecord tab;
         bool named = false;
         size_t slot = 0;
         std::string_view rest = *entry;
@@ -190,20 +177,20 @@ bool CNoteDatabase::ReadSettings()
             if (token.empty())
                 continue;
             if (!named) {
-                tab->m_name = std::string(token);
+                tab.m_name = std::string(token);
                 named = true;
             } else if (token.front() == 'S') {
-                tab->m_sortOrder = ParseLeadingInt32(token.substr(1));
+                tab.m_sortOrder = ParseLeadingInt32(token.substr(1));
                 sawSort = true;
             } else if (token.front() == 'C') {
-                tab->m_currentNoteId = ParseLeadingInt64(token.substr(1));
+                tab.m_currentNoteId = ParseLeadingInt64(token.substr(1));
                 sawCurrent = true;
             } else if (slot < kTagSlots) {
-                tab->m_tagIds[slot++] = ParseLeadingInt32(token);
+                tab.m_tagIds[slot++] = ParseLeadingInt32(token);
             }
         }
         if (named)
-            m_tabs.push_back(std::move(tab));
+            m_tabs.Append(std::move(tab));
     }
     // Older files keep only names and tags in their tab entries: bring them up to date.
     if (tabCount == 0 || !sawSort || !sawCurrent)
@@ -221,8 +208,8 @@ bool CNoteDatabase::WriteSettings()
         int rank;
         void (*write)(CNoteDatabase&, CIniFile&);
     };
-#define QN_WRITER(section, key, member, kind, def, rank) \
-    {rank, [](CNoteDatabase& db, CIniFile& ini) { WriteValue(ini, section, key, db.m_settings.member); }},
+#define QN_WRITER(section, key, name, kind, def, rank) \
+    {rank, [](CNoteDatabase& db, CIniFile& ini) { WriteValue(ini, section, key, db.m_settings.name()); }},
     static const std::vector<Writer> writers = [] {
         std::vector<Writer> w = {QN_SETTINGS(QN_WRITER)};
         std::sort(w.begin(), w.end(), [](const Writer& a, const Writer& b) { return a.rank < b.rank; });
@@ -250,8 +237,8 @@ bool CNoteDatabase::WriteTags()
         if (IsNumberedKey(key, "tag_"))
             ini.DeleteKey(kSectionTags, key);
     uint32_t i = 0;
-    for (const auto& tag : m_tags)
-        ini.WriteString(kSectionTags, NumberedKey("tag_", i++), tag->m_name + "," + std::to_string(tag->m_id));
+    for (const CTagRecord& tag : m_tags)
+        ini.WriteString(kSectionTags, NumberedKey("tag_", i++), tag.m_name + "," + std::to_string(tag.m_id));
     ini.WriteUInt(kSectionTags, "tag_count", static_cast<uint32_t>(m_tags.size()));
     return SettingsWritten(batch.Commit());
 }
@@ -277,14 +264,14 @@ bool CNoteDatabase::WriteTabs()
         if (IsNumberedKey(key, "tab_"))
             ini.DeleteKey(kSectionTabs, key);
     uint32_t i = 0;
-    for (const auto& tab : m_tabs)
-        ini.WriteString(kSectionTabs, NumberedKey("tab_", i++), FormatTabEntry(*tab));
+    for (const CTabRecord& tab : m_tabs)
+        ini.WriteString(kSectionTabs, NumberedKey("tab_", i++), FormatTabEntry(tab));
     m_writtenTabCount = static_cast<int32_t>(i);
     ini.WriteUInt(kSectionTabs, "tab_count", i);
-    ini.WriteUInt(kSectionTabs, "tab_current", static_cast<uint32_t>(m_tabCurrent));
+    ini.WriteUInt(kSectionTabs, "tab_current", static_cast<uint32_t>(m_tabs.Current()));
     (void)WriteDefaultTabCurrentNote(); // gathered by the batch
-    ini.WriteUInt(kSectionTabs, "default_tab_sort", static_cast<uint32_t>(m_defaultTabSort));
-    ini.WriteUInt(kSectionTabs, "search_tab_sort", static_cast<uint32_t>(m_searchTabSort));
+    ini.WriteUInt(kSectionTabs, "default_tab_sort", static_cast<uint32_t>(m_tabs.DefaultTabSort()));
+    ini.WriteUInt(kSectionTabs, "search_tab_sort", static_cast<uint32_t>(m_tabs.SearchTabSort()));
     return SettingsWritten(batch.Commit());
 }
 
@@ -302,10 +289,10 @@ bool CNoteDatabase::ReadDefaultTabCurrentNote()
     CIniFile& ini = SettingsFile();
     std::optional<std::string> v = ini.GetString(kSectionTabs, "default_tab_current_note");
     if (!v || v->empty()) {
-        m_defaultTabCurrentNote = 0;
+        m_tabs.SetDefaultTabCurrentNote(0);
         return WriteDefaultTabCurrentNote();
     }
-    m_defaultTabCurrentNote = ParseLeadingInt64(*v);
+    m_tabs.SetDefaultTabCurrentNote(ParseLeadingInt64(*v));
     return true;
 }
 
@@ -315,8 +302,8 @@ bool CNoteDatabase::WriteDefaultTabCurrentNote()
         return RefuseUnreadSettings();
     if (!WriteRefusal().empty())
         return RefusedWrite(m_settingsPath);
-    return SettingsWritten(
-        SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", std::to_string(m_defaultTabCurrentNote)));
+    const std::string note = std::to_string(m_tabs.DefaultTabCurrentNote());
+    return SettingsWritten(SettingsFile().WriteString(kSectionTabs, "default_tab_current_note", note));
 }
 
 namespace {

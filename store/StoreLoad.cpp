@@ -31,6 +31,15 @@ void CNoteDatabase::SetFixedStorageFolder(const std::string& folder)
     m_fixedStorageFolder = TrimWhite(folder).empty() ? std::string() : AbsolutePath(std::string(TrimWhite(folder)));
 }
 
+void CNoteDatabase::UseFolder(const std::string& folder)
+{
+    m_storageFolder = folder;
+    m_htmlFolder = JoinPath(m_storageFolder, "html");
+    m_binFolder = JoinPath(m_htmlFolder, "bin");
+    m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
+    m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");
+}
+
 std::string CNoteDatabase::FolderToLoad() const
 {
     std::string folder = m_fixedStorageFolder;
@@ -93,10 +102,7 @@ bool CNoteDatabase::SettleInterruptedRestore()
 bool CNoteDatabase::Load()
 {
     Reset();
-    m_storageFolder = FolderToLoad();
-
-    m_htmlFolder = JoinPath(m_storageFolder, "html");
-    m_binFolder = JoinPath(m_htmlFolder, "bin");
+    UseFolder(FolderToLoad());
     // A documents folder that does not exist yet is made along with ours.
     CreateFolders(*m_fs, m_storageFolder);
     // Mostly there already; a folder that cannot be made fails the writes into it.
@@ -112,9 +118,6 @@ bool CNoteDatabase::Load()
         // Writers killed half-way leave temporary files that nothing else removes.
         m_fs->RemoveStaleTemporaries(m_storageFolder);
     }
-
-    m_databasePath = JoinPath(m_storageFolder, std::string(kAppName) + ".db");
-    m_settingsPath = JoinPath(m_storageFolder, std::string(kAppName) + ".ini");
 
     // Only a folder without a trace of notes is a first start. A database
     // that has gone from a store with notes is not made again empty: that

@@ -10,4 +10,6 @@ list(APPEND QN_CORE_SOURCES
   store/StoreStart.cpp
   store/StoreUrl.cpp
   store/StoreWatcher.cpp
+  store/TabList.cpp
+  store/TagList.cpp
 )

@@ -174,7 +174,7 @@ void CNoteTitle::LayoutControls()
 
 void CNoteTitle::Recolour()
 {
-    m_background = ColourFromSetting(m_ctx.database.m_settings.m_colorNoteTitleBackground);
+    m_background = ColourFromSetting(m_ctx.database.Settings().ColorNoteTitleBackground());
     SetBackgroundColour(m_background);
     m_titleEdit->SetBackgroundColour(m_background);
     for (wxStaticText* label : {m_createdLabel, m_modifiedLabel, m_alarmLabel})
@@ -185,7 +185,7 @@ void CNoteTitle::Recolour()
     Refresh();
 }
 
-CNoteRecord* CNoteTitle::Record() const
+const CNoteRecord* CNoteTitle::Record() const
 {
     return m_pane ? m_pane->Record() : nullptr;
 }
@@ -203,7 +203,7 @@ void CNoteTitle::SetLabel(wxStaticText* label, const std::string& text)
 
 void CNoteTitle::Fill()
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note)
         return;
     m_noteUrl = m_ctx.database.NoteUrl(*note);
@@ -219,7 +219,7 @@ void CNoteTitle::SetModifiedTime(int64_t when)
 
 void CNoteTitle::UpdateIndicators()
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note)
         return;
     m_editCheck->SetChecked(note->m_editable == 1);
@@ -292,7 +292,7 @@ void CNoteTitle::OnTitleSetFocus(wxFocusEvent& event)
 
 void CNoteTitle::OnTitleChange(wxCommandEvent&)
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note)
         return;
     const std::string text(m_titleEdit->GetValue().utf8_str());
@@ -300,7 +300,7 @@ void CNoteTitle::OnTitleChange(wxCommandEvent&)
         return;
     if (m_ctx.noteList)
         m_ctx.noteList->SetEntryTitle(m_noteUrl, text);
-    note->m_title = text;
+    m_ctx.database.SetNoteTitle(*note, text);
     (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
@@ -340,7 +340,7 @@ void CNoteTitle::OpenNoteForEditing()
 {
     // Enter or Tab after a title puts the caret into the note. The lock
     // stays as the user set it: naming a note is not unlocking it.
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note || !m_pane || !m_pane->m_view)
         return;
     if (note->m_collapsed) {
@@ -349,7 +349,7 @@ void CNoteTitle::OpenNoteForEditing()
         m_pane->Load();
         if (m_ctx.noteList)
             m_ctx.noteList->ResizeEntry(m_noteUrl, note->m_height);
-        note->m_collapsed = 0;
+        m_ctx.database.SetNoteCollapsed(*note, false);
         m_showCheck->SetChecked(true);
         (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     }
@@ -387,7 +387,7 @@ void CNoteTitle::OnDeleteNote()
     if (m_ctx.messages.ShowMessage("Delete note [" + title + "]?", "Message", MsgButtons::YesNo,
                                    MsgIcon::Question) != MsgResult::Yes)
         return;
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     const std::string url = m_noteUrl;
     switch (DeleteNote(db, url)) {
     case DeleteResult::NotLive:
@@ -396,10 +396,10 @@ void CNoteTitle::OnDeleteNote()
         return;
     case DeleteResult::WriteFailed:
         // Nothing changed: the note stays where it is.
-        m_ctx.CheckStoreWrite(false, db.m_databasePath);
+        m_ctx.CheckStoreWrite(false, db.DatabasePath());
         return;
     case DeleteResult::Deleted:
-        m_ctx.CheckStoreWrite(true, db.m_databasePath);
+        m_ctx.CheckStoreWrite(true, db.DatabasePath());
         break;
     }
     m_ctx.selectedTitleBar = nullptr;
@@ -431,7 +431,7 @@ void CNoteTitle::OnDeleteNote()
 
 void CNoteTitle::ApplyEditMode()
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note || !m_pane)
         return;
     const bool locked = !m_editCheck->IsChecked();
@@ -448,13 +448,13 @@ void CNoteTitle::ApplyEditMode()
             m_ctx.noteList->m_currentPane = m_pane;
         m_pane->m_view->Focus();
     }
-    note->m_editable = locked ? 0 : 1;
+    m_ctx.database.SetNoteEditable(*note, !locked);
     (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::OnEditCheck()
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note)
         return;
     const bool unlocked = m_editCheck->IsChecked();
@@ -471,11 +471,11 @@ void CNoteTitle::OnEditCheck()
 
 void CNoteTitle::OnShowCheck()
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note || !m_pane)
         return;
     const bool expand = m_showCheck->IsChecked();
-    note->m_collapsed = expand ? 0 : 1;
+    m_ctx.database.SetNoteCollapsed(*note, !expand);
     if (expand) {
         if (m_ctx.noteList)
             m_ctx.noteList->ResizeEntry(m_noteUrl, note->m_height);
@@ -496,12 +496,12 @@ void CNoteTitle::OnShowCheck()
 
 void CNoteTitle::SetPriority(int value)
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note || value < 1 || value > 5)
         return;
     m_priorityButton->SetIcons(IconBundle(PriorityIcon(value)));
     const int old = note->m_priority;
-    note->m_priority = static_cast<uint8_t>(value);
+    m_ctx.database.SetNotePriority(*note, static_cast<uint8_t>(value));
     (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     if (m_ctx.noteTab && (m_ctx.noteTab->CurrentSortOrder() == SortPriority || old != value)) {
         // Reloading the tab puts this bar back in the pool: nothing of it is used after this.
@@ -513,7 +513,7 @@ void CNoteTitle::SetPriority(int value)
 
 void CNoteTitle::OnExternalEdit()
 {
-    CNoteRecord* note = Record();
+    const CNoteRecord* note = Record();
     if (!note)
         return;
     std::string path = m_ctx.database.TextPath(*note);
@@ -529,7 +529,7 @@ void CNoteTitle::OnAssignTabs()
 {
     // The dialog may reload the tab, which puts this bar back in the pool:
     // nothing of it is used after.
-    if (CNoteRecord* note = Record())
+    if (const CNoteRecord* note = Record())
         AssignNoteToTabs(m_ctx, this, *note);
 }
 

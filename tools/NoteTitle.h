@@ -44,7 +44,7 @@ public:
 
     CNotePane* Pane() const { return m_pane; }
     const std::string& NoteUrl() const { return m_noteUrl; }
-    CNoteRecord* Record() const;
+    const CNoteRecord* Record() const;
     CAppContext& Context() const { return m_ctx; }
     wxTextCtrl* TitleEdit() const { return m_titleEdit; }
     CFlatButton* EditCheck() const { return m_editCheck; }

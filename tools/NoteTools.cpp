@@ -55,7 +55,7 @@ void OnMailNote(CAppContext& ctx, CNoteTitle& bar)
         ctx.messages.ShowMessage("Unable to access MAPI", "Message");
         return;
     }
-    const int format = ctx.database.m_settings.m_noteEmailType;
+    const int format = ctx.database.Settings().NoteEmailType();
     if (format == MailAsk) {
         ctx.menuTitleBar = &bar;
         PopupBelow(bar, CNoteTitle::IdMail, BuildMailMenu());
@@ -66,7 +66,7 @@ void OnMailNote(CAppContext& ctx, CNoteTitle& bar)
 
 void SendNote(CAppContext& ctx, CNoteTitle& bar, int format)
 {
-    CNoteRecord* note = bar.Record();
+    const CNoteRecord* note = bar.Record();
     CNotePane* pane = bar.Pane();
     if (!note || !pane)
         return;
@@ -77,7 +77,7 @@ void SendNote(CAppContext& ctx, CNoteTitle& bar, int format)
         bytes.clear();
     const std::string source = JoinedNoteSource(bytes);
     const MailRequest request = ComposeNoteMail(format, TitleOf(bar), source, pane->GetBodyText(),
-                                                db.m_htmlFolder + "/" + note->m_fileName, db.m_binFolder,
+                                                db.HtmlFolder() + "/" + note->m_fileName, db.BinFolder(),
                                                 db.StorageFolder());
     std::string error;
     if (!SendWithMailProgram(request, kMailProgram, MailStagingRoot(), error)) {
@@ -111,7 +111,7 @@ void OnDesktopButton(CAppContext& ctx, CNoteTitle& bar)
 
 void CreateDesktopLink(CAppContext& ctx, CNoteTitle& bar)
 {
-    CNoteRecord* note = bar.Record();
+    const CNoteRecord* note = bar.Record();
     if (!note)
         return;
     CNoteDatabase& db = ctx.database;
@@ -126,7 +126,7 @@ void CreateDesktopLink(CAppContext& ctx, CNoteTitle& bar)
 
 void CopyToDesktop(CAppContext& ctx, CNoteTitle& bar)
 {
-    CNoteRecord* note = bar.Record();
+    const CNoteRecord* note = bar.Record();
     if (!note)
         return;
     CNoteDatabase& db = ctx.database;
@@ -135,7 +135,7 @@ void CopyToDesktop(CAppContext& ctx, CNoteTitle& bar)
         pane->Save(false);
     std::string error;
     if (CopyNoteToDesktop(db.FileSystem(), DesktopFolder(), TitleOf(bar), db.NoteFilePath(note->m_noteId),
-                          db.m_binFolder, note->m_noteId, error))
+                          db.BinFolder(), note->m_noteId, error))
         ctx.messages.ShowMessage("Note copied to desktop", "Message");
     else
         ctx.messages.ShowMessage("The note could not be copied to the desktop:\n" + error, "Error", MsgButtons::Ok,
@@ -152,7 +152,7 @@ void CreateDesktopView(CAppContext& ctx, CNoteTitle& bar)
 
 void RemoveDesktopView(CAppContext& ctx, CNoteTitle& bar)
 {
-    CNoteRecord* note = bar.Record();
+    const CNoteRecord* note = bar.Record();
     if (!note)
         return;
     CNoteDatabase& db = ctx.database;
@@ -168,7 +168,7 @@ void RemoveDesktopView(CAppContext& ctx, CNoteTitle& bar)
 
 bool HasDesktopView(CAppContext& ctx, CNoteTitle& bar)
 {
-    CNoteRecord* note = bar.Record();
+    const CNoteRecord* note = bar.Record();
     if (!note)
         return false;
     CNoteDatabase& db = ctx.database;

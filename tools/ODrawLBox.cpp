@@ -35,30 +35,33 @@ CODrawLBox::CODrawLBox(wxWindow* parent, CAppContext& ctx)
       m_ctx(ctx), m_itemFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana")),
       m_selectedFont(wxFontInfo(wxSize(0, 15)).FaceName("Verdana"))
 {
-    SetBackgroundColour(ColourFromSetting(ctx.database.m_settings.m_colorListBoxBackground));
+    SetBackgroundColour(ColourFromSetting(ctx.database.Settings().ColorListBoxBackground()));
     Bind(wxEVT_LISTBOX, &CODrawLBox::OnListBox, this);
     Bind(wxEVT_MOTION, &CODrawLBox::OnMotion, this);
     Bind(wxEVT_KEY_DOWN, &CODrawLBox::OnKeyDown, this);
 }
 
-void CODrawLBox::AppendNote(CNoteRecord* note)
+void CODrawLBox::AppendNote(const CNoteRecord* note)
 {
-    m_notes.push_back(note);
-    SetItemCount(m_notes.size());
+    m_lines.push_back({note, false});
+    SetItemCount(m_lines.size());
 }
 
-void CODrawLBox::SetNotes(std::vector<CNoteRecord*> notes)
+void CODrawLBox::SetNotes(const std::vector<const CNoteRecord*>& notes)
 {
-    m_notes = std::move(notes);
+    m_lines.clear();
+    m_lines.reserve(notes.size());
+    for (const CNoteRecord* note : notes)
+        m_lines.push_back({note, false});
     m_lastSelection = -1;
-    SetItemCount(m_notes.size());
+    SetItemCount(m_lines.size());
     Refresh();
 }
 
-void CODrawLBox::InsertNoteAtTop(CNoteRecord* note)
+void CODrawLBox::InsertNoteAtTop(const CNoteRecord* note)
 {
-    m_notes.insert(m_notes.begin(), note);
-    SetItemCount(m_notes.size());
+    m_lines.insert(m_lines.begin(), {note, false});
+    SetItemCount(m_lines.size());
     Refresh();
 }
 
@@ -66,14 +69,14 @@ void CODrawLBox::RemoveNoteAt(int index)
 {
     if (index < 0 || index >= NoteCount())
         return;
-    m_notes.erase(m_notes.begin() + index);
-    SetItemCount(m_notes.size());
+    m_lines.erase(m_lines.begin() + index);
+    SetItemCount(m_lines.size());
     Refresh();
 }
 
 void CODrawLBox::ClearNotes()
 {
-    m_notes.clear();
+    m_lines.clear();
     SetItemCount(0);
     m_lastSelection = -1;
     Refresh();
@@ -81,18 +84,23 @@ void CODrawLBox::ClearNotes()
 
 int CODrawLBox::IndexOf(const CNoteRecord* note) const
 {
-    for (size_t i = 0; i < m_notes.size(); ++i)
-        if (m_notes[i] == note)
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].note == note)
             return static_cast<int>(i);
     return -1;
 }
 
-CNoteRecord* CODrawLBox::NoteAt(int index) const
+const CNoteRecord* CODrawLBox::NoteAt(int index) const
 {
-    return index >= 0 && index < NoteCount() ? m_notes[index] : nullptr;
+    return index >= 0 && index < NoteCount() ? m_lines[static_cast<size_t>(index)].note : nullptr;
 }
 
-void CODrawLBox::SelectNoteInSidebar(CNoteRecord* note)
+bool CODrawLBox::TitleCutAt(int index) const
+{
+    return index >= 0 && index < NoteCount() && m_lines[static_cast<size_t>(index)].titleCut;
+}
+
+void CODrawLBox::SelectNoteInSidebar(const CNoteRecord* note)
 {
     int index = IndexOf(note);
     if (index < 0)
@@ -141,11 +149,11 @@ void CODrawLBox::OnSidebarSelChange(bool keepFocus)
         return;
     }
     m_lastSelection = selection;
-    CNoteRecord* note = m_notes[selection];
-    note->m_collapsed = 0;
+    const CNoteRecord* note = m_lines[static_cast<size_t>(selection)].note;
+    m_ctx.database.SetNoteCollapsed(*note, false);
     m_ctx.focusAfterLoad = !keepFocus;
     if (!m_initialFill)
-        m_ctx.database.m_defaultTabCurrentNote = note->m_noteId;
+        m_ctx.database.Tabs().SetDefaultTabCurrentNote(note->m_noteId);
     if (m_ctx.noteList)
         m_ctx.noteList->ScrollToEntry(m_ctx.database.NoteUrl(*note));
     Refresh();
@@ -158,12 +166,12 @@ wxCoord CODrawLBox::OnMeasureItem(size_t) const
 
 void CODrawLBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
 {
-    const CSettings& s = m_ctx.database.m_settings;
+    const CSettings& s = m_ctx.database.Settings();
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(ColourFromSetting(s.m_colorListBoxBackground)));
+    dc.SetBrush(wxBrush(ColourFromSetting(s.ColorListBoxBackground())));
     dc.DrawRectangle(rect);
     if (IsSelected(n)) {
-        const wxColour selection = ColourFromSetting(s.m_colorListBoxBackgroundSelection);
+        const wxColour selection = ColourFromSetting(s.ColorListBoxBackgroundSelection());
         dc.SetPen(wxPen(selection, 3));
         dc.SetBrush(wxBrush(selection));
         dc.DrawRoundedRectangle(rect.x + 3, rect.y + 2, rect.width - 6, rect.height - 4, 3.5);
@@ -172,9 +180,10 @@ void CODrawLBox::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
 
 void CODrawLBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
 {
-    if (n >= m_notes.size())
+    if (n >= m_lines.size())
         return;
-    CNoteRecord& note = *m_notes[n];
+    const Line& line = m_lines[n];
+    const CNoteRecord& note = *line.note;
     const bool selected = IsSelected(n);
     dc.SetFont(selected ? m_selectedFont : m_itemFont);
     dc.SetTextForeground(selected ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
@@ -186,7 +195,7 @@ void CODrawLBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     const wxRect text(rect.x + 6, rect.y, std::max(0, rect.width - 6 - 46), rect.height);
     if (note.m_title.empty()) {
         // An untitled note still gets a line one can see and pick.
-        note.m_titleCut = 0;
+        line.titleCut = false;
         dc.SetFont(dc.GetFont().Italic());
         dc.SetTextForeground(selected ? wxColour(235, 235, 235) : wxColour(128, 128, 128));
         dc.DrawLabel(kUntitled, text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
@@ -197,7 +206,7 @@ void CODrawLBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         note.m_title, text.width,
         [&dc](std::string_view piece) { return dc.GetTextExtent(wxString::FromUTF8(piece.data(), piece.size())).x; },
         cut);
-    note.m_titleCut = cut ? 1 : 0;
+    line.titleCut = cut;
     dc.DrawLabel(wxString::FromUTF8(drawn), text, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
 }
 
@@ -205,8 +214,8 @@ void CODrawLBox::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
     const int item = VirtualHitTest(event.GetPosition().y);
-    CNoteRecord* note = NoteAt(item);
-    if (note && note->m_titleCut) {
+    const CNoteRecord* note = NoteAt(item);
+    if (note && TitleCutAt(item)) {
         wxString tip = wxString::FromUTF8(note->m_title);
         if (tip.length() > kTooltipLimit)
             tip.Truncate(kTooltipLimit);

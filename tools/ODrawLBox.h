@@ -15,17 +15,19 @@ public:
 
     CODrawLBox(wxWindow* parent, CAppContext& ctx);
 
-    void AppendNote(CNoteRecord* note);
+    void AppendNote(const CNoteRecord* note);
     // Replaces every line at once (a tab being filled).
-    void SetNotes(std::vector<CNoteRecord*> notes);
-    void InsertNoteAtTop(CNoteRecord* note);
+    void SetNotes(const std::vector<const CNoteRecord*>& notes);
+    void InsertNoteAtTop(const CNoteRecord* note);
     void RemoveNoteAt(int index);
     void ClearNotes();
     int IndexOf(const CNoteRecord* note) const;
-    CNoteRecord* NoteAt(int index) const;
-    int NoteCount() const { return static_cast<int>(m_notes.size()); }
+    const CNoteRecord* NoteAt(int index) const;
+    int NoteCount() const { return static_cast<int>(m_lines.size()); }
+    // Whether line `index` shows its title shortened, as last drawn.
+    bool TitleCutAt(int index) const;
     // Selects the note's line and shows the note; nothing when it is not listed.
-    void SelectNoteInSidebar(CNoteRecord* note);
+    void SelectNoteInSidebar(const CNoteRecord* note);
     // Selects line `index` as a click would.
     void SelectIndex(int index);
     // Shows the selected note. The note takes the focus unless `keepFocus`
@@ -43,8 +45,12 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
 
+    struct Line {
+        const CNoteRecord* note; // not owned
+        mutable bool titleCut;   // the drawing shortened the title (the tooltip then shows it whole)
+    };
     CAppContext& m_ctx;
-    std::vector<CNoteRecord*> m_notes; // not owned
+    std::vector<Line> m_lines;
     wxFont m_itemFont;
     wxFont m_selectedFont;
 };

@@ -68,7 +68,7 @@ CPrintHTMLView* PrintViewOf(CHTMLListBox& list)
     return new CPrintHTMLView(&list);
 }
 
-CNoteRecord* PrintedNote(CAppContext& ctx)
+const CNoteRecord* PrintedNote(CAppContext& ctx)
 {
     CNotePane* pane = ShownNotePane(ctx);
     return pane ? pane->Record() : nullptr;
@@ -123,7 +123,7 @@ bool CNotePrinting::CanPrint() const
 
 void CNotePrinting::Print(bool preview)
 {
-    CNoteRecord* note = PrintedNote(m_ctx);
+    const CNoteRecord* note = PrintedNote(m_ctx);
     if (!note)
         return;
     CNoteDatabase& db = m_ctx.database;
@@ -140,7 +140,7 @@ void CNotePrinting::Print(bool preview)
     if (preview) {
         // Embedded files resolve against the note's folder. The toolkit logs
         // why a preview could not be made; the user hears that it was not.
-        if (!EasyPrinting().PreviewText(wxString::FromUTF8(m_lastPage), wxString::FromUTF8(db.m_htmlFolder + "/")))
+        if (!EasyPrinting().PreviewText(wxString::FromUTF8(m_lastPage), wxString::FromUTF8(db.HtmlFolder() + "/")))
             m_ctx.messages.ShowMessage("Unable to show the print preview", "Error", MsgButtons::Ok, MsgIcon::Error);
         return;
     }

@@ -16,7 +16,7 @@ CSideBarheader::CSideBarheader(wxWindow* parent, CAppContext& ctx)
 void CSideBarheader::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    const uint32_t c = m_ctx.database.m_settings.m_colorListBoxTitle;
+    const uint32_t c = m_ctx.database.Settings().ColorListBoxTitle();
     const wxColour title(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(title));

@@ -357,7 +357,7 @@ void CToolbarSearch::RunSearch(const std::string& text)
     // What was just typed counts: the note being edited writes its text first.
     if (CNotePane* pane = m_ctx.noteList->m_currentPane)
         pane->Save(false);
-    std::vector<CNoteRecord*> notes;
+    std::vector<const CNoteRecord*> notes;
     notes.reserve(m_ctx.noteList->Entries().size());
     for (const auto& entry : m_ctx.noteList->Entries())
         if (entry->record)

@@ -63,16 +63,13 @@ public:
         // A user tab with every other note, beside "All Notes".
         CAppContext& ctx = g_frame->Context();
         CNoteDatabase& db = ctx.database;
-        auto tag = std::make_unique<CTagRecord>();
-        tag->m_name = "Half";
-        tag->m_id = db.m_nextTagId++;
-        auto tab = std::make_unique<CTabRecord>();
-        tab->m_name = "Half";
-        tab->m_tagIds[0] = tag->m_id;
-        for (size_t i = 0; i < db.m_notes.size(); i += 2)
-            db.m_notes[i]->m_tagIds[0] = tag->m_id;
-        db.m_tags.push_back(std::move(tag));
-        db.m_tabs.push_back(std::move(tab));
+        const int32_t tag = db.Tags().Add("Half").m_id;
+        db.Tabs().Add("Half", {tag, 0, 0, 0, 0});
+        for (size_t i = 0; i < db.Notes().size(); i += 2) {
+            TagSlots tags = db.Notes()[i].m_tagIds;
+            tags[0] = tag;
+            db.SetNoteTags(db.Notes()[i], tags);
+        }
         ctx.noteTab->Rebuild();
         CallAfter([this] {
             PumpUntilLoaded();

@@ -594,7 +594,9 @@ std::optional<CHtmlEngine::CPageText> CHtmlEngine::TakeChanges()
         m_changeHint = hint; // the page was not asked
         return std::nullopt;
     }
-    if (page.html.empty() ||
+    // The document's own markup or nothing: an answer that is not (another
+    // call's, given back to this one by a wait inside a wait) is never saved.
+    if (page.html.rfind("<html", 0) != 0 ||
         !RunScript("(function(){ var t = window.qnTakenText; window.qnTakenText = ''; return t; })()", &page.text)) {
         MarkDirty(); // taken but not read back: the next save tries again
         return std::nullopt;

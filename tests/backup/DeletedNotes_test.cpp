@@ -18,7 +18,7 @@ std::string Line(NoteId id, bool deleted, const std::string& fileName = "")
            ",0  ,0  ,1  ,00-00-00-00-00,3 ,0 \r\n";
 }
 
-CNoteRecord* Find(CNoteDatabase& db, NoteId id)
+const CNoteRecord* Find(const CNoteDatabase& db, NoteId id)
 {
     return db.FindNoteById(id);
 }
@@ -41,8 +41,8 @@ std::ostream& operator<<(std::ostream& out, const NoteState& n)
 std::vector<NoteState> StateOf(CNoteDatabase& db)
 {
     std::vector<NoteState> out;
-    for (const auto& n : db.m_notes)
-        out.push_back({n->m_noteId, n->m_deleted, n->m_searchHit, n->m_alarmActive, n->m_alarm});
+    for (const CNoteRecord& n : db.Notes())
+        out.push_back({n.m_noteId, n.m_deleted, n.m_searchHit, n.m_alarmActive, n.m_alarm});
     return out;
 }
 
@@ -110,7 +110,7 @@ TEST(DeletedNotes, UndeleteListsExactlyTheRestoredNotesUnderSearch)
     CTestStore s;
     WriteFile(s.DbPath(), Utf16Bytes(Line(1, false) + Line(2, true) + Line(3, true) + Line(4, true)));
     ASSERT_TRUE(s.Load());
-    Find(*s.db, 1)->m_searchHit = 1; // a hit of an earlier search
+    s.db->MarkSearchHit(*Find(*s.db, 1)); // a hit of an earlier search
     ASSERT_EQ(DeletedNotes(*s.db).size(), 3u);
 
     CNoteRecord stranger;
@@ -190,7 +190,7 @@ TEST(DeletedNotes, PurgeRemovesTheNotesTheirFilesAndBinFilesNoLiveNoteNames)
 
     s.Reopen();
     ASSERT_TRUE(s.Load());
-    EXPECT_EQ(s.db->m_notes.size(), 2u);
+    EXPECT_EQ(s.db->Notes().size(), 2u);
 }
 
 // Purging a deleted note whose database line named the same file as a live
@@ -203,7 +203,7 @@ TEST(DeletedNotes, PurgeKeepsAPageThatAnotherNoteStillNames)
     ASSERT_TRUE(s.Load());
     ASSERT_TRUE(PurgeNotes(*s.db, {Find(*s.db, 2)}));
     EXPECT_EQ(ReadBytes(s.dir / "html/1.htm"), NotePage("live"));
-    EXPECT_EQ(s.db->m_notes.size(), 1u);
+    EXPECT_EQ(s.db->Notes().size(), 1u);
 }
 
 // Note files were deleted before the database was rewritten: when the
@@ -227,7 +227,7 @@ TEST(DeletedNotes, PurgeDeletesNoFileWhenTheDatabaseCannotBeRewritten)
 // worked lost those notes and left their files behind.
 TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten)
 {
-    using Operation = bool (*)(CNoteDatabase&, const std::vector<CNoteRecord*>&);
+    using Operation = bool (*)(CNoteDatabase&, const std::vector<const CNoteRecord*>&);
     struct Case {
         const char* what;
         Operation op;
@@ -238,7 +238,8 @@ TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten
         bool filesRemoved; // the files of notes 2 and 3, and the bin file only they named
     } cases[] = {
         {"undelete", &UndeleteNotes, {2, 1, 3, 4}, {2, 1, 3}, 1, false},
-        {"purge", [](CNoteDatabase& db, const std::vector<CNoteRecord*>& notes) { return bool(PurgeNotes(db, notes)); },
+        {"purge",
+         [](CNoteDatabase& db, const std::vector<const CNoteRecord*>& notes) { return bool(PurgeNotes(db, notes)); },
          {1, 4}, {1}, 1, true},
     };
     for (const Case& c : cases) {
@@ -255,9 +256,9 @@ TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten
         WriteFile(s.dir / "html/bin/3_pic.jpg", "picture");
         s.alarms.Add(2, 1800000000);
         ASSERT_TRUE(s.Load());
-        s.db->FindNoteById(1)->m_searchHit = 1; // a hit of an earlier search
+        s.db->MarkSearchHit(*s.db->FindNoteById(1)); // a hit of an earlier search
         s.db->ShowCounts(1);
-        const std::vector<CNoteRecord*> chosen = {Find(*s.db, 3), Find(*s.db, 2)};
+        const std::vector<const CNoteRecord*> chosen = {Find(*s.db, 3), Find(*s.db, 2)};
         const std::vector<NoteState> before = StateOf(*s.db);
         const auto panes = s.panes.texts;
         const std::string bytes = ReadBytes(s.DbPath());
@@ -284,12 +285,12 @@ TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten
                 ASSERT_TRUE(s.Load());
             }
             std::vector<NoteId> notes;
-            for (const auto& n : s.db->m_notes)
-                notes.push_back(n->m_noteId);
+            for (const CNoteRecord& n : s.db->Notes())
+                notes.push_back(n.m_noteId);
             if (!reloaded) { // a rewrite puts the live notes first
                 EXPECT_EQ(notes, c.notes);
             }
-            EXPECT_EQ(s.db->m_notes.size(), c.notes.size());
+            EXPECT_EQ(s.db->Notes().size(), c.notes.size());
             EXPECT_EQ(IdsOf(s.db->GetSortedNotes(SortInsertion)), c.live);
             EXPECT_EQ(IdsOf(DeletedNotes(*s.db)), std::vector<NoteId>{4});
             EXPECT_EQ(s.db->TotalCount(), static_cast<int32_t>(c.live.size()));
@@ -307,13 +308,14 @@ TEST(DeletedNotes, UndeleteAndPurgeChangeNothingWhenTheDatabaseCannotBeRewritten
 // the purge deleted that note's pictures and said it had completed.
 TEST(DeletedNotes, APurgeThatCannotReadALivePageDeletesNothing)
 {
-    using Purge = CPurgeResult (*)(CNoteDatabase&, CNoteRecord*);
+    using Purge = CPurgeResult (*)(CNoteDatabase&, const CNoteRecord*);
     const struct {
         const char* what;
         Purge purge;
     } purges[] = {
-        {"the file purge", [](CNoteDatabase& db, CNoteRecord*) { return PurgeBinFiles(db, CollectBinFiles(db)); }},
-        {"the note purge", [](CNoteDatabase& db, CNoteRecord* note) { return PurgeNotes(db, {note}); }},
+        {"the file purge",
+         [](CNoteDatabase& db, const CNoteRecord*) { return PurgeBinFiles(db, CollectBinFiles(db)); }},
+        {"the note purge", [](CNoteDatabase& db, const CNoteRecord* note) { return PurgeNotes(db, {note}); }},
     };
     const struct {
         const char* what;

@@ -49,9 +49,9 @@ TEST(Recovery, NotesComeBackNewestFirstWithEverythingElseReset)
                     {1620000000, "Recovered Note: 2", 1620000001},
                     {1600000000, "Recovered Note: 3", 1600000500}};
     auto check = [&](const char* when) {
-        ASSERT_EQ(s.db->m_notes.size(), 3u) << when;
+        ASSERT_EQ(s.db->Notes().size(), 3u) << when;
         for (size_t i = 0; i < 3; ++i) {
-            const CNoteRecord& n = *s.db->m_notes[i];
+            const CNoteRecord& n = s.db->Notes()[i];
             EXPECT_EQ(n.m_noteId, expected[i].id) << when;
             EXPECT_EQ(n.m_title, expected[i].title) << when;
             EXPECT_EQ(n.m_modified, expected[i].modified) << when;
@@ -90,8 +90,8 @@ TEST(Recovery, FilesNotNamedAfterANoteIdGetUniqueNoteIdsAndKeepTheirFiles)
 
     ASSERT_TRUE(s.db->RecoverNotes());
     std::map<std::string, NoteId> ids;
-    for (const auto& n : s.db->m_notes)
-        ids[n->m_fileName] = n->m_noteId;
+    for (const CNoteRecord& n : s.db->Notes())
+        ids[n.m_fileName] = n.m_noteId;
     ASSERT_EQ(ids.size(), 4u);
     std::set<NoteId> distinct;
     for (const auto& [name, id] : ids)
@@ -108,12 +108,12 @@ TEST(Recovery, FilesNotNamedAfterANoteIdGetUniqueNoteIdsAndKeepTheirFiles)
     EXPECT_EQ(PurgeBinFiles(*s.db, CollectBinFiles(*s.db)).removedBinFiles, std::vector<std::string>{"77_unused.jpg"});
 
     // Purging a recovered note removes its own page.
-    CNoteRecord* note = s.db->m_notes.front().get();
+    const CNoteRecord* note = &s.db->Notes().front();
     const std::string page = html + "/" + note->m_fileName;
     ASSERT_EQ(DeleteNote(*s.db, s.db->NoteUrl(*note)), DeleteResult::Deleted);
     ASSERT_TRUE(PurgeNotes(*s.db, {note}));
     EXPECT_FALSE(fs::exists(page));
-    EXPECT_EQ(s.db->m_notes.size(), 3u);
+    EXPECT_EQ(s.db->Notes().size(), 3u);
 }
 
 TEST(Recovery, NoNoteFilesLeavesAnEmptyDatabaseAndSaysSo)
@@ -121,9 +121,9 @@ TEST(Recovery, NoNoteFilesLeavesAnEmptyDatabaseAndSaysSo)
     CTestStore s;
     WriteFile(s.DbPath(), Utf16Bytes(DatabaseLine(1600000000, false)));
     ASSERT_TRUE(s.Load());
-    ASSERT_EQ(s.db->m_notes.size(), 1u);
+    ASSERT_EQ(s.db->Notes().size(), 1u);
     ASSERT_TRUE(s.db->RecoverNotes());
-    EXPECT_TRUE(s.db->m_notes.empty());
+    EXPECT_TRUE(s.db->Notes().empty());
     EXPECT_EQ(s.db->TotalCount(), 0);
     EXPECT_EQ(ReadBytes(s.DbPath()), "\xFF\xFE");
     ASSERT_EQ(s.messages.shown.size(), 1u);
@@ -140,11 +140,11 @@ TEST(Recovery, AFolderThatCannotBeListedChangesNothing)
     WriteFile(s.dir / "html/1600000000.htm", NotePage("x"));
     ASSERT_TRUE(s.Load());
     const std::string before = ReadBytes(s.DbPath());
-    s.fs.unlistableFolder = s.db->m_htmlFolder;
+    s.fs.unlistableFolder = s.db->HtmlFolder();
     EXPECT_FALSE(s.db->RecoverNotes());
-    EXPECT_EQ(s.db->LastFailure(), s.db->m_htmlFolder + ": " + CFaultyFileSystem::kInjected);
+    EXPECT_EQ(s.db->LastFailure(), s.db->HtmlFolder() + ": " + CFaultyFileSystem::kInjected);
     EXPECT_EQ(ReadBytes(s.DbPath()), before);
-    ASSERT_EQ(s.db->m_notes.size(), 2u) << "the notes in memory stay too";
-    EXPECT_EQ(s.db->m_notes[0]->m_title, "Kept title");
+    ASSERT_EQ(s.db->Notes().size(), 2u) << "the notes in memory stay too";
+    EXPECT_EQ(s.db->Notes()[0].m_title, "Kept title");
     EXPECT_TRUE(s.messages.shown.empty()) << "not told that there was nothing to recover";
 }

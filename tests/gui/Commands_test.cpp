@@ -263,8 +263,8 @@ TEST(Commands, TrayExitWithADialogOpenClosesTheDialogAndEndsAfterSaving)
     EXPECT_TRUE(chose);
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 10000)) << "the program is still running";
     window.frame = nullptr;
-    const CSettings& saved = window.PreparedStore().m_settings;
-    EXPECT_EQ(wxRect(saved.m_posX, saved.m_posY, saved.m_width, saved.m_height), placed);
+    const CSettings& saved = window.PreparedStore().Settings();
+    EXPECT_EQ(wxRect(saved.PosX(), saved.PosY(), saved.Width(), saved.Height()), placed);
 }
 
 } // namespace

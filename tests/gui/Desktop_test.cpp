@@ -52,7 +52,7 @@ TEST(Desktop, TheWindowOpensWhereItWasLeft)
     PumpFor(800);
     const wxPoint moved = window.frame->GetPosition();
     window.Close();
-    EXPECT_EQ(OpenAt(window, window.PreparedStore().m_settings.m_posX, window.PreparedStore().m_settings.m_posY),
+    EXPECT_EQ(OpenAt(window, window.PreparedStore().Settings().PosX(), window.PreparedStore().Settings().PosY()),
               moved)
         << "saved at close, found again at the next start";
 }
@@ -65,11 +65,11 @@ TEST(Desktop, TheWindowOpensAtItsSavedSize)
 {
     CWindowFixture window;
     window.AddStoreNote("Sized");
-    CSettings& settings = window.PreparedStore().m_settings;
-    settings.m_posX = 120;
-    settings.m_posY = 90;
-    settings.m_width = 1000;
-    settings.m_height = 650;
+    CSettings& settings = window.PreparedStore().Settings();
+    settings.SetPosX(120);
+    settings.SetPosY(90);
+    settings.SetWidth(1000);
+    settings.SetHeight(650);
     ASSERT_TRUE(window.PreparedStore().WriteSettings());
     window.Open();
     const wxSize saved(1000, 650);
@@ -88,8 +88,8 @@ TEST(Desktop, TheWindowOpensAtItsSavedSize)
     PumpFor(800);
     EXPECT_EQ(window.frame->GetSize(), chosen);
     window.Close();
-    EXPECT_EQ(window.PreparedStore().m_settings.m_width, chosen.x);
-    EXPECT_EQ(window.PreparedStore().m_settings.m_height, chosen.y);
+    EXPECT_EQ(window.PreparedStore().Settings().Width(), chosen.x);
+    EXPECT_EQ(window.PreparedStore().Settings().Height(), chosen.y);
 }
 
 // The names of the windows on the display, of every process.

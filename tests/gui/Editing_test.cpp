@@ -161,7 +161,7 @@ TEST(Editing, LockingFollowsTheCheckAndCollapsingLocks)
     window.AddStoreNote("Locked one");
     window.Open();
     CNoteTitle* bar = ShownTitleBar();
-    CNoteRecord* note = ShownPane()->Record();
+    const CNoteRecord* note = ShownPane()->Record();
     ASSERT_EQ(note->m_editable, 1);
     bar->EditCheck()->Click(); // lock
     EXPECT_FALSE(ShownEngine()->DesignMode());

@@ -91,7 +91,7 @@ TEST(Formatting, BoldFromTheToolbarAndItsToggleFollowTheCaret)
     EXPECT_TRUE(PumpUntil([bold] { return !bold->IsChecked(); }, 3000));
 
     // A locked note turns the formatting controls off.
-    ShownPane()->Record()->m_editable = 0;
+    Ctx().database.SetNoteEditable(*ShownPane()->Record(), false);
     EXPECT_TRUE(PumpUntil([bold] { return !bold->IsEnabled(); }, 3000));
     EXPECT_TRUE(Toolbar().Button(CToolbarSearch::IdNewNote)->IsEnabled()) << "New Note is never turned off";
 }
@@ -240,7 +240,7 @@ TEST(Formatting, SortOrderFromTheDropDownIsWrittenAtOnce)
     CWindowFixture window;
     CNoteDatabase& db = window.PreparedStore();
     for (const auto& [title, priority] : {std::pair{"Low", 4}, std::pair{"Critical", 1}, std::pair{"Medium", 3}})
-        db.FindNoteById(window.AddStoreNote(title))->m_priority = static_cast<uint8_t>(priority);
+        db.SetNotePriority(*db.FindNoteById(window.AddStoreNote(title)), static_cast<uint8_t>(priority));
     ASSERT_TRUE(db.WriteDatabase());
     window.Open();
     ASSERT_EQ(SidebarTitles(), "Low|Critical|Medium");

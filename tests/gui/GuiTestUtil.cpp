@@ -193,7 +193,7 @@ long long CWindowFixture::AddStoreNote(const std::string& title, const std::stri
     CNoteRecord tmpl;
     tmpl.m_title = title;
     tmpl.m_height = 140;
-    CNoteRecord* note = db.CreateNote(tmpl, true);
+    const CNoteRecord* note = db.CreateNote(tmpl, true);
     EXPECT_NE(note, nullptr);
     if (note && !bodyHtml.empty())
         WriteBytes(db.NoteFilePath(note->m_noteId), EncodeUtf16File("<html><head></head><body>" + bodyHtml +
@@ -282,10 +282,10 @@ int CExpectMessageHolding::OnInvoked(CMessageBox* dialog) const
 void SavePlacement(CWindowFixture& window, int x, int y)
 {
     CNoteDatabase& db = window.PreparedStore();
-    db.m_settings.m_posX = x;
-    db.m_settings.m_posY = y;
-    db.m_settings.m_width = 900;
-    db.m_settings.m_height = 600;
+    db.Settings().SetPosX(x);
+    db.Settings().SetPosY(y);
+    db.Settings().SetWidth(900);
+    db.Settings().SetHeight(600);
     EXPECT_TRUE(db.WriteSettings());
 }
 

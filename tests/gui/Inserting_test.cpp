@@ -87,7 +87,7 @@ public:
     {
         id = window.AddStoreNote("Target", body);
         if (!editable) {
-            window.PreparedStore().FindNoteById(id)->m_editable = 0;
+            window.PreparedStore().SetNoteEditable(*window.PreparedStore().FindNoteById(id), false);
             EXPECT_TRUE(window.PreparedStore().WriteDatabase());
         }
         window.Open();
@@ -104,7 +104,7 @@ public:
         ShownPane()->Save(true);
         return DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
     }
-    std::string BinFile(const std::string& name) const { return Ctx().database.m_binFolder + "/" + name; }
+    std::string BinFile(const std::string& name) const { return Ctx().database.BinFolder() + "/" + name; }
     std::string Prefix() const { return std::to_string(id) + "_"; }
     bool Run(int command) { return window.frame->Commands().Run(command); }
 
@@ -115,7 +115,7 @@ public:
 TEST(Inserting, TableOfThreeRowsInTheFirstFormatHasASilverHeaderAndWhiteRows)
 {
     CInsertWindow note;
-    const uint32_t bodyBackground = Ctx().database.m_settings.m_backgroundColor;
+    const uint32_t bodyBackground = Ctx().database.Settings().BackgroundColor();
     CFillDialog<CDlgAddTable> fill([bodyBackground](CDlgAddTable& dialog) {
         // It starts at 2 x 2 with a border of 1 and the first format.
         EXPECT_EQ(dialog.GetTitle(), "Insert Table");
@@ -249,8 +249,8 @@ TEST(Inserting, PictureIsCopiedIntoTheBinFolderWithItsThumbnail)
     EXPECT_EQ(ReadBytes(photo), MakeJpeg(400, 300)) << "the source stays as it was";
 
     const std::string html = note.SavedHtml();
-    const std::string width = std::to_string(Ctx().database.m_settings.m_thumbnailWidth);
-    const std::string height = std::to_string(Ctx().database.m_settings.m_thumbnailWidth * 3 / 4);
+    const std::string width = std::to_string(Ctx().database.Settings().ThumbnailWidth());
+    const std::string height = std::to_string(Ctx().database.Settings().ThumbnailWidth() * 3 / 4);
     EXPECT_NE(html.find("<a href=\"bin/" + note.Prefix() + "Photo%20One.jpg\"><img border=\"1\" src=\"bin/" +
                         note.Prefix() + "thm_Photo%20One.jpg\" width=\"" + width + "\" height=\"" + height +
                         "\"></a>"),
@@ -333,7 +333,7 @@ TEST(Inserting, CommandsFollowTheNoteLockAndFindFollowsItsVisibility)
         SCOPED_TRACE(testing::Message() << "editable " << c.editable << ", collapsed " << c.collapsed);
         CInsertWindow note("<p>Start</p>", c.editable);
         if (c.collapsed) {
-            ShownPane()->Record()->m_collapsed = 1;
+            Ctx().database.SetNoteCollapsed(*ShownPane()->Record(), true);
         }
         for (int id : inserts)
             EXPECT_EQ(Ctx().commands->IsEnabled(id), c.insertEnabled) << id;
@@ -543,7 +543,7 @@ TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
     {
         SCOPED_TRACE("copied into the bin folder at the drop point");
         CInsertWindow note("<p>Start</p><p>End</p>");
-        Ctx().database.m_settings.m_noteLinkType = kLinkTypeCopy;
+        Ctx().database.Settings().SetNoteLinkType(kLinkTypeCopy);
         ASSERT_TRUE(DragFilesTo({first}, EndOfFirstParagraph()));
         const std::string copy = note.BinFile(note.Prefix() + "Drop me.txt");
         ASSERT_TRUE(PumpUntil([&copy] { return ReadBytes(copy) == "dropped"; }));
@@ -557,7 +557,7 @@ TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
     {
         SCOPED_TRACE("linked where they lie");
         CInsertWindow note("<p>Start</p>");
-        Ctx().database.m_settings.m_noteLinkType = kLinkTypeLink;
+        Ctx().database.Settings().SetNoteLinkType(kLinkTypeLink);
         ASSERT_TRUE(DragFilesTo({first, second}, EndOfFirstParagraph()));
         ASSERT_TRUE(PumpUntil([] { return ShownEngine()->BodyText().find("Second.TXT") != std::string::npos; }));
         const std::string html = note.SavedHtml();
@@ -569,7 +569,7 @@ TEST(Inserting, DroppedFilesGoInWhereTheyAreLetGo)
     {
         SCOPED_TRACE("asked once for two files; cancelled, nothing goes in and nothing is saved");
         CInsertWindow note("<p>Start</p>");
-        Ctx().database.m_settings.m_noteLinkType = kLinkTypeAsk;
+        Ctx().database.Settings().SetNoteLinkType(kLinkTypeAsk);
         const std::string before = note.window.NoteFileBytes(note.id, ".htm");
         int asked = 0;
         CFillDialog<CDlgSelectLink> cancel([&asked](CDlgSelectLink& dialog) {

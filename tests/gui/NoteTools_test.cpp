@@ -106,8 +106,8 @@ TEST(NoteTools, TipOfTheDayFromTheMenuGoesRoundAndKeepsItsSettings)
 {
     CWindowFixture window;
     window.AddStoreNote("Groceries", "<p>milk</p>");
-    window.PreparedStore().m_settings.m_lastTipId = 24;
-    window.PreparedStore().m_settings.m_showTipOfDay = 1;
+    window.PreparedStore().Settings().SetLastTipId(24);
+    window.PreparedStore().Settings().SetShowTipOfDay(1);
     ASSERT_TRUE(window.PreparedStore().WriteSettings());
     window.Open();
     Ctx().tipsFolder = kTips;
@@ -131,8 +131,8 @@ TEST(NoteTools, TipOfTheDayFromTheMenuGoesRoundAndKeepsItsSettings)
     EXPECT_EQ(FindTopLevel<CDlgHTMLTip>(), nullptr);
     window.Close();
     // What the settings file now holds.
-    EXPECT_EQ(window.PreparedStore().m_settings.m_lastTipId, 2);
-    EXPECT_EQ(window.PreparedStore().m_settings.m_showTipOfDay, 0);
+    EXPECT_EQ(window.PreparedStore().Settings().LastTipId(), 2);
+    EXPECT_EQ(window.PreparedStore().Settings().ShowTipOfDay(), 0);
 }
 
 // The program itself at start-up: the tip when the settings ask for it.
@@ -142,8 +142,8 @@ TEST(NoteTools, TheTipOfTheDayOpensAtStartWhenTheSettingsSaySo)
         SCOPED_TRACE(show);
         CWindowFixture window;
         window.AddStoreNote("Groceries", "<p>milk</p>");
-        window.PreparedStore().m_settings.m_showTipOfDay = show;
-        window.PreparedStore().m_settings.m_lastTipId = 3;
+        window.PreparedStore().Settings().SetShowTipOfDay(show);
+        window.PreparedStore().Settings().SetLastTipId(3);
         ASSERT_TRUE(window.PreparedStore().WriteSettings());
         CTempDir run;
         const std::string events = run / "events";
@@ -307,7 +307,7 @@ TEST(NoteTools, MailingANoteNotLoadedYetLoadsItFirst)
     CFakeMail mail;
     CWindowFixture window;
     window.AddStoreNote("Unloaded", "<p>inside the note</p>");
-    window.PreparedStore().m_settings.m_noteEmailType = 0;
+    window.PreparedStore().Settings().SetNoteEmailType(0);
     ASSERT_TRUE(window.PreparedStore().WriteSettings());
     window.Open();
     ShownPane()->Load();

@@ -116,42 +116,36 @@ struct CReadBack {
     std::vector<std::string> TabNames() const
     {
         std::vector<std::string> names;
-        for (const auto& tab : db.m_tabs)
-            names.push_back(tab->m_name);
+        for (const CTabRecord& tab : db.Tabs())
+            names.push_back(tab.m_name);
         return names;
     }
     std::vector<std::string> TagNames() const
     {
         std::vector<std::string> names;
-        for (const auto& tag : db.m_tags)
-            names.push_back(tag->m_name);
+        for (const CTagRecord& tag : db.Tags())
+            names.push_back(tag.m_name);
         return names;
     }
     const CTagRecord* Tag(const std::string& name) const
     {
-        for (const auto& tag : db.m_tags)
-            if (tag->m_name == name)
-                return tag.get();
+        for (const CTagRecord& tag : db.Tags())
+            if (tag.m_name == name)
+                return &tag;
         return nullptr;
     }
 };
 
 int32_t AddTag(CNoteDatabase& db, const std::string& name)
 {
-    auto tag = std::make_unique<CTagRecord>();
-    tag->m_name = name;
-    tag->m_id = db.m_nextTagId++;
-    db.m_tags.push_back(std::move(tag));
+    const int32_t id = db.Tags().Add(name).m_id;
     EXPECT_TRUE(db.WriteTags());
-    return db.m_tags.back()->m_id;
+    return id;
 }
 
 void AddTab(CNoteDatabase& db, const std::string& name, int32_t tagId)
 {
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = name;
-    tab->m_tagIds[0] = tagId;
-    db.m_tabs.push_back(std::move(tab));
+    db.Tabs().Add(name, {tagId, 0, 0, 0, 0});
     EXPECT_TRUE(db.WriteTabs());
 }
 
@@ -192,10 +186,10 @@ TEST(Organising, NewTabTakesTheTagOfItsNameAndShowsAFirstNoteCarryingIt)
     CReadBack disk(window.Store());
     EXPECT_EQ(disk.TabNames(), std::vector<std::string>{"Work"});
     EXPECT_EQ(disk.TagNames(), std::vector<std::string>{"work"}) << "the tag of that name is reused";
-    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], work);
+    EXPECT_EQ(disk.db.Tabs()[0].m_tagIds[0], work);
     int carrying = 0;
-    for (const auto& note : disk.db.m_notes)
-        carrying += note->HasTag(work) ? 1 : 0;
+    for (const CNoteRecord& note : disk.db.Notes())
+        carrying += note.HasTag(work) ? 1 : 0;
     EXPECT_EQ(carrying, 1);
 }
 
@@ -247,7 +241,7 @@ TEST(Organising, TabsAreRenamedMovedAndDeletedWithTheirTags)
     EXPECT_EQ(disk.TabNames(), (std::vector<std::string>{"Bee", "Alpha"}));
     // The renamed tab's tag follows it; the deleted tab's tag of its name goes.
     ASSERT_NE(disk.Tag("Bee"), nullptr);
-    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], disk.Tag("Bee")->m_id);
+    EXPECT_EQ(disk.db.Tabs()[0].m_tagIds[0], disk.Tag("Bee")->m_id);
     EXPECT_EQ(disk.Tag("Beta"), nullptr);
     EXPECT_EQ(disk.Tag("Gamma"), nullptr);
 }
@@ -259,9 +253,9 @@ TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
     const int32_t home = AddTag(db, "home");
     AddTab(db, "House", home);
     const long long noteId = window.AddStoreNote("Chores");
-    db.FindNoteById(noteId)->m_tagIds[0] = home;
+    db.SetNoteTags(*db.FindNoteById(noteId), {home, 0, 0, 0, 0});
     ASSERT_TRUE(db.WriteDatabase());
-    const int32_t next = db.m_nextTagId;
+    const int32_t next = db.Tags().NextId();
     window.Open();
 
     CFillDialog<CDialogTagConfig> config([](CDialogTagConfig& dialog) {
@@ -312,7 +306,7 @@ TEST(Organising, TagsAreAddedRenamedAndDeletedEverywhere)
     EXPECT_EQ(disk.Tag("Gamma")->m_id, next + 2);
     // The deleted tag left the note and the tab.
     EXPECT_FALSE(disk.db.FindNoteById(noteId)->HasTag(home));
-    EXPECT_EQ(disk.db.m_tabs[0]->m_tagIds[0], 0);
+    EXPECT_EQ(disk.db.Tabs()[0].m_tagIds[0], 0);
 }
 
 TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)
@@ -324,7 +318,7 @@ TEST(Organising, TitleBarTabsButtonAssignsTheNoteAndItLeavesTheTabShown)
     AddTab(db, "Work", work);
     const long long a = window.AddStoreNote("Report");
     window.AddStoreNote("Other");
-    db.FindNoteById(a)->m_tagIds[0] = work;
+    db.SetNoteTags(*db.FindNoteById(a), {work, 0, 0, 0, 0});
     ASSERT_TRUE(db.WriteDatabase());
     window.Open();
     Ctx().noteTab->ClickTab(2);
@@ -364,7 +358,7 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     const long long goneA = window.AddStoreNote("Gone A", "<img src=\"bin/3_gone.jpg\">");
     const long long goneB = window.AddStoreNote("Gone B");
     for (const char* name : {"1_kept pic.jpg", "2_back.jpg", "3_gone.jpg", "nounderscore.jpg"})
-        WriteBytes(db.m_binFolder + "/" + name, "JPEG");
+        WriteBytes(db.BinFolder() + "/" + name, "JPEG");
     for (long long id : {back, goneA, goneB})
         ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(id))), DeleteResult::Deleted);
     window.Open();
@@ -400,7 +394,7 @@ TEST(Organising, DeletedNotesAreRestoredUnderSearchAndPurgedWithTheirUnusedFiles
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_PURGE)), purge, ask, done);
 
     EXPECT_FALSE(window.frame->Commands().IsEnabled(ID_UNDELETE)) << "the bin is empty";
-    const std::string bin = Ctx().database.m_binFolder + "/";
+    const std::string bin = Ctx().database.BinFolder() + "/";
     EXPECT_TRUE(fs::exists(bin + "1_kept pic.jpg")) << "named with %20 by a live note";
     EXPECT_TRUE(fs::exists(bin + "2_back.jpg")) << "its note came back";
     EXPECT_FALSE(fs::exists(bin + "3_gone.jpg"));
@@ -422,7 +416,7 @@ TEST(Organising, APurgeThatCannotReadALivePageDeletesNothingAndNamesIt)
     const long long broken = window.AddStoreNote("Broken");
     const long long gone = window.AddStoreNote("Gone");
     CNoteDatabase& db = window.PreparedStore();
-    const std::string bin = db.m_binFolder + "/";
+    const std::string bin = db.BinFolder() + "/";
     WriteBytes(bin + std::to_string(broken) + "_photo.jpg", "JPEG");
     WriteBytes(bin + std::to_string(gone) + "_old.jpg", "JPEG");
     ASSERT_EQ(DeleteNote(db, db.NoteUrl(*db.FindNoteById(gone))), DeleteResult::Deleted);
@@ -458,7 +452,7 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     CWindowFixture window;
     for (const char* title : {"One", "Two", "Three"})
         window.AddStoreNote(title);
-    const std::string database = window.PreparedStore().m_databasePath;
+    const std::string database = window.PreparedStore().DatabasePath();
     window.Open();
     window.Close();
     fs::remove(database);
@@ -480,8 +474,8 @@ TEST(Organising, RecoveryRebuildsAStoreWhoseDatabaseWasDeleted)
     CReadBack disk(window.Store());
     ASSERT_EQ(disk.db.TotalCount(), 3);
     std::vector<std::string> titles;
-    for (const auto& note : disk.db.m_notes)
-        titles.push_back(note->m_title);
+    for (const CNoteRecord& note : disk.db.Notes())
+        titles.push_back(note.m_title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Recovered Note: 1", "Recovered Note: 2", "Recovered Note: 3"}));
 }
 
@@ -511,7 +505,7 @@ void FillStore(CWindowFixture& window, int notes)
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
     for (int i = 0; i < 4; ++i)
-        WriteBytes(db.m_binFolder + "/1_picture" + std::to_string(i) + ".jpg", noise);
+        WriteBytes(db.BinFolder() + "/1_picture" + std::to_string(i) + ".jpg", noise);
 }
 
 // Shows a progress dialog the command runs as it would run modally, and
@@ -567,10 +561,10 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
 
     // Changes after the backup: a title, a note, a picture gone.
     CNoteDatabase& db = Ctx().database;
-    const NoteId first = db.m_notes.front()->m_noteId;
-    db.m_notes.front()->m_title = "Changed";
+    const NoteId first = db.Notes().front().m_noteId;
+    db.SetNoteTitle(db.Notes().front(), "Changed");
     ASSERT_TRUE(db.WriteDatabase());
-    fs::remove(db.m_binFolder + "/1_picture2.jpg");
+    fs::remove(db.BinFolder() + "/1_picture2.jpg");
     Ctx().noteTab->SelectTab(true);
     ASSERT_NE(SidebarTitles().find("Changed"), std::string::npos);
     // A note still loading when the views let go of it meets a page that is
@@ -595,7 +589,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
 
     EXPECT_EQ(restoredShown, files);
     EXPECT_LT(gap.count(), 1000) << "the window kept answering";
-    EXPECT_TRUE(fs::exists(Ctx().database.m_binFolder + "/1_picture2.jpg"));
+    EXPECT_TRUE(fs::exists(Ctx().database.BinFolder() + "/1_picture2.jpg"));
     EXPECT_EQ(Ctx().database.FindNoteById(first)->m_title, "Note 0");
     EXPECT_TRUE(PumpUntil([] { return Ctx().sidebar->NoteCount() == 150 && ShownNoteLoaded(); }, 30000));
     EXPECT_EQ(SidebarTitles().find("Changed"), std::string::npos) << "nothing of the store before is on screen";
@@ -623,7 +617,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
             c = static_cast<char>(x);
         }
         for (int i = 0; i < 6; ++i)
-            WriteBytes(window.PreparedStore().m_binFolder + "/2_big" + std::to_string(i) + ".jpg", noise);
+            WriteBytes(window.PreparedStore().BinFolder() + "/2_big" + std::to_string(i) + ".jpg", noise);
     }
     CTempDir target;
     const std::string archive = target / "before.zip";
@@ -632,7 +626,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
     window.Open();
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
     // This session's setting, which its end would write.
-    Ctx().database.m_settings.m_noteHeight = 333;
+    Ctx().database.Settings().SetNoteHeight(333);
 
     Ctx().chooseFiles = [&](const CFileChoice&) { return std::vector<std::string>{archive}; };
     CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
@@ -662,7 +656,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
     // Once the files are in place the program ends, as it was asked to.
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 30000));
     CReadBack disk(window.Store());
-    EXPECT_NE(disk.db.m_settings.m_noteHeight, 333) << "the old session's settings went over the restored ones";
+    EXPECT_NE(disk.db.Settings().NoteHeight(), 333) << "the old session's settings went over the restored ones";
 }
 
 // On an account without a desktop folder the proposed backup failed with
@@ -777,18 +771,18 @@ TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
     window.Close();
     {
         CReadBack disk(window.Store());
-        const CSettings& s = disk.db.m_settings;
-        EXPECT_EQ(s.m_noteHeight, 200);
-        EXPECT_EQ(s.m_fontSize, 14);
-        EXPECT_EQ(s.m_createThumbnail, 0);
-        EXPECT_EQ(s.m_noteLinkType, 0);
-        EXPECT_EQ(s.m_noteEmailType, 1);
-        EXPECT_EQ(s.m_startMinimized, 1);
-        EXPECT_EQ(s.m_minimizeOnClose, 0);
-        EXPECT_EQ(s.m_smtpServer, "mail.example.org");
-        EXPECT_EQ(s.m_smtpUser, "me@example.org");
-        EXPECT_EQ(s.m_colorListBoxTitle, 149u | (161u << 8) | (200u << 16));
-        EXPECT_EQ(s.m_colorNoteTitleBackground, 209u | (219u << 8) | (239u << 16));
+        const CSettings& s = disk.db.Settings();
+        EXPECT_EQ(s.NoteHeight(), 200);
+        EXPECT_EQ(s.FontSize(), 14);
+        EXPECT_EQ(s.CreateThumbnail(), 0);
+        EXPECT_EQ(s.NoteLinkType(), 0);
+        EXPECT_EQ(s.NoteEmailType(), 1);
+        EXPECT_EQ(s.StartMinimized(), 1);
+        EXPECT_EQ(s.MinimizeOnClose(), 0);
+        EXPECT_EQ(s.SmtpServer(), "mail.example.org");
+        EXPECT_EQ(s.SmtpUser(), "me@example.org");
+        EXPECT_EQ(s.ColorListBoxTitle(), 149u | (161u << 8) | (200u << 16));
+        EXPECT_EQ(s.ColorNoteTitleBackground(), 209u | (219u << 8) | (239u << 16));
     }
     // After a restart the dialog shows what was saved; unchecking removes the entry.
     window.Open();
@@ -814,8 +808,8 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     CWindowFixture other;
     other.AddStoreNote("Elsewhere");
     // The other store has the Winter colours.
-    CSettings& otherSettings = other.PreparedStore().m_settings;
-    otherSettings.m_colorListBoxBackground = 209u | (219u << 8) | (239u << 16);
+    CSettings& otherSettings = other.PreparedStore().Settings();
+    otherSettings.SetColorListBoxBackground(209u | (219u << 8) | (239u << 16));
     ASSERT_TRUE(other.PreparedStore().WriteSettings());
     CWindowFixture window;
     const long long reminded = window.AddStoreNote("Here");
@@ -875,7 +869,7 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     EXPECT_NE(text.find("NotePath=" + otherStore), std::string::npos) << text;
     {
         CReadBack before(window.Store());
-        EXPECT_EQ(before.db.m_settings.m_notePath, otherStore);
+        EXPECT_EQ(before.db.Settings().NotePath(), otherStore);
     }
 
     // And back: the first store remembers the other one, but it is open.
@@ -917,7 +911,7 @@ TEST(Organising, SmtpTestRunsOffTheWindowsThreadAndReportsItsOutcome)
     ASSERT_EQ(server.Mails().size(), 1u);
     EXPECT_NE(ReadBytes(server.Mails()[0]).find("Quillnote - SMTP Test Email"), std::string::npos);
     CReadBack disk(window.Store());
-    EXPECT_EQ(disk.db.m_settings.m_smtpServer, "") << "the test changes no setting";
+    EXPECT_EQ(disk.db.Settings().SmtpServer(), "") << "the test changes no setting";
 }
 
 // A test of a server that never answered went on after the window had gone,

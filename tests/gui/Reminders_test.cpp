@@ -153,7 +153,7 @@ void AddReminder(CWindowFixture& window, long long id, int type, int notify, int
     CAlarmList& alarms = window.PreparedAlarms();
     ASSERT_NE(alarms.InsertAlarm(std::move(record)), nullptr);
     ASSERT_TRUE(alarms.SaveAlarms());
-    window.PreparedStore().FindNoteById(id)->m_hasAlarm = type;
+    window.PreparedStore().SetNoteAlarm(*window.PreparedStore().FindNoteById(id), type, nullptr);
     ASSERT_TRUE(window.PreparedStore().WriteDatabase());
 }
 
@@ -471,8 +471,8 @@ TEST(Reminders, ReminderDueWhileClosedRingsAtStartMailsTheNoteAndTheTrayAnnounce
     const long long plan = window.AddStoreNote("Plan", "<p>Call the plumber</p>");
     const long long call = window.AddStoreNote("Call");
     CNoteDatabase& db = window.PreparedStore();
-    db.m_settings.m_smtpServer = server.Address();
-    db.m_settings.m_smtpUser = "Quillnote <quillnote@example.org>";
+    db.Settings().SetSmtpServer(server.Address());
+    db.Settings().SetSmtpUser("Quillnote <quillnote@example.org>");
     ASSERT_TRUE(db.WriteSettings());
     // Both came due an hour ago, while the program was not running.
     AddReminder(window, plan, 1, 4, now - 3600, now - 7200, 0, 0, "Ann <ann@example.org>");

@@ -103,9 +103,9 @@ void TypeAtEnd(const std::string& text)
 
 const CNoteRecord* NoteTitled(const std::string& start)
 {
-    for (const auto& note : Ctx().database.m_notes)
-        if (note->m_title.rfind(start, 0) == 0)
-            return note.get();
+    for (const CNoteRecord& note : Ctx().database.Notes())
+        if (note.m_title.rfind(start, 0) == 0)
+            return &note;
     return nullptr;
 }
 
@@ -159,18 +159,12 @@ TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
 
     // The second machine adds a note and a tab listing it.
     COtherMachine other(window.Store());
-    auto tag = std::make_unique<CTagRecord>();
-    tag->m_name = "Trip";
-    tag->m_id = other.db->m_nextTagId++;
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Trip";
-    tab->m_tagIds[0] = tag->m_id;
+    const int32_t tag = other.db->Tags().Add("Trip").m_id;
+    other.db->Tabs().Add("Trip", {tag, 0, 0, 0, 0});
     CNoteRecord tmpl;
     tmpl.m_title = "From elsewhere";
-    tmpl.m_tagIds[0] = tag->m_id;
-    other.db->m_tags.push_back(std::move(tag));
-    other.db->m_tabs.push_back(std::move(tab));
-    CNoteRecord* added = other.db->CreateNote(tmpl);
+    tmpl.m_tagIds[0] = tag;
+    const CNoteRecord* added = other.db->CreateNote(tmpl);
     ASSERT_NE(added, nullptr);
     const long long addedId = added->m_noteId;
     ASSERT_TRUE(other.db->WriteTags());
@@ -233,7 +227,7 @@ TEST(Watching, TypingGoesOnThroughReloadsOfTheStore)
             if (changes % 2) {
                 CNoteRecord tmpl;
                 tmpl.m_title = "Elsewhere " + std::to_string(changes);
-                CNoteRecord* added = other.db->CreateNote(tmpl);
+                const CNoteRecord* added = other.db->CreateNote(tmpl);
                 ASSERT_NE(added, nullptr);
                 SyncIn(other.dir.Path(), window.Store(),
                        {"html/" + std::to_string(added->m_noteId) + ".htm", "Quillnote.db"});
@@ -273,7 +267,7 @@ TEST(Watching, AReminderSetElsewhereComesIntoTheWindow)
     record->m_sound = "alarm.wav";
     ASSERT_NE(other.alarms.InsertAlarm(std::move(record)), nullptr);
     ASSERT_TRUE(other.alarms.SaveAlarms());
-    other.db->FindNoteById(otherId)->m_hasAlarm = 1;
+    other.db->SetNoteAlarm(*other.db->FindNoteById(otherId), CAlarmRecord::EventOneTime, nullptr);
     ASSERT_TRUE(other.db->WriteDatabase());
     SyncIn(other.dir.Path(), window.Store(), {"alarms.db", "Quillnote.db"});
 
@@ -344,7 +338,7 @@ TEST(Watching, AnEndWhileTheChangedNoteBoxIsOpenSavesAndExits)
 {
     CWindowFixture window;
     const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
-    window.PreparedStore().m_settings.m_showTipOfDay = 0;
+    window.PreparedStore().Settings().SetShowTipOfDay(0);
     ASSERT_TRUE(window.PreparedStore().WriteSettings());
     CTempDir run;
     const std::string events = run / "events";

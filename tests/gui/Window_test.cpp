@@ -55,17 +55,14 @@ void AddTabbedNotes(CWindowFixture& window)
     for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
         window.AddStoreNote(title);
     CNoteDatabase& db = window.PreparedStore();
-    auto tag = std::make_unique<CTagRecord>();
-    tag->m_name = "Work";
-    tag->m_id = db.m_nextTagId++;
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Work";
-    tab->m_tagIds[0] = tag->m_id;
-    for (auto& note : db.m_notes)
-        if (note->m_title == "Beta" || note->m_title == "Delta")
-            note->m_tagIds[0] = tag->m_id;
-    db.m_tags.push_back(std::move(tag));
-    db.m_tabs.push_back(std::move(tab));
+    const int32_t tag = db.Tags().Add("Work").m_id;
+    db.Tabs().Add("Work", {tag, 0, 0, 0, 0});
+    for (const CNoteRecord& note : db.Notes())
+        if (note.m_title == "Beta" || note.m_title == "Delta") {
+            TagSlots tags = note.m_tagIds;
+            tags[0] = tag;
+            db.SetNoteTags(note, tags);
+        }
     EXPECT_TRUE(db.WriteTags());
     EXPECT_TRUE(db.WriteTabs());
     EXPECT_TRUE(db.WriteDatabase());
@@ -144,7 +141,7 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     window.AddStoreNote("Stays");
     window.Open();
     window.frame->Tray()->AssumeAvailable(true);
-    Ctx().database.m_settings.m_minimizeOnClose = 1;
+    Ctx().database.Settings().SetMinimizeOnClose(1);
     // The close button; the first time in this account, the user is told where the window went.
     wxTEST_DIALOG(window.frame->Close(), CExpectMessageHolding("Message", {"notification area"}).Optional());
     PumpFor(100);
@@ -152,7 +149,7 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     EXPECT_FALSE(window.frame->IsShown());
     window.frame->RestoreFromTray(false);
     EXPECT_TRUE(window.frame->IsShown());
-    Ctx().database.m_settings.m_minimizeOnClose = 0;
+    Ctx().database.Settings().SetMinimizeOnClose(0);
     window.frame->Close();
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }));
     window.frame = nullptr;
@@ -279,7 +276,7 @@ TEST(Window, AMissingDatabaseIsToldAndItsCopyOffered)
         CWindowFixture window;
         const long long alpha = window.AddStoreNote("Alpha");
         window.AddStoreNote("Beta");
-        window.PreparedStore().FindNoteById(alpha)->m_priority = 1;
+        window.PreparedStore().SetNotePriority(*window.PreparedStore().FindNoteById(alpha), 1);
         ASSERT_TRUE(window.PreparedStore().WriteDatabase());
         window.Open();
         window.Close(); // the start took the copy
@@ -298,8 +295,8 @@ TEST(Window, AMissingDatabaseIsToldAndItsCopyOffered)
             SCOPED_TRACE("start " + std::to_string(start));
             wxTEST_DIALOG(window.Open(), CExpectMessageHolding("Warning", told, c.answer));
             std::vector<std::string> titles;
-            for (const auto& note : Ctx().database.m_notes)
-                titles.push_back(note->m_title);
+            for (const CNoteRecord& note : Ctx().database.Notes())
+                titles.push_back(note.m_title);
             std::sort(titles.begin(), titles.end());
             EXPECT_EQ(titles, c.titles);
             EXPECT_EQ(Ctx().ReadOnly(), c.titles.empty());
@@ -424,7 +421,7 @@ TEST(Window, AReadOnlyWindowEndsWithoutAsking)
     const std::string settings = ReadBytes(window.Store() + "/Quillnote.ini");
     Ctx().database.RefuseWrites("another program holds the notes");
     Ctx().alarms.RefuseWrites("another program holds the notes");
-    Ctx().database.m_settings.m_noteHeight = 333;
+    Ctx().database.Settings().SetNoteHeight(333);
     {
         // Any message box shown here fails the test.
         wxTestingModalHook noBox(__FILE__, __LINE__, "AReadOnlyWindowEndsWithoutAsking");
@@ -467,7 +464,7 @@ TEST(Window, TitlesKeepToTheirRoomAndEmptyOnesShow)
     window.AddStoreNote("");
     {
         CNoteDatabase& db = window.PreparedStore();
-        db.m_settings.m_sidebarWidth = 600;
+        db.Settings().SetSidebarWidth(600);
         EXPECT_TRUE(db.WriteSettings());
     }
     window.Open();
@@ -497,7 +494,7 @@ TEST(Window, TitlesKeepToTheirRoomAndEmptyOnesShow)
         wxClientDC screen(Ctx().sidebar);
         dc.Blit(0, 0, image.GetWidth(), image.GetHeight(), &screen, 0, 0);
     }
-    EXPECT_EQ(Ctx().sidebar->NoteAt(0)->m_titleCut, 1);
+    EXPECT_TRUE(Ctx().sidebar->TitleCutAt(0));
     EXPECT_EQ(Ctx().sidebar->NoteAt(1)->m_title, "");
     // The empty title's line is not blank: some pixels differ from the background.
     const wxImage pixels = image.ConvertToImage();
@@ -526,9 +523,9 @@ TEST(Window, CtrlQQuitsAndSavesThePlacement)
     keys.Char('Q', wxMOD_CONTROL);
     ASSERT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000));
     window.frame = nullptr;
-    const CSettings& s = window.PreparedStore().m_settings;
-    EXPECT_EQ(s.m_width, 1030);
-    EXPECT_EQ(s.m_height, 610);
+    const CSettings& s = window.PreparedStore().Settings();
+    EXPECT_EQ(s.Width(), 1030);
+    EXPECT_EQ(s.Height(), 610);
 }
 
 // A position saved on a screen that is gone brings the window back onto one.
@@ -649,7 +646,7 @@ TEST(Window, TheOptionsSpeakOfThisDesktopAndShowTheFontInUse)
     CWindowFixture window;
     window.AddStoreNote("Fonts", "<p>text</p>");
     window.Open();
-    ASSERT_EQ(Ctx().database.m_settings.m_fontName, "Verdana");
+    ASSERT_EQ(Ctx().database.Settings().FontName(), "Verdana");
     CFillDialog<CDialogOptions> options([&substitute](CDialogOptions& dialog) {
         auto* startup = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDialogOptions::IDC_STARTUP));
         ASSERT_NE(startup, nullptr);
@@ -660,7 +657,7 @@ TEST(Window, TheOptionsSpeakOfThisDesktopAndShowTheFontInUse)
         ClickButton(dialog, wxID_OK);
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
-    EXPECT_EQ(Ctx().database.m_settings.m_fontName, "Verdana") << "saved untouched, the setting stays";
+    EXPECT_EQ(Ctx().database.Settings().FontName(), "Verdana") << "saved untouched, the setting stays";
 
     // The toolbar's font box, with the caret in the note.
     ShownPane()->m_view->Focus();
@@ -679,7 +676,7 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         CWindowFixture window;
         window.AddStoreNote("Hidden");
         window.Open();
-        ASSERT_EQ(Ctx().database.m_settings.m_minimizeOnClose, 1) << "the default";
+        ASSERT_EQ(Ctx().database.Settings().MinimizeOnClose(), 1) << "the default";
         window.frame->Tray()->AssumeAvailable(true);
         CExpectMessageHolding told("Message", {"notification area"});
         wxTEST_DIALOG(window.frame->Close(), told);
@@ -712,8 +709,8 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         window.frame->Close();
         EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }, 5000)) << "closing quits";
         window.frame = nullptr;
-        const CSettings& saved = window.PreparedStore().m_settings;
-        EXPECT_EQ(wxRect(saved.m_posX, saved.m_posY, saved.m_width, saved.m_height), placed) << "after saving";
+        const CSettings& saved = window.PreparedStore().Settings();
+        EXPECT_EQ(wxRect(saved.PosX(), saved.PosY(), saved.Width(), saved.Height()), placed) << "after saving";
     }
 }
 

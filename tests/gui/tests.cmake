@@ -8,6 +8,10 @@ file(GLOB QN_GUI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gui/
 add_executable(gui_tests ${QN_GUI_TEST_SOURCES})
 target_link_libraries(gui_tests PRIVATE quillnote_gui quillnote_test_support GTest::gtest PkgConfig::TURBOJPEG)
 add_dependencies(gui_tests quillnote)
+quillnote_test_build_options(gui_tests)
+if(QUILLNOTE_PCH)
+  target_precompile_headers(gui_tests PRIVATE <gtest/gtest.h> ${QN_WX_PCH} <wx/testing.h> <wx/uiaction.h>)
+endif()
 
 # One CTest test per suite, each in a process and on a display of its own.
 # The suites run one after another (the core tests run beside them): several

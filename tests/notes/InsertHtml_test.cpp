@@ -255,7 +255,7 @@ struct CInsertKit {
     {
         store.db->SetFixedStorageFolder(store.dir / "My Notes");
         EXPECT_TRUE(store.Load());
-        bin = store.db->m_binFolder;
+        bin = store.db->BinFolder();
         sources = store.dir / "My Files";
         EXPECT_TRUE(store.fs.CreateFolder(sources));
     }
@@ -484,14 +484,14 @@ TEST(InsertFile, SettingsComeFromTheStore)
 {
     CTestStore store;
     ASSERT_TRUE(store.Load());
-    store.db->m_settings.m_createThumbnail = 1;
-    store.db->m_settings.m_thumbnailWidth = 320;
+    store.db->Settings().SetCreateThumbnail(1);
+    store.db->Settings().SetThumbnailWidth(320);
     CInsertFileSettings settings = InsertFileSettingsFor(*store.db, 42);
-    EXPECT_EQ(settings.binFolder, store.db->m_binFolder);
+    EXPECT_EQ(settings.binFolder, store.db->BinFolder());
     EXPECT_EQ(settings.noteId, 42);
     EXPECT_TRUE(settings.createThumbnail);
     EXPECT_EQ(settings.thumbnailWidth, 320);
-    store.db->m_settings.m_createThumbnail = 2; // only 1 switches thumbnails on
+    store.db->Settings().SetCreateThumbnail(2); // only 1 switches thumbnails on
     EXPECT_FALSE(InsertFileSettingsFor(*store.db, 42).createThumbnail);
 }
 

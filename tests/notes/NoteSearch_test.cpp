@@ -82,26 +82,26 @@ struct CSearchStore {
     {
         EXPECT_TRUE(store.Load());
     }
-    CNoteRecord& Add(NoteId id, const char* title, const char16_t* text, bool deleted = false)
+    const CNoteRecord& Add(NoteId id, const char* title, const char16_t* text, bool deleted = false)
     {
-        db.m_notes.push_back(MakeNote(id, title, 3, 0, deleted));
+        db.AppendNote(MakeNote(id, title, 3, 0, deleted));
         if (text)
-            WriteBytes(db.TextPath(*db.m_notes.back()), TextFile(text));
-        return *db.m_notes.back();
+            WriteBytes(db.TextPath(db.Notes().back()), TextFile(text));
+        return db.Notes().back();
     }
-    std::vector<CNoteRecord*> All()
+    std::vector<const CNoteRecord*> All()
     {
-        std::vector<CNoteRecord*> all;
-        for (auto& n : db.m_notes)
-            all.push_back(n.get());
+        std::vector<const CNoteRecord*> all;
+        for (const CNoteRecord& n : db.Notes())
+            all.push_back(&n);
         return all;
     }
     std::vector<NoteId> Hits() const
     {
         std::vector<NoteId> ids;
-        for (const auto& n : db.m_notes)
-            if (n->m_searchHit)
-                ids.push_back(n->m_noteId);
+        for (const CNoteRecord& n : db.Notes())
+            if (n.m_searchHit)
+                ids.push_back(n.m_noteId);
         return ids;
     }
 };
@@ -116,13 +116,13 @@ void AddTheNotes(CSearchStore& s)
     s.Add(kRussian, "Проект", u"ёлка и щука 😀");
     s.Add(kUnsaved, "Unsaved milk", nullptr);
     s.Add(kUnreadable, "Locked away", u"milk");
-    s.store.fs.unreadableFile = s.db.TextPath(*s.db.m_notes.back());
+    s.store.fs.unreadableFile = s.db.TextPath(s.db.Notes().back());
     s.Add(kDeleted, "Deleted milk", u"milk eggs bread crème σοφία", true);
     s.Add(kTenWords, "Ten", u"w1 w2 w3 w4 w5 w6 w7 w8 w9 w10");
     s.Add(kNineWords, "Nine", u"w1 w2 w3 w4 w5 w6 w7 w8 w9");
     // Made elsewhere without FF FE: read whole, as the readers of data files do.
     s.Add(kNoBom, "No mark", nullptr);
-    WriteBytes(s.db.TextPath(*s.db.m_notes.back()), TextFile(u"kiwi").substr(2));
+    WriteBytes(s.db.TextPath(s.db.Notes().back()), TextFile(u"kiwi").substr(2));
 }
 
 TEST(NoteSearch, HitsAreTitlesWithTheFirstWordOrTextsWithEveryWord)
@@ -164,9 +164,9 @@ TEST(NoteSearch, OnlyTheListIsSearchedAndEveryOldHitIsCleared)
 {
     CSearchStore s;
     AddTheNotes(s);
-    for (auto& n : s.db.m_notes)
-        n->m_searchHit = 1;
-    std::vector<CNoteRecord*> list = {s.db.m_notes[kRecipe - 1].get(), s.db.m_notes[kDeleted - 1].get()};
+    for (const CNoteRecord& n : s.db.Notes())
+        s.db.MarkSearchHit(n);
+    std::vector<const CNoteRecord*> list = {&s.db.Notes()[kRecipe - 1], &s.db.Notes()[kDeleted - 1]};
     CSearchWords w;
     ASSERT_TRUE(RunSearch(s.db, list, "milk", w));
     EXPECT_EQ(s.Hits(), std::vector<NoteId>{}) << "the deleted note's old mark goes too";

@@ -164,12 +164,12 @@ TEST(AlarmScheduler, TheFirstFiringClearsTheSearchMarksAndTheWindowShowsThePendi
     s.Load(kMonday8, NoteLine(100, "Fires") + NoteLine(200, "Found by a search") + NoteLine(300, "Fires later"),
            AlarmLine(100, 1, 0, due, 0, 0, 0, 0, kMonday8) + AlarmLine(300, 1, 0, due + 60, 0, 0, 0, 0, kMonday8));
     EXPECT_FALSE(s.scheduler->MarkPendingInSearch());
-    s.Note(200).m_searchHit = 1;
+    s.db->MarkSearchHit(s.Note(200));
     s.CheckAt(due);
     EXPECT_EQ(s.Note(200).m_searchHit, 0);
     EXPECT_EQ(s.Note(100).m_searchHit, 0);
 
-    s.Note(200).m_searchHit = 1; // a search while the reminder waits to be seen
+    s.db->MarkSearchHit(s.Note(200)); // a search while the reminder waits to be seen
     s.CheckAt(due + 60);
     EXPECT_EQ(s.Note(200).m_searchHit, 1);
 
@@ -242,7 +242,7 @@ TEST(AlarmScheduler, PickingADayMarksEveryNoteWithAReminderThatDay)
            AlarmLine(200, 1, 1, day + 20 * 3600, 0, 0, 0, 0, 0) + AlarmLine(300, 1, 1, day + 12 * 3600, 0, 0, 0, 0, 0) +
                AlarmLine(100, 1, 1, day + 8 * 3600, 0, 0, 0, 0, 0) +
                AlarmLine(400, 1, 1, day + 30 * 3600, 0, 0, 0, 0, 0));
-    s.Note(500).m_searchHit = 1;
+    s.db->MarkSearchHit(s.Note(500));
     EXPECT_EQ(s.scheduler->ShowAlarmsOnDay(15, 3, 2024), (std::vector<NoteId>{200, 100}));
     EXPECT_EQ(s.Note(100).m_searchHit, 1);
     EXPECT_EQ(s.Note(200).m_searchHit, 1);

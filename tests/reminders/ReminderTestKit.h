@@ -205,7 +205,7 @@ struct CReminderStore {
         return scheduler->CheckAlarms();
     }
     std::string AlarmPath() const { return dir / "alarms.db"; }
-    CNoteRecord& Note(NoteId id) { return *db->FindNoteById(id); }
+    const CNoteRecord& Note(NoteId id) { return *db->FindNoteById(id); }
 };
 
 // An alarm file line with every field given.

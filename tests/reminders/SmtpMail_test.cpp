@@ -26,13 +26,13 @@ struct CMailSetup {
     explicit CMailSetup(const std::string& server, std::string title = "Dentist")
     {
         store.Load(kNow, NoteLine(100, "Dentist"), "");
-        store.Note(100).m_title = std::move(title);
-        store.db->m_settings.m_smtpServer = server;
-        store.db->m_settings.m_smtpUser = "Quillnote Sender <sender@example.org>";
+        store.db->SetNoteTitle(store.Note(100), std::move(title));
+        store.db->Settings().SetSmtpServer(server);
+        store.db->Settings().SetSmtpUser("Quillnote Sender <sender@example.org>");
         mail = std::make_unique<CReminderMail>(*store.db, workers, messages);
         mail->m_timeouts = {2, 2};
     }
-    CNoteRecord& Note() { return store.Note(100); }
+    const CNoteRecord& Note() { return store.Note(100); }
     void WriteNoteFile(std::u16string_view html) { WriteBytes(store.dir / "html/100.htm", Utf16File(html)); }
     // Waits for the workers; false when one still runs after `seconds`.
     bool Finish(int seconds = 30) { return workers.WaitFor(std::chrono::seconds(seconds)); }
@@ -101,7 +101,7 @@ TEST(SmtpMail, LineBreaksInTitlesAndAddressesNeverMakeHeaders)
 {
     CSmtpTestServer server("capture");
     CMailSetup m(server.Address(), "Hi\r\nBcc: victim@example.org");
-    m.store.db->m_settings.m_smtpUser = "Sender\r\nX-Injected: yes <sender@example.org>";
+    m.store.db->Settings().SetSmtpUser("Sender\r\nX-Injected: yes <sender@example.org>");
     m.mail->SendReminderMail(m.Note(), "Evil\r\nBcc: victim@example.org <to@example.org>");
     ASSERT_TRUE(m.Finish());
     ASSERT_EQ(server.Mails().size(), 1u);

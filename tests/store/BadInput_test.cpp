@@ -21,13 +21,12 @@ namespace {
 void ExpectConsistent(const CNoteDatabase& db)
 {
     int live = 0, deleted = 0;
-    for (const auto& n : db.m_notes) {
-        EXPECT_FALSE(n->m_fileName.empty());
-        EXPECT_EQ(n->m_fileName.find('/'), std::string::npos);
-        (n->m_deleted ? deleted : live)++;
-        for (int32_t id : n->m_tagIds)
-            EXPECT_TRUE(id == 0 || db.m_tags.end() != std::find_if(db.m_tags.begin(), db.m_tags.end(),
-                                                                   [id](const auto& t) { return t->m_id == id; }));
+    for (const CNoteRecord& n : db.Notes()) {
+        EXPECT_FALSE(n.m_fileName.empty());
+        EXPECT_EQ(n.m_fileName.find('/'), std::string::npos);
+        (n.m_deleted ? deleted : live)++;
+        for (int32_t id : n.m_tagIds)
+            EXPECT_TRUE(id == 0 || db.Tags().Find(id) != nullptr);
     }
     EXPECT_EQ(db.TotalCount(), live);
     EXPECT_EQ(db.DeletedCount(), deleted);
@@ -41,10 +40,10 @@ void ExpectStableRewrite(CTestStore& t)
     ExpectConsistent(*t.db);
     ASSERT_TRUE(t.db->WriteDatabase());
     const std::string first = ReadBytes(t.DbPath());
-    const size_t notes = t.db->m_notes.size();
+    const size_t notes = t.db->Notes().size();
     ASSERT_TRUE(t.Reopen().Load());
     ExpectConsistent(*t.db);
-    EXPECT_EQ(t.db->m_notes.size(), notes);
+    EXPECT_EQ(t.db->Notes().size(), notes);
     ASSERT_TRUE(t.db->WriteDatabase());
     EXPECT_EQ(ReadBytes(t.DbPath()), first);
 }
@@ -67,7 +66,7 @@ TEST(BadInput, TruncatedFilesLoad)
         WriteBytes(t.DbPath(), db.substr(0, cut));
         WriteBytes(t.IniPath(), ini.substr(0, std::min(cut, ini.size())));
         ExpectStableRewrite(t);
-        EXPECT_LE(t.db->m_notes.size(), 8u);
+        EXPECT_LE(t.db->Notes().size(), 8u);
     }
 }
 
@@ -107,11 +106,11 @@ TEST(BadInput, AOneMegabyteTitle)
     WriteBytes(t.DbPath(), "\xFF\xFE" + Utf8ToUtf16Le(title + ",1.htm,100,0,1,2,0,0,0,00-00-00-00-00,3,0\r\n") +
                                Utf16Bytes("Next,2.htm,100,0,2,2,0,0,0,00-00-00-00-00,3,0\r\n").substr(2));
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_notes.size(), 2u);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, std::string(TrimWhite(title)));
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "Next");
+    ASSERT_EQ(t.db->Notes().size(), 2u);
+    EXPECT_EQ(t.db->Notes()[0].m_title, std::string(TrimWhite(title)));
+    EXPECT_EQ(t.db->Notes()[1].m_title, "Next");
     ExpectStableRewrite(t);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, std::string(TrimWhite(title)));
+    EXPECT_EQ(t.db->Notes()[0].m_title, std::string(TrimWhite(title)));
 }
 
 TEST(BadInput, UnpairedSurrogatesArePreserved)
@@ -125,7 +124,7 @@ TEST(BadInput, UnpairedSurrogatesArePreserved)
     bytes += Units16({'z', 0xD83D}); // the file ends inside a pair
     WriteBytes(t.DbPath(), bytes);
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_notes.size(), 3u);
+    ASSERT_EQ(t.db->Notes().size(), 3u);
     ASSERT_TRUE(t.db->WriteDatabase());
     const std::string written = ReadBytes(t.DbPath());
     for (const auto& units : lonely)
@@ -144,10 +143,10 @@ TEST(BadInput, NulCharactersInTheDatabase)
     WriteBytes(t.DbPath(), bytes);
     ASSERT_TRUE(t.Load());
     ExpectConsistent(*t.db);
-    ASSERT_GE(t.db->m_notes.size(), 2u);
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "Second");
+    ASSERT_GE(t.db->Notes().size(), 2u);
+    EXPECT_EQ(t.db->Notes()[1].m_title, "Second");
     ExpectStableRewrite(t);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, "T itle") << "a NUL in a title is stored as a blank";
+    EXPECT_EQ(t.db->Notes()[0].m_title, "T itle") << "a NUL in a title is stored as a blank";
     // The command line shows such notes too.
     CommandResult r = RunCommand(ShellQuote(CliPath()) + " --store " + ShellQuote(t.dir.Path()) + " list --json");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -164,17 +163,17 @@ TEST(BadInput, ASettingsFileOfTenThousandKeys)
     }
     WriteBytes(t.IniPath(), Utf16Bytes(ini));
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_tags.size(), 10000u);
-    EXPECT_EQ(t.db->m_nextTagId, 10001);
-    EXPECT_EQ(t.db->m_tags[9999]->m_name, "Tag 9999");
+    ASSERT_EQ(t.db->Tags().size(), 10000u);
+    EXPECT_EQ(t.db->Tags().NextId(), 10001);
+    EXPECT_EQ(t.db->Tags()[9999].m_name, "Tag 9999");
 
     // Remove every other tag and rewrite the section: the rest renumbered, nothing stale.
     for (int32_t id = 2; id <= 10000; id += 2)
-        t.db->TakeTag(id);
+        t.db->Tags().Take(id);
     ASSERT_TRUE(t.db->WriteTags());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_tags.size(), 5000u);
-    EXPECT_EQ(t.db->m_tags[4999]->m_id, 9999);
+    ASSERT_EQ(t.db->Tags().size(), 5000u);
+    EXPECT_EQ(t.db->Tags()[4999].m_id, 9999);
     CIniFile file(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(file.KeysOf("tags").size(), 5001u);
     EXPECT_EQ(file.GetString("tags", "tag_5000"), std::nullopt);
@@ -186,8 +185,8 @@ TEST(BadInput, ACountFarBeyondTheEntries)
     WriteBytes(t.IniPath(), Utf16Bytes("[tags]\r\ntag_count=2147483647\r\ntag_000=Only,4\r\n"
                                        "[tabs]\r\ntab_count=-5\r\n"));
     ASSERT_TRUE(t.Load());
-    EXPECT_EQ(t.db->m_tags.size(), 1u);
-    EXPECT_TRUE(t.db->m_tabs.empty());
+    EXPECT_EQ(t.db->Tags().size(), 1u);
+    EXPECT_TRUE(t.db->Tabs().empty());
 }
 
 // A read error half-way through the database once left the notes read so far
@@ -207,20 +206,20 @@ TEST(BadInput, AReadErrorHalfWayLeavesNoNotesAndNoCounts)
     WriteBytes(t.DbPath(), bytes);
     t.fs.readFailsAfterPieces = 2;
     EXPECT_FALSE(t.Load());
-    EXPECT_TRUE(t.db->m_notes.empty());
+    EXPECT_TRUE(t.db->Notes().empty());
     EXPECT_EQ(t.db->TotalCount(), 0);
     EXPECT_EQ(t.db->DeletedCount(), 0);
     EXPECT_EQ(ReadBytes(t.DbPath()), bytes) << "the file is left as it was";
     // Nor would a rewrite put the notes that were read in place of those that were not.
-    t.db->m_notes.push_back(MakeNote(1, "typed after the failed load"));
+    t.db->AppendNote(MakeNote(1, "typed after the failed load"));
     EXPECT_FALSE(t.db->WriteDatabase());
     EXPECT_EQ(ReadBytes(t.DbPath()), bytes);
 
     t.fs.readFailsAfterPieces = -1;
     ASSERT_TRUE(t.Reopen().Load());
-    EXPECT_EQ(t.db->m_notes.size(), 2000u);
-    for (const auto& note : t.db->m_notes)
-        ASSERT_EQ(note->m_alarm, note->m_deleted ? nullptr : t.alarms.alarms[0].get()) << note->m_title;
+    EXPECT_EQ(t.db->Notes().size(), 2000u);
+    for (const CNoteRecord& note : t.db->Notes())
+        ASSERT_EQ(note.m_alarm, note.m_deleted ? nullptr : t.alarms.alarms[0].get()) << note.m_title;
     ExpectConsistent(*t.db);
 }
 
@@ -238,16 +237,16 @@ TEST(BadInput, AReadOnlyStorageFolder)
         t.fs.deniedFolder = t.dir.Path();
 
     ASSERT_TRUE(t.Load()) << "a database that can be read loads";
-    EXPECT_EQ(t.db->m_notes.size(), 8u);
-    t.db->m_notes[0]->m_title = "Changed";
-    t.db->m_settings.m_posX = 1;
+    EXPECT_EQ(t.db->Notes().size(), 8u);
+    t.db->SetNoteTitle(t.db->Notes()[0], "Changed");
+    t.db->Settings().SetPosX(1);
     EXPECT_FALSE(t.db->WriteDatabase());
     EXPECT_FALSE(t.db->WriteSettings());
     EXPECT_FALSE(t.db->WriteTags());
     EXPECT_EQ(t.db->CreateNote(CNoteRecord{}), nullptr);
     ASSERT_EQ(t.messages.shown.size(), 1u);
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
-    EXPECT_EQ(t.db->m_notes.size(), 8u);
+    EXPECT_EQ(t.db->Notes().size(), 8u);
     EXPECT_EQ(ReadBytes(t.DbPath()), db);
     EXPECT_EQ(ReadBytes(t.IniPath()), ini);
     std::vector<std::string> names;
@@ -264,7 +263,7 @@ TEST(BadInput, AnEmptyReadOnlyFolderCannotHoldADatabase)
     if (RunningAsRoot())
         t.fs.deniedFolder = t.dir.Path();
     EXPECT_FALSE(t.Load());
-    EXPECT_TRUE(t.db->m_notes.empty());
+    EXPECT_TRUE(t.db->Notes().empty());
     EXPECT_FALSE(fs::exists(t.DbPath()));
 }
 
@@ -281,11 +280,11 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
 
         CNoteRecord tmpl;
         tmpl.m_title = "Made while failing";
-        CNoteRecord* note = t.db->CreateNote(tmpl); // the note file, then the database
-        t.db->FindNoteById(1214567890)->m_title = "Renamed";
+        const CNoteRecord* note = t.db->CreateNote(tmpl); // the note file, then the database
+        t.db->SetNoteTitle(*t.db->FindNoteById(1214567890), "Renamed");
         const bool dbWritten = t.db->WriteDatabase();
         const bool settingsWritten = t.db->WriteSettings();
-        t.db->TakeTag(12);
+        t.db->Tags().Take(12);
         const bool tagsWritten = t.db->WriteTags();
 
         const std::string dbNow = ReadBytes(t.DbPath()), iniNow = ReadBytes(t.IniPath());
@@ -297,11 +296,11 @@ TEST(BadInput, AFailingWriterNeverLeavesAHalfWrittenFile)
         }
         ASSERT_TRUE(t.Reopen().Load());
         ExpectConsistent(*t.db);
-        EXPECT_EQ(t.db->m_notes.size(), dbWritten && note ? 9u : dbNow == db ? 8u : t.db->m_notes.size());
+        EXPECT_EQ(t.db->Notes().size(), dbWritten && note ? 9u : dbNow == db ? 8u : t.db->Notes().size());
         const CNoteRecord* renamed = t.db->FindNoteById(1214567890);
         ASSERT_NE(renamed, nullptr);
         EXPECT_EQ(renamed->m_title, dbWritten ? "Renamed" : "Shopping list");
-        EXPECT_EQ(t.db->FindTag(12) == nullptr, tagsWritten);
+        EXPECT_EQ(t.db->Tags().Find(12) == nullptr, tagsWritten);
     }
 }
 
@@ -320,7 +319,7 @@ TEST(BadInput, AFullDiskLeavesTheOldFileWhole)
         CNoteDatabase db;
         db.SetFixedStorageFolder(dir.Path());
         bool loaded = db.Load();
-        db.m_notes[1]->m_title = "Changed";
+        db.SetNoteTitle(db.Notes()[1], "Changed");
         bool written = db.WriteDatabase();
         ::_exit(loaded && !written ? 0 : 1);
     }

@@ -31,26 +31,17 @@ const CStoreState kStateB{"Beta", 200, 5000, "Beta Serif", {{"Seven", 7}, {"Eigh
 
 void Apply(CNoteDatabase& db, const CStoreState& s)
 {
-    db.m_notes.clear();
+    db.Reset();
     for (int i = 0; i < s.notes; ++i) {
         auto note = MakeNote(s.firstId + i, std::string(s.prefix) + " note " + std::to_string(i) + " · 日本");
         note->m_tagIds[0] = s.tags[static_cast<size_t>(i) % s.tags.size()].second;
         note->m_deleted = i % 17 == 0;
-        db.m_notes.push_back(std::move(note));
+        db.AppendNote(std::move(note));
     }
-    db.m_settings.m_fontName = s.fontName;
-    db.m_tags.clear();
-    for (const auto& [name, id] : s.tags) {
-        auto tag = std::make_unique<CTagRecord>();
-        tag->m_name = name;
-        tag->m_id = id;
-        db.m_tags.push_back(std::move(tag));
-    }
-    db.m_tabs.clear();
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = s.prefix;
-    tab->m_tagIds[0] = s.tags[0].second;
-    db.m_tabs.push_back(std::move(tab));
+    db.Settings().SetFontName(s.fontName);
+    for (const auto& [name, id] : s.tags)
+        db.Tags().AddWithId(name, id);
+    db.Tabs().Add(s.prefix, {s.tags[0].second, 0, 0, 0, 0});
 }
 
 // Rewrites the database, then the settings with their tags and tabs in one
@@ -158,8 +149,8 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewFiles)
         auto loaded = OpenStore(copy.Path());
         ASSERT_TRUE(loaded->Load());
         const CStoreState& s = dbNow == dbA ? kStateA : kStateB;
-        EXPECT_EQ(loaded->m_notes.size(), static_cast<size_t>(s.notes));
-        EXPECT_EQ(loaded->m_settings.m_fontName, iniNow == iniA ? kStateA.fontName : kStateB.fontName);
+        EXPECT_EQ(loaded->Notes().size(), static_cast<size_t>(s.notes));
+        EXPECT_EQ(loaded->Settings().FontName(), iniNow == iniA ? kStateA.fontName : kStateB.fontName);
         EXPECT_EQ(ReadBytes(copy / "Quillnote.db"), dbNow) << "loading changes nothing";
     }
     // Both contents were seen, so the kills did land in the middle of the loop.

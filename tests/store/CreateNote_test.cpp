@@ -18,9 +18,9 @@ std::string ExpectedPage(const CSettings& s)
                   "\r\n<STYLE type=text/css>body{background: #%02x%02x%02x; color: #%02x%02x%02x; font-family: "
                   "\"%s\"; font-size: %dpt;}p{margin-bottom: 0; margin-top: 0;}</STYLE></head>\r\n<BODY "
                   "leftMargin=4 topMargin=2 marginheight=\"0\" marginwidth=\"0\">\r\n</html>",
-                  s.m_backgroundColor & 0xFF, (s.m_backgroundColor >> 8) & 0xFF, (s.m_backgroundColor >> 16) & 0xFF,
-                  s.m_fontColor & 0xFF, (s.m_fontColor >> 8) & 0xFF, (s.m_fontColor >> 16) & 0xFF,
-                  s.m_fontName.c_str(), s.m_fontSize);
+                  s.BackgroundColor() & 0xFF, (s.BackgroundColor() >> 8) & 0xFF, (s.BackgroundColor() >> 16) & 0xFF,
+                  s.FontColor() & 0xFF, (s.FontColor() >> 8) & 0xFF, (s.FontColor() >> 16) & 0xFF,
+                  s.FontName().c_str(), s.FontSize());
     return buf;
 }
 
@@ -46,14 +46,14 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
 {
     CTestStore t;
     ASSERT_TRUE(t.Load());
-    t.db->m_settings.m_fontName = "Tahoma";
-    t.db->m_settings.m_fontSize = 12;
-    t.db->m_settings.m_fontColor = 0x00332211;       // red 11, green 22, blue 33
-    t.db->m_settings.m_backgroundColor = 0x00CCFFEE; // red EE, green FF, blue CC
+    t.db->Settings().SetFontName("Tahoma");
+    t.db->Settings().SetFontSize(12);
+    t.db->Settings().SetFontColor(0x00332211);       // red 11, green 22, blue 33
+    t.db->Settings().SetBackgroundColor(0x00CCFFEE); // red EE, green FF, blue CC
     t.db->ShowCounts(4);
 
-    CNoteRecord* first = t.db->CreateNote(Template("First"));
-    CNoteRecord* second = t.db->CreateNote(Template("Second", 90, {4, 9, 0, 0, 0}));
+    const CNoteRecord* first = t.db->CreateNote(Template("First"));
+    const CNoteRecord* second = t.db->CreateNote(Template("Second", 90, {4, 9, 0, 0, 0}));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->m_noteId, CTestStore::kNow);
@@ -65,9 +65,10 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
         std::string bytes = ReadBytes(file);
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "the page starts with its byte-order mark";
-        EXPECT_EQ(DecodeUtf16File(bytes), ExpectedPage(t.db->m_settings));
-        EXPECT_NE(ExpectedPage(t.db->m_settings).find("#eeffcc; color: #112233; font-family: \"Tahoma\"; font-size: 12pt"),
-                  std::string::npos);
+        EXPECT_EQ(DecodeUtf16File(bytes), ExpectedPage(t.db->Settings()));
+        EXPECT_NE(
+            ExpectedPage(t.db->Settings()).find("#eeffcc; color: #112233; font-family: \"Tahoma\"; font-size: 12pt"),
+            std::string::npos);
         EXPECT_EQ(n->m_fileName, std::to_string(n->m_noteId) + ".htm");
         EXPECT_EQ(t.db->NoteUrl(*n), "file://" + file);
         EXPECT_EQ(t.db->TextPath(*n), t.dir / ("html/" + std::to_string(n->m_noteId) + ".txt"));
@@ -85,15 +86,15 @@ TEST(CreateNote, TwoNotesInOneSecondGetConsecutiveIdsAndFiles)
     EXPECT_EQ(first->m_tagIds, (TagSlots{}));
 
     // The newest note stands first, and the database already says so.
-    EXPECT_EQ(t.db->m_notes[0].get(), second);
+    EXPECT_EQ(&t.db->Notes()[0], second);
     EXPECT_EQ(t.db->TotalCount(), 2);
     EXPECT_EQ(t.db->TabNoteCount(), 6);
     EXPECT_EQ(t.panes.texts[1], "total: 0002");
     EXPECT_EQ(t.panes.texts[2], "tab: 0006");
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), 2u);
-    EXPECT_EQ(t.db->m_notes[0]->m_title, "Second");
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "First");
+    ASSERT_EQ(t.db->Notes().size(), 2u);
+    EXPECT_EQ(t.db->Notes()[0].m_title, "Second");
+    EXPECT_EQ(t.db->Notes()[1].m_title, "First");
 }
 
 TEST(CreateNote, AppendPutsTheNoteLast)
@@ -101,9 +102,9 @@ TEST(CreateNote, AppendPutsTheNoteLast)
     CTestStore t;
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
-    CNoteRecord* note = t.db->CreateNote(Template(), true);
+    const CNoteRecord* note = t.db->CreateNote(Template(), true);
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(t.db->m_notes.back().get(), note);
+    EXPECT_EQ(&t.db->Notes().back(), note);
 }
 
 TEST(CreateNote, TakenNamesAreSkippedAndNeverReplaced)
@@ -128,8 +129,8 @@ TEST(CreateNote, TakenNamesAreSkippedAndNeverReplaced)
         for (int i = 0; i < c.filesTaken; ++i)
             WriteBytes(t.db->NoteFilePath(CTestStore::kNow + i), "taken " + std::to_string(i));
         for (int i = 0; i < c.recordsTaken; ++i)
-            t.db->m_notes.push_back(MakeNote(CTestStore::kNow + c.filesTaken + i));
-        CNoteRecord* note = t.db->CreateNote(Template());
+            t.db->AppendNote(MakeNote(CTestStore::kNow + c.filesTaken + i));
+        const CNoteRecord* note = t.db->CreateNote(Template());
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->m_noteId, c.expected);
         for (int i = 0; i < c.filesTaken; ++i)
@@ -144,13 +145,13 @@ TEST(CreateNote, AnUnwritableFolderGivesTheMessageAndNoNote)
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
     const std::string dbBefore = ReadBytes(t.DbPath());
-    const size_t notesBefore = t.db->m_notes.size();
-    t.fs.deniedFolder = t.db->m_htmlFolder;
+    const size_t notesBefore = t.db->Notes().size();
+    t.fs.deniedFolder = t.db->HtmlFolder();
     EXPECT_EQ(t.db->CreateNote(Template()), nullptr);
     ASSERT_EQ(t.messages.shown.size(), 1u);
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");
     EXPECT_EQ(t.messages.shown[0].caption, "Message");
-    EXPECT_EQ(t.db->m_notes.size(), notesBefore);
+    EXPECT_EQ(t.db->Notes().size(), notesBefore);
     EXPECT_EQ(t.db->TotalCount(), 6);
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
 }
@@ -164,13 +165,13 @@ TEST(CreateNote, ANoteTheDatabaseCannotListIsTakenBack)
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
     const std::string dbBefore = ReadBytes(t.DbPath());
-    const size_t notesBefore = t.db->m_notes.size();
+    const size_t notesBefore = t.db->Notes().size();
     t.db->ShowCounts(4);
     const auto panesBefore = t.panes.texts;
     t.fs.deniedFolder = t.DbPath();
     EXPECT_EQ(t.db->CreateNote(Template()), nullptr);
     EXPECT_EQ(t.db->LastFailure(), t.DbPath() + ": " + CFaultyFileSystem::kInjected);
-    EXPECT_EQ(t.db->m_notes.size(), notesBefore);
+    EXPECT_EQ(t.db->Notes().size(), notesBefore);
     EXPECT_EQ(t.db->FindNoteById(CTestStore::kNow), nullptr);
     EXPECT_EQ(t.db->TotalCount(), 6);
     EXPECT_EQ(t.panes.texts, panesBefore);
@@ -178,7 +179,7 @@ TEST(CreateNote, ANoteTheDatabaseCannotListIsTakenBack)
     EXPECT_EQ(ReadBytes(t.DbPath()), dbBefore);
 
     t.fs.deniedFolder.clear();
-    CNoteRecord* note = t.db->CreateNote(Template());
+    const CNoteRecord* note = t.db->CreateNote(Template());
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->m_noteId, CTestStore::kNow) << "the name is free again";
 }
@@ -192,7 +193,7 @@ TEST(CreateNote, TheLastPossibleIdDoesNotOverflow)
     t.clock.Set(INT64_MAX - 1);
     ASSERT_NE(t.db->CreateNote(Template()), nullptr);
     ASSERT_NE(t.db->CreateNote(Template()), nullptr);
-    EXPECT_EQ(t.db->m_notes[0]->m_noteId, INT64_MAX);
+    EXPECT_EQ(t.db->Notes()[0].m_noteId, INT64_MAX);
     EXPECT_EQ(t.db->CreateNote(Template()), nullptr) << "no id is left";
     ASSERT_EQ(t.messages.shown.size(), 1u);
     EXPECT_EQ(t.messages.shown[0].text, "Unable to create new note file");

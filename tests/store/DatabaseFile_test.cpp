@@ -67,8 +67,8 @@ TEST(DatabaseFile, WritesEachRecordByteForByte)
         auto note = MakeNote(1, c.title);
         note->m_editable = 0;
         c.adjust(*note);
-        t.db->m_databasePath = t.DbPath();
-        t.db->m_notes.push_back(std::move(note));
+        t.db->UseFolder(t.dir.Path());
+        t.db->AppendNote(std::move(note));
 
         std::string title = c.titleUnits.empty() ? Ascii16(c.title) : Units16(c.titleUnits);
         std::string expected = "\xFF\xFE" + title + Ascii16(std::string(static_cast<size_t>(c.padding), ' ')) +
@@ -82,11 +82,11 @@ TEST(DatabaseFile, WritesEachRecordByteForByte)
 TEST(DatabaseFile, RewriteKeepsDeletedNotesBehindLiveOnes)
 {
     CTestStore t;
-    t.db->m_databasePath = t.DbPath();
-    t.db->m_notes.push_back(MakeNote(1, "gone first", 3, 0, true));
-    t.db->m_notes.push_back(MakeNote(2, "live a"));
-    t.db->m_notes.push_back(MakeNote(3, "gone second", 3, 0, true));
-    t.db->m_notes.push_back(MakeNote(4, "live b"));
+    t.db->UseFolder(t.dir.Path());
+    t.db->AppendNote(MakeNote(1, "gone first", 3, 0, true));
+    t.db->AppendNote(MakeNote(2, "live a"));
+    t.db->AppendNote(MakeNote(3, "gone second", 3, 0, true));
+    t.db->AppendNote(MakeNote(4, "live b"));
     std::string text = DecodeUtf16File(WrittenBytes(t));
     std::vector<std::string> titles;
     for (size_t pos = 0; pos < text.size();) {
@@ -97,7 +97,7 @@ TEST(DatabaseFile, RewriteKeepsDeletedNotesBehindLiveOnes)
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"live a", "live b", "gone first", "gone second"}));
     // The list in memory keeps its order.
-    EXPECT_EQ(t.db->m_notes[0]->m_noteId, 1);
+    EXPECT_EQ(t.db->Notes()[0].m_noteId, 1);
 }
 
 TEST(DatabaseFile, LoadsTheFixtureAndRewritesItByteForByte)
@@ -126,10 +126,11 @@ TEST(DatabaseFile, LoadsTheFixtureAndRewritesItByteForByte)
         {1215000000, "Second deleted", 90, 1, 0, 0, 1, {3, 0, 0, 0, 0}, 3, 0, 1215000009},
         {1215100000, "Tagless", 100, 0, 0, 0, 1, {0, 0, 0, 0, 0}, 3, 0, 1215100000},
     };
-    ASSERT_EQ(db.m_notes.size(), std::size(expected)) << "comments, blank lines and the line without a file name are skipped";
+    ASSERT_EQ(db.Notes().size(), std::size(expected))
+        << "comments, blank lines and the line without a file name are skipped";
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
-        const CNoteRecord& n = *db.m_notes[i];
+        const CNoteRecord& n = db.Notes()[i];
         SCOPED_TRACE(e.title);
         EXPECT_EQ(n.m_noteId, e.id);
         EXPECT_EQ(n.m_title, e.title);
@@ -171,7 +172,7 @@ TEST(DatabaseFile, ReadsEmptyAndMissingFiles)
         if (c.fixture)
             t.UseFixture(c.fixture);
         ASSERT_TRUE(t.Load());
-        EXPECT_TRUE(t.db->m_notes.empty());
+        EXPECT_TRUE(t.db->Notes().empty());
         EXPECT_EQ(t.db->TotalCount(), 0);
         EXPECT_EQ(t.db->DeletedCount(), 0);
         EXPECT_EQ(ReadBytes(t.DbPath()), "\xFF\xFE");
@@ -232,21 +233,17 @@ TEST(DatabaseFile, ParsesOneLineByTheReaderRules)
         SCOPED_TRACE(c.what);
         CTestStore t;
         CNoteDatabase& db = *t.db;
-        db.m_htmlFolder = t.dir / "html";
-        for (int32_t id : c.tagsDefined) {
-            auto tag = std::make_unique<CTagRecord>();
-            tag->m_id = id;
-            tag->m_name = "t" + std::to_string(id);
-            db.m_tags.push_back(std::move(tag));
-        }
+        db.UseFolder(t.dir.Path());
+        for (int32_t id : c.tagsDefined)
+            db.Tags().AddWithId("t" + std::to_string(id), id);
         db.ParseNoteLine(c.line);
         if (!c.kept) {
-            EXPECT_TRUE(db.m_notes.empty());
+            EXPECT_TRUE(db.Notes().empty());
             EXPECT_EQ(db.TotalCount() + db.DeletedCount(), 0);
             continue;
         }
-        ASSERT_EQ(db.m_notes.size(), 1u);
-        const CNoteRecord& n = *db.m_notes[0];
+        ASSERT_EQ(db.Notes().size(), 1u);
+        const CNoteRecord& n = db.Notes()[0];
         EXPECT_EQ(n.m_title, c.title);
         EXPECT_EQ(n.m_fileName, c.fileName);
         EXPECT_EQ(db.NoteUrl(n), "file://" + t.dir.Path() + "/html/" + c.fileName);
@@ -281,8 +278,8 @@ TEST(DatabaseFile, LinksRemindersOfLiveNotesOnly)
         if (c.haveAlarm)
             t.alarms.Add(10, 5000, c.alarmPending);
         t.db->ParseNoteLine(c.line);
-        ASSERT_EQ(t.db->m_notes.size(), 1u);
-        const CNoteRecord& n = *t.db->m_notes[0];
+        ASSERT_EQ(t.db->Notes().size(), 1u);
+        const CNoteRecord& n = t.db->Notes()[0];
         EXPECT_EQ(n.m_alarm != nullptr, c.linked);
         EXPECT_EQ(n.m_alarmActive, c.active);
         EXPECT_EQ(n.m_hasAlarm, c.hasAlarm);
@@ -307,12 +304,12 @@ TEST(DatabaseFile, TitlesRoundTrip)
     ASSERT_TRUE(t.Load());
     NoteId id = 100;
     for (const Case& c : cases)
-        t.db->m_notes.push_back(MakeNote(id++, c.title));
+        t.db->AppendNote(MakeNote(id++, c.title));
     ASSERT_TRUE(t.db->WriteDatabase());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), std::size(cases));
+    ASSERT_EQ(t.db->Notes().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(t.db->m_notes[i]->m_title, cases[i].readBack) << cases[i].title;
+        EXPECT_EQ(t.db->Notes()[i].m_title, cases[i].readBack) << cases[i].title;
 }
 
 // A title that began with "#" or ";" was written at the start of its line,
@@ -325,14 +322,14 @@ TEST(DatabaseFile, TitlesThatLookLikeCommentsKeepTheirNote)
     ASSERT_TRUE(t.Load());
     NoteId id = 100;
     for (const std::string& title : titles)
-        t.db->m_notes.push_back(MakeNote(id++, title));
+        t.db->AppendNote(MakeNote(id++, title));
     ASSERT_TRUE(t.db->WriteDatabase());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), std::size(titles));
-    EXPECT_EQ(t.db->m_notes[0]->m_title, "\xEF\xBC\x83" "1 priority");       // U+FF03
-    EXPECT_EQ(t.db->m_notes[1]->m_title, "\xEF\xBC\x9B" "semicolon first");  // U+FF1B
-    EXPECT_EQ(t.db->m_notes[2]->m_title, "\xEF\xBC\x83 after blanks");
-    EXPECT_EQ(t.db->m_notes[3]->m_title, "\xEF\xBC\x9Btab");
+    ASSERT_EQ(t.db->Notes().size(), std::size(titles));
+    EXPECT_EQ(t.db->Notes()[0].m_title, "\xEF\xBC\x83" "1 priority");       // U+FF03
+    EXPECT_EQ(t.db->Notes()[1].m_title, "\xEF\xBC\x9B" "semicolon first");  // U+FF1B
+    EXPECT_EQ(t.db->Notes()[2].m_title, "\xEF\xBC\x83 after blanks");
+    EXPECT_EQ(t.db->Notes()[3].m_title, "\xEF\xBC\x9Btab");
     // Inside a title they stay as they are.
     EXPECT_EQ(SanitizeTitleForDatabase("C# and F#; notes"), "C# and F#; notes");
 }
@@ -347,14 +344,15 @@ TEST(DatabaseFile, AnEmptyTitleKeepsTheRestOfItsLine)
     ASSERT_TRUE(t.Load());
     NoteId id = 100;
     for (const std::string& title : titles) {
-        t.db->m_notes.push_back(MakeNote(id, title));
-        t.db->m_notes.back()->m_height = static_cast<uint32_t>(id++) + 1000;
+        auto note = MakeNote(id, title);
+        note->m_height = static_cast<uint32_t>(id++) + 1000;
+        t.db->AppendNote(std::move(note));
     }
     ASSERT_TRUE(t.db->WriteDatabase());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), std::size(titles));
+    ASSERT_EQ(t.db->Notes().size(), std::size(titles));
     for (size_t i = 0; i < std::size(titles); ++i) {
-        const CNoteRecord& n = *t.db->m_notes[i];
+        const CNoteRecord& n = t.db->Notes()[i];
         EXPECT_EQ(n.m_title, "");
         EXPECT_EQ(n.m_fileName, std::to_string(100 + i) + ".htm");
         EXPECT_EQ(n.m_height, 1100 + i);

@@ -74,7 +74,7 @@ TEST(Failures, EachFailedWriteOfTheStoreNamesItsFileAndTheReason)
         {"RecoverNotes", [](CNoteDatabase& db) { return db.RecoverNotes(); }, &CTestStore::DbPath},
         {"WriteSettings",
          [](CNoteDatabase& db) {
-             db.m_settings.m_posX = 1; // unchanged settings are not written at all
+             db.Settings().SetPosX(1); // unchanged settings are not written at all
              return db.WriteSettings();
          },
          &CTestStore::IniPath},
@@ -84,7 +84,7 @@ TEST(Failures, EachFailedWriteOfTheStoreNamesItsFileAndTheReason)
          &CTestStore::IniPath},
         {"WriteDefaultTabCurrentNote",
          [](CNoteDatabase& db) {
-             db.m_defaultTabCurrentNote = 77;
+             db.Tabs().SetDefaultTabCurrentNote(77);
              return db.WriteDefaultTabCurrentNote();
          },
          &CTestStore::IniPath},
@@ -191,8 +191,8 @@ TEST(Failures, ARecoveryRebuildsAnUnreadableDatabase)
     ASSERT_TRUE(t.db->RecoverNotes()) << t.db->LastFailure();
     EXPECT_FALSE(t.db->DatabaseUnreadable());
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_notes.size(), 1u);
-    EXPECT_EQ(t.db->m_notes[0]->m_noteId, 1600000000);
+    ASSERT_EQ(t.db->Notes().size(), 1u);
+    EXPECT_EQ(t.db->Notes()[0].m_noteId, 1600000000);
 }
 
 // A settings file that was there but could not be read was taken for an empty
@@ -208,18 +208,18 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_TRUE(t.db->SettingsUnreadable());
     EXPECT_FALSE(t.db->DatabaseUnreadable());
     EXPECT_EQ(t.db->LastFailure(), t.IniPath() + ": " + CFaultyFileSystem::kInjected);
-    EXPECT_EQ(t.db->m_notes.size(), 8u);
+    EXPECT_EQ(t.db->Notes().size(), 8u);
     // The program runs on the defaults.
-    EXPECT_TRUE(t.db->m_tags.empty());
-    EXPECT_TRUE(t.db->m_tabs.empty());
-    EXPECT_EQ(t.db->m_nextTagId, 1);
-    EXPECT_EQ(t.db->m_settings.m_fontName, "Verdana");
-    EXPECT_EQ(t.db->m_settings.m_width, 1080);
-    EXPECT_EQ(t.db->m_settings.m_sidebarWidth, 260);
-    EXPECT_EQ(t.db->TabCurrent(), 0);
-    EXPECT_EQ(t.db->m_defaultTabCurrentNote, 0);
-    EXPECT_EQ(t.db->m_defaultTabSort, 0);
-    EXPECT_EQ(t.db->m_searchTabSort, 0);
+    EXPECT_TRUE(t.db->Tags().empty());
+    EXPECT_TRUE(t.db->Tabs().empty());
+    EXPECT_EQ(t.db->Tags().NextId(), 1);
+    EXPECT_EQ(t.db->Settings().FontName(), "Verdana");
+    EXPECT_EQ(t.db->Settings().Width(), 1080);
+    EXPECT_EQ(t.db->Settings().SidebarWidth(), 260);
+    EXPECT_EQ(t.db->Tabs().Current(), 0);
+    EXPECT_EQ(t.db->Tabs().DefaultTabCurrentNote(), 0);
+    EXPECT_EQ(t.db->Tabs().DefaultTabSort(), 0);
+    EXPECT_EQ(t.db->Tabs().SearchTabSort(), 0);
 
     struct Case {
         const char* what;
@@ -227,15 +227,12 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     } writes[] = {
         {"WriteSettings",
          [](CNoteDatabase& db) {
-             db.m_settings.m_posX = 1;
+             db.Settings().SetPosX(1);
              return db.WriteSettings();
          }},
         {"WriteTags",
          [](CNoteDatabase& db) {
-             auto tag = std::make_unique<CTagRecord>();
-             tag->m_name = "New";
-             tag->m_id = 1;
-             db.m_tags.push_back(std::move(tag));
+             db.Tags().AddWithId("New", 1);
              return db.WriteTags();
          }},
         {"WriteTabs", [](CNoteDatabase& db) { return db.WriteTabs(); }},
@@ -261,9 +258,9 @@ TEST(Failures, ASettingsFileThatCannotBeReadIsNeverWrittenOver)
     // The next start reads them all.
     ASSERT_TRUE(t.Reopen().Load());
     EXPECT_FALSE(t.db->SettingsUnreadable());
-    EXPECT_EQ(t.db->m_tags.size(), 3u);
-    EXPECT_EQ(t.db->m_tabs.size(), 2u);
-    EXPECT_EQ(t.db->TabCurrent(), 1);
+    EXPECT_EQ(t.db->Tags().size(), 3u);
+    EXPECT_EQ(t.db->Tabs().size(), 2u);
+    EXPECT_EQ(t.db->Tabs().Current(), 1);
     EXPECT_TRUE(t.db->WriteTabs());
 
     // A missing file is no unreadable one: the first start makes it with the defaults.
@@ -283,8 +280,8 @@ TEST(Failures, NotesKeepTheirTagsWhileTheSettingsFileCannotBeRead)
     ASSERT_TRUE(t.Load());
     auto tagsOf = [](CNoteDatabase& db) {
         std::map<NoteId, TagSlots> tags;
-        for (const auto& n : db.m_notes)
-            tags[n->m_noteId] = n->m_tagIds;
+        for (const CNoteRecord& n : db.Notes())
+            tags[n.m_noteId] = n.m_tagIds;
         return tags;
     };
     const std::map<NoteId, TagSlots> tags = tagsOf(*t.db);
@@ -293,7 +290,7 @@ TEST(Failures, NotesKeepTheirTagsWhileTheSettingsFileCannotBeRead)
     t.fs.unreadableFile = t.IniPath();
     ASSERT_TRUE(t.Reopen().Load());
     ASSERT_TRUE(t.db->SettingsUnreadable());
-    t.db->FindNoteById(1214567890)->m_title = "Renamed";
+    t.db->SetNoteTitle(*t.db->FindNoteById(1214567890), "Renamed");
     ASSERT_TRUE(t.db->WriteDatabase());
 
     t.fs.unreadableFile.clear();

@@ -11,7 +11,7 @@ namespace {
 void ReadSettingsFrom(CTestStore& t, std::string_view ascii)
 {
     WriteBytes(t.IniPath(), Utf16Bytes(ascii));
-    t.db->m_settingsPath = t.IniPath();
+    t.db->UseFolder(t.dir.Path());
     ASSERT_TRUE(t.db->ReadSettings());
 }
 
@@ -28,15 +28,15 @@ TEST(SettingsFile, FirstStartWritesEveryKeyWithItsDefaultInReadOrder)
     CTestStore t;
     ASSERT_TRUE(t.Load());
     EXPECT_EQ(ReadBytes(t.IniPath()), ReadBytes(FixturePath("first_start.ini")));
-    const CSettings& s = t.db->m_settings;
-    EXPECT_EQ(s.m_width, 1080);
-    EXPECT_EQ(s.m_height, 600);
-    EXPECT_EQ(s.m_fontName, "Verdana");
-    EXPECT_EQ(s.m_backgroundColor, 13434879u);
-    EXPECT_EQ(s.m_sidebarWidth, 260);
-    EXPECT_EQ(t.db->m_nextTagId, 1);
-    EXPECT_TRUE(t.db->m_tags.empty());
-    EXPECT_TRUE(t.db->m_tabs.empty());
+    const CSettings& s = t.db->Settings();
+    EXPECT_EQ(s.Width(), 1080);
+    EXPECT_EQ(s.Height(), 600);
+    EXPECT_EQ(s.FontName(), "Verdana");
+    EXPECT_EQ(s.BackgroundColor(), 13434879u);
+    EXPECT_EQ(s.SidebarWidth(), 260);
+    EXPECT_EQ(t.db->Tags().NextId(), 1);
+    EXPECT_TRUE(t.db->Tags().empty());
+    EXPECT_TRUE(t.db->Tabs().empty());
     // A second start finds every key and writes nothing.
     int writes = t.fs.WritesTo(t.IniPath());
     ASSERT_TRUE(t.Reopen().Load());
@@ -71,9 +71,9 @@ TEST(SettingsFile, MissingAndMinusOneValuesTakeTheirDefaultsAndAreWrittenBack)
     }
     CTestStore t;
     ReadSettingsFrom(t, "[options]\r\nfont_size=big\r\nfont_color=-1\r\n[startup]\r\npos_x=-1\r\n");
-    EXPECT_EQ(t.db->m_settings.m_fontSize, 0);
-    EXPECT_EQ(t.db->m_settings.m_fontColor, 0u);
-    EXPECT_EQ(t.db->m_settings.m_posX, 100);
+    EXPECT_EQ(t.db->Settings().FontSize(), 0);
+    EXPECT_EQ(t.db->Settings().FontColor(), 0u);
+    EXPECT_EQ(t.db->Settings().PosX(), 100);
 }
 
 TEST(SettingsFile, ReadsTags)
@@ -100,10 +100,10 @@ TEST(SettingsFile, ReadsTags)
         CTestStore t;
         ReadSettingsFrom(t, std::string("[tags]\r\n") + c.section);
         std::vector<std::pair<std::string, int32_t>> got;
-        for (const auto& tag : t.db->m_tags)
-            got.emplace_back(tag->m_name, tag->m_id);
+        for (const CTagRecord& tag : t.db->Tags())
+            got.emplace_back(tag.m_name, tag.m_id);
         EXPECT_EQ(got, c.tags);
-        EXPECT_EQ(t.db->m_nextTagId, c.nextTagId);
+        EXPECT_EQ(t.db->Tags().NextId(), c.nextTagId);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(SettingsFile, AMissingTagCountIsWrittenAsTagCount)
 {
     CTestStore t;
     ReadSettingsFrom(t, "[tags]\r\ntag_000=Orphan,4\r\n");
-    EXPECT_TRUE(t.db->m_tags.empty());
+    EXPECT_TRUE(t.db->Tags().empty());
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.KeysOf("tags"), (std::vector<std::string>{"tag_000", "Tag_count"}));
     EXPECT_EQ(ini.GetInt("tags", "tag_count", -1), 0);
@@ -121,8 +121,8 @@ TEST(SettingsFile, RewritingTagsLeavesNoStaleEntries)
 {
     CTestStore t;
     ReadSettingsFrom(t, "[tags]\r\ntag_count=3\r\ntag_000=A,1\r\ntag_001=B,2\r\ntag_002=C,40\r\n");
-    ASSERT_EQ(t.db->m_tags.size(), 3u);
-    ASSERT_NE(t.db->TakeTag(40), nullptr);
+    ASSERT_EQ(t.db->Tags().size(), 3u);
+    ASSERT_NE(t.db->Tags().Take(40), nullptr);
     ASSERT_TRUE(t.db->WriteTags());
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.KeysOf("tags"), (std::vector<std::string>{"tag_count", "tag_000", "tag_001"}));
@@ -158,10 +158,10 @@ TEST(SettingsFile, ReadsTabEntriesAndUpgradesTheOldForm)
                                                         "default_tab_current_note=0\r\ndefault_tab_sort=0\r\n"
                                                         "search_tab_sort=0\r\ntab_000=") +
                                             c.entry + "\r\n"));
-        t.db->m_settingsPath = t.IniPath();
+        t.db->UseFolder(t.dir.Path());
         ASSERT_TRUE(t.db->ReadSettings());
-        ASSERT_EQ(t.db->m_tabs.size(), 1u);
-        const CTabRecord& tab = *t.db->m_tabs[0];
+        ASSERT_EQ(t.db->Tabs().size(), 1u);
+        const CTabRecord& tab = t.db->Tabs()[0];
         EXPECT_EQ(tab.m_name, c.name);
         EXPECT_EQ(tab.m_currentNoteId, c.current);
         EXPECT_EQ(tab.m_sortOrder, c.sort);
@@ -172,13 +172,10 @@ TEST(SettingsFile, ReadsTabEntriesAndUpgradesTheOldForm)
     }
     // A tab whose slots hold 0, 5, 0, 0, 0 is written without its empty slots.
     CTestStore t;
-    t.db->m_settingsPath = t.IniPath();
-    auto tab = std::make_unique<CTabRecord>();
-    tab->m_name = "Name";
-    tab->m_currentNoteId = 1214567890;
-    tab->m_sortOrder = 4;
-    tab->m_tagIds = {0, 5, 0, 0, 0};
-    t.db->m_tabs.push_back(std::move(tab));
+    t.db->UseFolder(t.dir.Path());
+    const CTabRecord& tab = t.db->Tabs().Add("Name", {0, 5, 0, 0, 0});
+    t.db->Tabs().SetCurrentNote(tab, 1214567890);
+    t.db->Tabs().SetSortOrder(tab, 4);
     ASSERT_TRUE(t.db->WriteTabs());
     EXPECT_EQ(FileValue(t, "tabs", "tab_000"), "Name,C1214567890,S4,5");
 }
@@ -188,8 +185,8 @@ TEST(SettingsFile, TheOldTabFormIsRewrittenInTheCurrentFormOnLoad)
     CTestStore t;
     t.UseFixture("settings_old_tabs");
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_tabs.size(), 1u);
-    EXPECT_EQ(t.db->m_tabs[0]->m_tagIds, (TagSlots{4, 9, 0, 0, 0}));
+    ASSERT_EQ(t.db->Tabs().size(), 1u);
+    EXPECT_EQ(t.db->Tabs()[0].m_tagIds, (TagSlots{4, 9, 0, 0, 0}));
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.GetString("tabs", "tab_000"), "Work,C0,S0,4,9");
     // The entry is deleted and written again, so it moves behind the keys added meanwhile.
@@ -202,8 +199,8 @@ TEST(SettingsFile, RemovingTabsLeavesNoStaleEntries)
     CTestStore t;
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
-    ASSERT_EQ(t.db->m_tabs.size(), 2u);
-    t.db->m_tabs.erase(t.db->m_tabs.begin());
+    ASSERT_EQ(t.db->Tabs().size(), 2u);
+    t.db->Tabs().Remove(t.db->Tabs()[0]);
     ASSERT_TRUE(t.db->WriteTabs());
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.GetInt("tabs", "tab_count", -1), 1);
@@ -211,20 +208,20 @@ TEST(SettingsFile, RemovingTabsLeavesNoStaleEntries)
     EXPECT_EQ(ini.GetString("tabs", "tab_001"), std::nullopt);
 
     // The selected tab goes with the tabs, and the next start selects it again.
-    t.db->SetTabCurrent(2);
+    t.db->Tabs().SetCurrent(2);
     ASSERT_TRUE(t.db->WriteTabs());
     EXPECT_EQ(ini.GetInt("tabs", "tab_current", -1), 2);
     ASSERT_TRUE(t.Reopen().Load());
-    EXPECT_EQ(t.db->TabCurrent(), 2);
+    EXPECT_EQ(t.db->Tabs().Current(), 2);
 }
 
 TEST(SettingsFile, WriteSettingsWritesItsKeysInItsOwnOrder)
 {
     CTestStore t;
-    t.db->m_settingsPath = t.IniPath();
-    t.db->m_settings.m_fontName = "Tahoma";
-    t.db->m_settings.m_posX = 7;
-    t.db->m_settings.m_fontColor = 0xFFFFFFFFu;
+    t.db->UseFolder(t.dir.Path());
+    t.db->Settings().SetFontName("Tahoma");
+    t.db->Settings().SetPosX(7);
+    t.db->Settings().SetFontColor(0xFFFFFFFFu);
     ASSERT_TRUE(t.db->WriteSettings());
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.KeysOf("startup"), (std::vector<std::string>{"pos_x", "pos_y", "width", "height"}));
@@ -252,11 +249,11 @@ TEST(SettingsFile, ReadsSettingsFilesMadeElsewhere)
         t.UseFixture(fixture);
         for (int start = 0; start < 2; ++start) { // the second start reads what the first wrote
             ASSERT_TRUE(t.Reopen().Load());
-            EXPECT_EQ(t.db->m_settings.m_fontName, "Café Sans");
-            ASSERT_EQ(t.db->m_tags.size(), 2u);
-            EXPECT_EQ(t.db->m_tags[0]->m_name, "Résumé");
-            EXPECT_EQ(t.db->m_tags[1]->m_name, "€uro");
-            EXPECT_EQ(t.db->m_nextTagId, 6);
+            EXPECT_EQ(t.db->Settings().FontName(), "Café Sans");
+            ASSERT_EQ(t.db->Tags().size(), 2u);
+            EXPECT_EQ(t.db->Tags()[0].m_name, "Résumé");
+            EXPECT_EQ(t.db->Tags()[1].m_name, "€uro");
+            EXPECT_EQ(t.db->Tags().NextId(), 6);
         }
         EXPECT_EQ(ReadBytes(t.IniPath()).substr(0, 2), "\xFF\xFE");
     }
@@ -267,11 +264,11 @@ TEST(SettingsFile, KeysAndSectionsAreFoundWhateverTheirCase)
     CTestStore t;
     ReadSettingsFrom(t, "[STARTUP]\r\nPos_X=5\r\n[Options]\r\nFONT_NAME=Arial\r\n"
                         "[TAGS]\r\nTAG_COUNT=1\r\nTAG_000=Home,3\r\n[Tabs]\r\nTAB_COUNT=1\r\nTAB_000=Home,C9,S2,3\r\n");
-    EXPECT_EQ(t.db->m_settings.m_posX, 5);
-    EXPECT_EQ(t.db->m_settings.m_fontName, "Arial");
-    ASSERT_EQ(t.db->m_tags.size(), 1u);
-    ASSERT_EQ(t.db->m_tabs.size(), 1u);
-    EXPECT_EQ(t.db->m_tabs[0]->m_currentNoteId, 9);
+    EXPECT_EQ(t.db->Settings().PosX(), 5);
+    EXPECT_EQ(t.db->Settings().FontName(), "Arial");
+    ASSERT_EQ(t.db->Tags().size(), 1u);
+    ASSERT_EQ(t.db->Tabs().size(), 1u);
+    EXPECT_EQ(t.db->Tabs()[0].m_currentNoteId, 9);
     CIniFile ini(t.IniPath(), DefaultFileSystem());
     EXPECT_EQ(ini.KeysOf("startup").front(), "Pos_X");
     EXPECT_EQ(ini.KeysOf("tags"), (std::vector<std::string>{"TAG_COUNT", "TAG_000"})) << "no second count";
@@ -283,10 +280,10 @@ TEST(SettingsFile, TheDefaultTabsCurrentNoteIsA64BitValue)
 {
     CTestStore t;
     ReadSettingsFrom(t, "[tabs]\r\ndefault_tab_current_note=9223372036854775807\r\n");
-    EXPECT_EQ(t.db->m_defaultTabCurrentNote, INT64_MAX);
-    t.db->m_defaultTabCurrentNote = -1214567890;
+    EXPECT_EQ(t.db->Tabs().DefaultTabCurrentNote(), INT64_MAX);
+    t.db->Tabs().SetDefaultTabCurrentNote(-1214567890);
     ASSERT_TRUE(t.db->WriteDefaultTabCurrentNote());
     EXPECT_EQ(FileValue(t, "tabs", "default_tab_current_note"), "-1214567890");
     ASSERT_TRUE(t.db->ReadDefaultTabCurrentNote());
-    EXPECT_EQ(t.db->m_defaultTabCurrentNote, -1214567890);
+    EXPECT_EQ(t.db->Tabs().DefaultTabCurrentNote(), -1214567890);
 }

@@ -129,10 +129,10 @@ TEST(StorageLocation, TheFirstStartCreatesTheFoldersAndFiles)
 
     const std::string folder = home / "Documents/Quillnote";
     EXPECT_EQ(t.db->StorageFolder(), folder);
-    EXPECT_EQ(t.db->m_htmlFolder, folder + "/html");
-    EXPECT_EQ(t.db->m_binFolder, folder + "/html/bin");
-    EXPECT_EQ(t.db->m_databasePath, folder + "/Quillnote.db");
-    EXPECT_EQ(t.db->m_settingsPath, folder + "/Quillnote.ini");
+    EXPECT_EQ(t.db->HtmlFolder(), folder + "/html");
+    EXPECT_EQ(t.db->BinFolder(), folder + "/html/bin");
+    EXPECT_EQ(t.db->DatabasePath(), folder + "/Quillnote.db");
+    EXPECT_EQ(t.db->SettingsPath(), folder + "/Quillnote.ini");
     for (const char* sub : {"", "/html", "/html/bin"})
         EXPECT_TRUE(fs::is_directory(folder + sub)) << sub;
     EXPECT_EQ(ReadBytes(folder + "/Quillnote.db"), "\xFF\xFE");
@@ -152,7 +152,7 @@ TEST(StorageLocation, AFolderWithSurroundingBlanksOrASlashIsUsedWithoutThem)
     t.db->SetFixedStorageFolder("  " + t.dir.Path() + "/ ");
     ASSERT_TRUE(t.Load());
     EXPECT_EQ(t.db->StorageFolder(), t.dir.Path());
-    EXPECT_EQ(t.db->m_databasePath, t.dir / "Quillnote.db");
+    EXPECT_EQ(t.db->DatabasePath(), t.dir / "Quillnote.db");
 }
 
 // A relative folder once gave note URLs without their leading path
@@ -170,7 +170,7 @@ TEST(StorageLocation, ARelativeFolderIsTakenAgainstTheCurrentDirectory)
     fs::current_path(before);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(t.db->StorageFolder(), t.dir.Path());
-    EXPECT_EQ(t.db->m_databasePath, t.dir / "Quillnote.db");
+    EXPECT_EQ(t.db->DatabasePath(), t.dir / "Quillnote.db");
     EXPECT_EQ(t.db->NoteUrl("1.htm"), "file://" + t.dir.Path() + "/html/1.htm");
     EXPECT_TRUE(fs::exists(t.dir / "Quillnote.db"));
 }

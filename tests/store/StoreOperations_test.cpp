@@ -30,9 +30,9 @@ bool SwapNeighbours(int order, const CNoteRecord& a, const CNoteRecord& b)
 std::vector<NoteId> BubbleSorted(const CNoteDatabase& db, int order)
 {
     std::vector<const CNoteRecord*> list;
-    for (const auto& n : db.m_notes)
-        if (!n->m_deleted)
-            list.push_back(n.get());
+    for (const CNoteRecord& n : db.Notes())
+        if (!n.m_deleted)
+            list.push_back(&n);
     const size_t n = list.size();
     if (order != 0)
         for (size_t k = 0; k < n; ++k)
@@ -46,17 +46,15 @@ std::vector<NoteId> BubbleSorted(const CNoteDatabase& db, int order)
 }
 
 // Adds a note to the store's list with the fields the sorts look at.
-CNoteRecord& AddNote(CTestStore& t, NoteId id, uint8_t priority, int64_t modified, bool deleted = false)
+const CNoteRecord& AddNote(CTestStore& t, NoteId id, uint8_t priority, int64_t modified, bool deleted = false)
 {
-    t.db->m_notes.push_back(MakeNote(id, "n" + std::to_string(id), priority, modified, deleted));
-    return *t.db->m_notes.back();
+    t.db->AppendNote(MakeNote(id, "n" + std::to_string(id), priority, modified, deleted));
+    return t.db->Notes().back();
 }
 
-void GiveReminder(CTestStore& t, CNoteRecord& note, int64_t displayTime, bool active = true)
+void GiveReminder(CTestStore& t, const CNoteRecord& note, int64_t displayTime, bool active = true)
 {
-    note.m_hasAlarm = 1;
-    note.m_alarm = &t.alarms.Add(note.m_noteId, displayTime, active);
-    note.m_alarmActive = active;
+    t.db->SetNoteAlarm(note, CAlarmRecord::EventOneTime, &t.alarms.Add(note.m_noteId, displayTime, active));
 }
 
 } // namespace
@@ -75,7 +73,7 @@ TEST(StoreOperations, EachSortOrderGivesTheNeighbourSwappingOrder)
         {14, 1, 100, 300, false}, {15, 5, 500, 0, false},  {16, 3, 100, 1200, false}, {17, 2, 700, 0, false},
     };
     for (const Row& r : rows) {
-        CNoteRecord& n = AddNote(t, r.id, r.priority, r.modified, r.deleted);
+        const CNoteRecord& n = AddNote(t, r.id, r.priority, r.modified, r.deleted);
         if (r.due)
             GiveReminder(t, n, r.due);
     }
@@ -109,8 +107,9 @@ TEST(StoreOperations, SortingAgreesWithTheNeighbourSwappingSortOnRandomNotes)
         auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         for (int i = 0; i < 300; ++i) {
             // Few distinct values, so that most keys are shared with other notes.
-            CNoteRecord& n = AddNote(t, pick(0, 60) - 20, static_cast<uint8_t>(pick(1, 5)), pick(-3, 3), pick(0, 9) == 0);
-            n.m_title = std::to_string(i);
+            const CNoteRecord& n =
+                AddNote(t, pick(0, 60) - 20, static_cast<uint8_t>(pick(1, 5)), pick(-3, 3), pick(0, 9) == 0);
+            t.db->SetNoteTitle(n, std::to_string(i));
             if (pick(0, 2) == 0)
                 GiveReminder(t, n, pick(-2, 2), pick(0, 3) != 0);
         }
@@ -120,9 +119,9 @@ TEST(StoreOperations, SortingAgreesWithTheNeighbourSwappingSortOnRandomNotes)
                 got.push_back(n->m_title);
             // The reference works on ids; map them back through the titles by position.
             std::vector<const CNoteRecord*> live;
-            for (const auto& n : t.db->m_notes)
-                if (!n->m_deleted)
-                    live.push_back(n.get());
+            for (const CNoteRecord& n : t.db->Notes())
+                if (!n.m_deleted)
+                    live.push_back(&n);
             std::vector<size_t> index(live.size());
             for (size_t i = 0; i < index.size(); ++i)
                 index[i] = i;
@@ -154,12 +153,12 @@ TEST(StoreOperations, FindNoteByUrlNeverReturnsADeletedNote)
     ASSERT_TRUE(t.Load());
     const std::string url = t.db->NoteUrl("5.htm");
     auto gone = MakeNote(5, "gone", 3, 0, true);
-    t.db->m_notes.push_back(std::move(gone));
+    t.db->AppendNote(std::move(gone));
     EXPECT_EQ(t.db->FindNoteByUrl(url), nullptr);
     auto live = MakeNote(6, "live");
     live->m_fileName = "5.htm"; // two records naming one file
-    CNoteRecord* liveRecord = live.get();
-    t.db->m_notes.push_back(std::move(live));
+    const CNoteRecord* liveRecord = live.get();
+    t.db->AppendNote(std::move(live));
     EXPECT_EQ(t.db->FindNoteByUrl(url), liveRecord);
     std::string upper = url;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
@@ -173,9 +172,9 @@ TEST(StoreOperations, FindNoteByUrlMatchesTheUrlTheEngineReports)
     ASSERT_TRUE(t.Load());
     auto odd = MakeNote(7, "recovered");
     odd->m_fileName = "old note #2 \xC3\xA9t\xC3\xA9 100%.htm"; // any name the database file may hold
-    CNoteRecord* oddRecord = odd.get();
-    t.db->m_notes.push_back(std::move(odd));
-    t.db->m_notes.push_back(MakeNote(8, "plain"));
+    const CNoteRecord* oddRecord = odd.get();
+    t.db->AppendNote(std::move(odd));
+    t.db->AppendNote(MakeNote(8, "plain"));
     const std::string url = t.db->NoteUrl(*oddRecord);
     EXPECT_NE(url.find("old%20note%20%232%20%C3%A9t%C3%A9%20100%25.htm"), std::string::npos) << url;
     EXPECT_EQ(t.db->FindNoteByUrl(url), oddRecord);
@@ -196,7 +195,7 @@ TEST(StoreOperations, UnlinkingHandsTheNoteToTheCaller)
     std::unique_ptr<CNoteRecord> taken = t.db->UnlinkNote(1);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_title, "a");
-    EXPECT_EQ(t.db->m_notes.size(), 1u);
+    EXPECT_EQ(t.db->Notes().size(), 1u);
     EXPECT_EQ(t.db->DeletedCount(), 0);
     EXPECT_EQ(t.panes.texts[3], "deleted: 0000");
     EXPECT_EQ(t.panes.texts[2], "tab: 0004");
@@ -237,18 +236,22 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
         CTestStore t;
         t.UseFixture("basic");
         ASSERT_TRUE(t.Load());
-        if (c.plantOnDeletedNote)
-            t.db->FindNoteById(1214000000)->m_tagIds[4] = c.tagId;
+        if (c.plantOnDeletedNote) {
+            const CNoteRecord& draft = *t.db->FindNoteById(1214000000);
+            TagSlots tags = draft.m_tagIds;
+            tags[4] = c.tagId;
+            t.db->SetNoteTags(draft, tags);
+        }
         const int iniWrites = t.fs.WritesTo(t.IniPath()), dbWrites = t.fs.WritesTo(t.DbPath());
         ASSERT_TRUE(t.db->RemoveTagEverywhere(c.tagId));
         EXPECT_EQ(t.fs.WritesTo(t.IniPath()) > iniWrites, c.tabsWritten);
         EXPECT_EQ(t.fs.WritesTo(t.DbPath()) > dbWrites, c.databaseWritten);
         if (c.tagId == 0)
             continue;
-        for (const auto& n : t.db->m_notes)
-            EXPECT_FALSE(n->HasTag(c.tagId)) << n->m_title;
-        for (const auto& tab : t.db->m_tabs)
-            EXPECT_EQ(std::count(tab->m_tagIds.begin(), tab->m_tagIds.end(), c.tagId), 0);
+        for (const CNoteRecord& n : t.db->Notes())
+            EXPECT_FALSE(n.HasTag(c.tagId)) << n.m_title;
+        for (const CTabRecord& tab : t.db->Tabs())
+            EXPECT_EQ(std::count(tab.m_tagIds.begin(), tab.m_tagIds.end(), c.tagId), 0);
     }
     // Slots are cleared where they stand; the others do not move up.
     CTestStore t;
@@ -256,8 +259,8 @@ TEST(StoreOperations, RemoveTagEverywhereWritesOnlyWhatChanged)
     ASSERT_TRUE(t.Load());
     ASSERT_TRUE(t.db->RemoveTagEverywhere(7));
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{0, 12, 0, 0, 0}));
-    EXPECT_EQ(t.db->FindTab("Work")->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
-    EXPECT_NE(t.db->FindTag(7), nullptr) << "the tag itself stays";
+    EXPECT_EQ(t.db->Tabs().Find("Work")->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
+    EXPECT_NE(t.db->Tags().Find(7), nullptr) << "the tag itself stays";
 }
 
 TEST(StoreOperations, DeleteTabRemovesOnlyTheTagOfTheSameName)
@@ -266,19 +269,19 @@ TEST(StoreOperations, DeleteTabRemovesOnlyTheTagOfTheSameName)
     t.UseFixture("basic"); // tab Work carries the tags Work (12) and Ideas (7)
     ASSERT_TRUE(t.Load());
     ASSERT_TRUE(t.db->DeleteTab("Work"));
-    EXPECT_EQ(t.db->FindTab("Work"), nullptr);
-    EXPECT_EQ(t.db->FindTag(12), nullptr);
-    ASSERT_NE(t.db->FindTag(7), nullptr);
+    EXPECT_EQ(t.db->Tabs().Find("Work"), nullptr);
+    EXPECT_EQ(t.db->Tags().Find(12), nullptr);
+    ASSERT_NE(t.db->Tags().Find(7), nullptr);
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{7, 0, 0, 0, 0}));
     EXPECT_EQ(t.db->FindNoteById(1214700000)->m_tagIds, (TagSlots{0, 0, 0, 0, 0}));
 
     // What the files hold after a fresh start.
     ASSERT_TRUE(t.Reopen().Load());
-    ASSERT_EQ(t.db->m_tabs.size(), 1u);
-    EXPECT_EQ(t.db->m_tabs[0]->m_name, "Home");
+    ASSERT_EQ(t.db->Tabs().size(), 1u);
+    EXPECT_EQ(t.db->Tabs()[0].m_name, "Home");
     std::vector<std::string> tagNames;
-    for (const auto& tag : t.db->m_tags)
-        tagNames.push_back(tag->m_name);
+    for (const CTagRecord& tag : t.db->Tags())
+        tagNames.push_back(tag.m_name);
     EXPECT_EQ(tagNames, (std::vector<std::string>{"Home", "Ideas"}));
     EXPECT_EQ(t.db->FindNoteById(1214800000)->m_tagIds, (TagSlots{7, 0, 0, 0, 0}));
 }
@@ -292,7 +295,7 @@ TEST(StoreOperations, DeleteTabOfAnUnknownNameChangesNothing)
         ASSERT_TRUE(t.Load());
         const int writes = t.fs.TotalWrites();
         EXPECT_TRUE(t.db->DeleteTab(name)) << "nothing to write is no failure";
-        EXPECT_EQ(t.db->m_tabs.size(), 2u);
+        EXPECT_EQ(t.db->Tabs().size(), 2u);
         EXPECT_EQ(t.fs.TotalWrites(), writes);
     }
 }
@@ -302,9 +305,10 @@ TEST(StoreOperations, DeleteTabWithoutATagOfItsNameKeepsEveryTag)
     CTestStore t;
     t.UseFixture("basic");
     ASSERT_TRUE(t.Load());
-    t.db->FindTab("Work")->m_name = "Projects"; // carries Work (12) and Ideas (7), neither named Projects
+    // Work carries the tags Work (12) and Ideas (7), neither named Projects.
+    t.db->Tabs().Rename(*t.db->Tabs().Find("Work"), "Projects");
     ASSERT_TRUE(t.db->DeleteTab("Projects"));
-    EXPECT_EQ(t.db->m_tags.size(), 3u);
+    EXPECT_EQ(t.db->Tags().size(), 3u);
     EXPECT_EQ(t.db->FindNoteById(1214700000)->m_tagIds, (TagSlots{12, 0, 0, 0, 0}));
 }
 
@@ -317,14 +321,14 @@ TEST(StoreOperations, RenameAndTakeTags)
     EXPECT_TRUE(t.db->RenameTag("home", 12, "Nope")); // the name belongs to another identifier
     EXPECT_EQ(t.fs.WritesTo(t.IniPath()), writes);
     ASSERT_TRUE(t.db->RenameTag("IDEAS", 7, "Thoughts"));
-    EXPECT_EQ(t.db->FindTag(7)->m_name, "Thoughts");
+    EXPECT_EQ(t.db->Tags().Find(7)->m_name, "Thoughts");
     EXPECT_EQ(CIniFile(t.IniPath(), DefaultFileSystem()).GetString("tags", "tag_001"), "Thoughts,7");
 
-    std::unique_ptr<CTagRecord> taken = t.db->TakeTag(3);
+    std::unique_ptr<CTagRecord> taken = t.db->Tags().Take(3);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_name, "Home");
-    EXPECT_EQ(t.db->FindTag(3), nullptr);
-    EXPECT_EQ(t.db->TakeTag(3), nullptr);
+    EXPECT_EQ(t.db->Tags().Find(3), nullptr);
+    EXPECT_EQ(t.db->Tags().Take(3), nullptr);
 }
 
 TEST(StoreOperations, EachTabShowsItsNotesInItsOrder)
@@ -332,9 +336,9 @@ TEST(StoreOperations, EachTabShowsItsNotesInItsOrder)
     CTestStore t;
     t.UseFixture("basic"); // All Notes sorts by creation, latest first; Search by due date
     ASSERT_TRUE(t.Load());
-    t.db->FindNoteById(1214700000)->m_searchHit = 1;
-    t.db->FindNoteById(1214567890)->m_searchHit = 1;
-    t.db->FindNoteById(1214000000)->m_searchHit = 1; // deleted: never shown
+    t.db->MarkSearchHit(*t.db->FindNoteById(1214700000));
+    t.db->MarkSearchHit(*t.db->FindNoteById(1214567890));
+    t.db->MarkSearchHit(*t.db->FindNoteById(1214000000)); // deleted: never shown
     struct Case {
         const char* what;
         TabKind kind;
@@ -349,6 +353,61 @@ TEST(StoreOperations, EachTabShowsItsNotesInItsOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(IdsOf(t.db->GetTabNotes(c.kind, c.tab ? t.db->FindTab(c.tab) : nullptr)), c.ids);
+        EXPECT_EQ(IdsOf(t.db->GetTabNotes(c.kind, c.tab ? t.db->Tabs().Find(c.tab) : nullptr)), c.ids);
     }
+}
+
+TEST(StoreOperations, ATabListIsReorderedByTheListGiven)
+{
+    // The Tab Management dialog hands over its list box's order; tabs it does
+    // not hold keep their order behind those it does.
+    struct Case {
+        const char* what;
+        std::vector<int> order; // indexes into the tabs A, B, C, D as added
+        std::string expected;
+    } cases[] = {
+        {"the whole list, moved", {1, 0, 2, 3}, "BACD"},
+        {"part of the list", {3, 1}, "DBAC"},
+        {"nothing", {}, "ABCD"},
+        {"a tab named twice counts once", {2, 2, 0}, "CABD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTabList tabs;
+        std::vector<const CTabRecord*> added;
+        for (const char* name : {"A", "B", "C", "D"})
+            added.push_back(&tabs.Add(name, {}));
+        std::vector<const CTabRecord*> order;
+        for (int i : c.order)
+            order.push_back(added[static_cast<size_t>(i)]);
+        tabs.Reorder(order);
+        std::string names;
+        for (const CTabRecord& tab : tabs)
+            names += tab.m_name;
+        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(&tabs[0], order.empty() ? added[0] : order[0]) << "records keep their addresses";
+    }
+}
+
+TEST(StoreOperations, ANewTagNeverTakesAnIdentifierTheListHasHeld)
+{
+    CTagList tags;
+    EXPECT_EQ(tags.Add("First").m_id, 1);
+    tags.AddWithId("From the file", 41);
+    EXPECT_EQ(tags.NextId(), 42);
+    tags.AddWithId("Lower", 5);
+    EXPECT_EQ(tags.NextId(), 42) << "a lower identifier leaves the next one where it is";
+    const int32_t reserved = tags.TakeNextId();
+    EXPECT_EQ(reserved, 42);
+    tags.Replace({{"Renamed", 41}, {"Reserved", reserved}});
+    EXPECT_EQ(tags.NextId(), 43) << "replacing the list keeps the next identifier";
+    EXPECT_EQ(tags.Add("Newest").m_id, 43);
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0].m_name, "Renamed");
+    EXPECT_EQ(tags.Find(1), nullptr) << "a replaced tag is gone";
+    tags.AddWithId("Last possible", INT32_MAX);
+    EXPECT_EQ(tags.NextId(), INT32_MAX) << "the next identifier stops at the largest";
+    tags.Clear();
+    EXPECT_TRUE(tags.empty());
+    EXPECT_EQ(tags.NextId(), 1);
 }

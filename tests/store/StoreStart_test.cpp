@@ -164,19 +164,19 @@ TEST(StoreStart, TheCopyPutBackBringsTitlesTagsAndPriorities)
         EXPECT_EQ(s.db->Start(), StoreStart::DatabaseThere);
         EXPECT_FALSE(s.db->DatabaseUnreadable());
         EXPECT_EQ(ReadBytes(s.DbPath()), kCopy);
-        ASSERT_EQ(s.db->m_notes.size(), 2u);
+        ASSERT_EQ(s.db->Notes().size(), 2u);
         const CNoteRecord& shopping = *s.db->FindNoteById(1600000000);
         EXPECT_EQ(shopping.m_title, "Shopping");
         EXPECT_EQ(shopping.m_priority, 1);
         EXPECT_EQ(shopping.m_tagIds[0], 1);
-        ASSERT_NE(s.db->FindTag(1), nullptr);
-        EXPECT_EQ(s.db->FindTag(1)->m_name, "Home");
+        ASSERT_NE(s.db->Tags().Find(1), nullptr);
+        EXPECT_EQ(s.db->Tags().Find(1)->m_name, "Home");
         EXPECT_EQ(s.db->FindNoteById(1600000100)->m_priority, 5);
         // The store is whole again: it writes, and the next start keeps the copy.
         EXPECT_TRUE(s.db->WriteDatabase()) << s.db->LastFailure();
         s.Reopen();
         ASSERT_TRUE(s.Load());
-        EXPECT_EQ(s.db->m_notes.size(), 2u);
+        EXPECT_EQ(s.db->Notes().size(), 2u);
         EXPECT_EQ(ReadBytes(s.DbPath() + ".sav"), kCopy);
     }
 }
@@ -220,5 +220,5 @@ TEST(StoreStart, RebuildingFromTheNoteFilesEndsTheMissingState)
     EXPECT_EQ(s.db->TotalCount(), 1);
     s.Reopen();
     EXPECT_TRUE(s.Load());
-    EXPECT_EQ(s.db->m_notes.size(), 1u);
+    EXPECT_EQ(s.db->Notes().size(), 1u);
 }

@@ -249,7 +249,7 @@ inline std::unique_ptr<CNoteRecord> MakeNote(NoteId id, std::string title = "Not
 }
 
 // The note ids of a list of records, in order.
-inline std::vector<NoteId> IdsOf(const std::vector<CNoteRecord*>& notes)
+inline std::vector<NoteId> IdsOf(const std::vector<const CNoteRecord*>& notes)
 {
     std::vector<NoteId> ids;
     for (const CNoteRecord* n : notes)

@@ -67,7 +67,7 @@ TEST(DesktopEntry, TheValidatorAcceptsLaunchersForAwkwardTitlesAndPaths)
     // UTF-16 surrogate, a stray byte and terminal controls once gave launchers
     // the validator refused.
     const char* titles[] = {"Shopping", "Caf\xC3\xA9 na\xC3\xAFve", "a/b \"q\" $(x) 100%", "back\\slash", "",
-                            "lone \xED\xA0\x80 half", "stray \xFF byte", "esc \x1b]0;owned\x07 \xC2\x9B" "2J \x7f"};
+                            "lone \xED\xA0\x80 half", "stray \xFF byte", ("esc \x1b]0;owned\x07 \xC2\x9B" "2J \x7f")};
     for (const char* title : titles) {
         std::string error;
         const std::string note = store.Note(77, "<html></html>");
