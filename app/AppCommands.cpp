@@ -11,6 +11,7 @@
 #include "notes/NotePane.h"
 #include "notes/NoteTab.h"
 #include "notes/QuillnoteView.h"
+#include "platform/wx/HtmlEngine.h"
 #include "resources/Icons.h"
 #include "store/NoteDatabase.h"
 #include "tools/NoteTitle.h"
@@ -45,8 +46,19 @@ bool CAppCommands::Run(int id)
 
 void CAppCommands::OnCommand(wxCommandEvent& event)
 {
-    if (!Run(event.GetId()))
+    const int id = event.GetId();
+    if (!IsEnabled(id)) {
         event.Skip();
+        return;
+    }
+    // A menu, a key or a button may be used while a script call waits, in
+    // whose event loop the command would act on the note being asked.
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        // A command disabled by then does nothing: its menu item is greyed now.
+        CHtmlEngine::CallWhenNoScriptRuns(&m_frame, [this, id] { (void)Run(id); });
+        return;
+    }
+    (void)Run(id); // enabled: it runs
 }
 
 void CAppCommands::OnUpdateUI(wxUpdateUIEvent& event)

@@ -16,8 +16,9 @@ public:
 
     void Register(int id, std::function<void()> run, std::function<bool()> enabled = {});
     bool IsEnabled(int id) const;
-    // Runs the command as the menu would; false when it is disabled.
-    bool Run(int id);
+    // Runs the command as the menu would; false when it is disabled (or
+    // nobody registered it).
+    [[nodiscard]] bool Run(int id);
 
     // Creates a note and shows it first in the list.
     void NewNote();

@@ -10,6 +10,8 @@
 #include "app/StoreWatch.h"
 #include "notes/HTMLNoteView.h"
 #include "reminders/ReminderWindow.h"
+#include "tools/HelpBook.h"
+#include "tools/PrintNote.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ std::string ReasonFor(std::string failure, const std::string& path)
 
 CAppContext::CAppContext(IUserMessages& messages_, IScreenMetrics& screen)
     : fileSystem(DefaultFileSystem()), storeWatcher(fileSystem), alarms(DefaultClock(), fileSystem),
-      database(ContextServices(messages_, screen, alarms, fileSystem)), messages(messages_)
+      database(ContextServices(messages_, screen, alarms, fileSystem)), messages(messages_),
+      help(std::make_unique<CHelpBook>()), printing(std::make_unique<CNotePrinting>(*this))
 {
 }
 
@@ -182,10 +185,10 @@ void CAppContext::TellWriteFailures()
         files += path + "\n" + (reason.empty() ? "" : reason + "\n");
     m_untoldFailures.clear();
     CHTMLNoteView* typing = focusedDocWindow;
-    messages.ShowMessage("Unable to save to\n" + files +
-                             "\nYour text stays in the window; Quillnote saves it as soon as the file can be "
-                             "written again.",
-                         "Error", MsgButtons::Ok, MsgIcon::Error);
+    const std::string after = closing ? "\nQuillnote is closing: what could not be written is not kept."
+                                      : "\nYour text stays in the window; Quillnote saves it as soon as the file can "
+                                        "be written again.";
+    messages.ShowMessage("Unable to save to\n" + files + after, "Error", MsgButtons::Ok, MsgIcon::Error);
     // Typing goes on where it was.
     if (typing && typing == focusedDocWindow && !closing)
         typing->Focus();

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,9 +15,11 @@
 #include "store/StoreWatcher.h"
 
 class CAppCommands;
+class CHelpBook;
 class CHTMLListBox;
 class CHTMLNoteView;
 class CMainFrame;
+class CNotePrinting;
 class CNoteTab;
 class CNoteTitle;
 class CODrawLBox;
@@ -27,6 +31,7 @@ class CToolbarSearch;
 class IScreenMetrics;
 class IUserMessages;
 class wxGenericCalendarCtrl;
+struct CFileChoice;
 
 // What the parts of the main window share: the note store with its
 // reminders, the views, and the title-bar state. One per main window, owned
@@ -58,9 +63,9 @@ public:
     // settings with tags and tabs): on a failure the user is told once which
     // file and why; `ok` is passed on.
     bool CheckStoreWrite(bool ok, const std::string& path);
-    bool SaveDatabase() { return CheckStoreWrite(database.WriteDatabase(), database.DatabasePath()); }
-    bool SaveSettings() { return CheckStoreWrite(database.WriteSettings(), database.SettingsPath()); }
-    bool SaveTabs() { return CheckStoreWrite(database.WriteTabs(), database.SettingsPath()); }
+    [[nodiscard]] bool SaveDatabase() { return CheckStoreWrite(database.WriteDatabase(), database.DatabasePath()); }
+    [[nodiscard]] bool SaveSettings() { return CheckStoreWrite(database.WriteSettings(), database.SettingsPath()); }
+    [[nodiscard]] bool SaveTabs() { return CheckStoreWrite(database.WriteTabs(), database.SettingsPath()); }
     // The same for a file written directly (a note's page or its text).
     bool CheckFileWrite(bool ok, const std::string& path, const std::string& reason);
     // The same for the reminders' file.
@@ -96,6 +101,17 @@ public:
     std::unique_ptr<CReminderWindow> reminders;
     // Shows what other programs change in the store; none until the window has it.
     std::unique_ptr<CStoreChangeHandler> storeChanges;
+    // The help book; its window closes when the context goes.
+    std::unique_ptr<CHelpBook> help;
+    // Print, Print Preview and Page Setup, with the choices made in this run.
+    std::unique_ptr<CNotePrinting> printing;
+
+    // What tests put in place of the program's own: the folder of the Tip of
+    // the Day's pages, and answers to the file and folder choosers (see
+    // dialogs/FileChooser.h and FolderChooser.h). Empty: the program's own.
+    std::string tipsFolder;
+    std::function<std::vector<std::string>(const CFileChoice&)> chooseFiles;
+    std::function<std::optional<std::string>(const std::string& start)> chooseFolder;
 
     // The words of the last search; the notes it found carry m_searchHit.
     CSearchWords search;

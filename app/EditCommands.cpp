@@ -62,6 +62,18 @@ bool ClipboardHasText()
     return wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
 }
 
+void TellNotDone(CAppContext& ctx, const std::string& text)
+{
+    if (ctx.mainFrame && ctx.mainFrame->GetStatusBar())
+        ctx.mainFrame->SetStatusText(wxString::FromUTF8(text), 0);
+}
+
+void RunNoteCommand(CAppContext& ctx, CHtmlEngine& engine, const std::string& name, const std::string& value)
+{
+    if (!engine.RunCommand(name, value))
+        TellNotDone(ctx, "The note did not carry out the command (" + name + ")");
+}
+
 namespace {
 
 // The text box of the main window that has the keyboard focus (a note's
@@ -120,7 +132,8 @@ void PastePlainText(CAppContext& ctx)
         wxTheClipboard->Flush();
     }
     // Inserted as text by the engine itself, so that it is one step of its history.
-    pane->Engine()->ExecCommand("insertText", std::string(text.utf8_str()));
+    if (!pane->Engine()->ExecCommand("insertText", std::string(text.utf8_str())))
+        TellNotDone(ctx, "The text could not be pasted into the note");
 }
 
 } // namespace
@@ -137,7 +150,7 @@ void RegisterEditCommands(CAppCommands& commands, CAppContext& ctx)
             id,
             [&ctx, name] {
                 if (CNotePane* pane = ChangeablePane(ctx))
-                    pane->Engine()->RunCommand(name);
+                    RunNoteCommand(ctx, *pane->Engine(), name);
                 FocusDocument(ctx);
             },
             changeable);
@@ -167,14 +180,23 @@ void RegisterEditCommands(CAppCommands& commands, CAppContext& ctx)
     const auto copy = onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Copy(); }, CommandPane);
     const auto paste = onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->Paste(); }, ChangeablePane);
     const auto pastePlain = onNote([](CAppContext& c, CNotePane&) { PastePlainText(c); }, ChangeablePane);
-    const auto selectAll =
-        onNote([](CAppContext&, CNotePane& pane) { pane.Engine()->ExecCommand("selectAll"); }, CommandPane);
+    const auto selectAll = onNote(
+        [](CAppContext& c, CNotePane& pane) {
+            if (!pane.Engine()->ExecCommand("selectAll"))
+                TellNotDone(c, "The note's text could not be selected");
+        },
+        CommandPane);
     const auto copyAll = onNote(
-        [](CAppContext&, CNotePane& pane) {
+        [](CAppContext& c, CNotePane& pane) {
             CHtmlEngine* engine = pane.Engine();
-            engine->ExecCommand("selectAll");
+            if (!engine->ExecCommand("selectAll")) {
+                TellNotDone(c, "The note's text could not be selected to copy it");
+                return;
+            }
             engine->Copy();
-            engine->RunScript("getSelection().removeAllRanges(), 1");
+            // Left selected, the whole text would be replaced by the next key.
+            if (!engine->RunScript("getSelection().removeAllRanges(), 1"))
+                TellNotDone(c, "The note's text was copied and is still selected");
         },
         CommandPane);
     commands.Register(ID_NOTE_MENU_CUT, cut, changeable);
@@ -227,7 +249,7 @@ void RegisterEditCommands(CAppCommands& commands, CAppContext& ctx)
             const wxColour colour = ChooseColour(ctx, *wxBLACK);
             if (colour.IsOk())
                 if (CNotePane* pane = ChangeablePane(ctx))
-                    pane->Engine()->RunCommand("foreColor", HexColour(colour));
+                    RunNoteCommand(ctx, *pane->Engine(), "foreColor", HexColour(colour));
             FocusDocument(ctx);
         },
         changeable);

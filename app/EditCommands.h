@@ -1,7 +1,9 @@
 #pragma once
+#include <string>
 
 class CAppCommands;
 class CAppContext;
+class CHtmlEngine;
 class CNotePane;
 
 // The Edit and Format commands: each acts on the current note's editor and
@@ -18,5 +20,12 @@ CNotePane* CommandPane(CAppContext& ctx);
 CNotePane* ChangeablePane(CAppContext& ctx);
 // Gives the keyboard focus to the editor commands act on.
 void FocusDocument(CAppContext& ctx);
+// The engine's command `name` on the note's editor, as the user asked for
+// it; when the note did not carry it out (it does not apply there, or the
+// page could not be asked), the status bar says so.
+void RunNoteCommand(CAppContext& ctx, CHtmlEngine& engine, const std::string& name, const std::string& value = {});
+// What the note did not do, in the status bar's first pane (until a menu's
+// help replaces it).
+void TellNotDone(CAppContext& ctx, const std::string& text);
 // The clipboard holds text.
 bool ClipboardHasText();

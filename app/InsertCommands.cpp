@@ -108,7 +108,7 @@ void InsertFiles(CAppContext& ctx, bool copy)
         return;
     const CNoteRecord* note = pane->Record();
     const std::vector<std::string> paths = ChooseFiles(
-        ctx.mainFrame, {copy ? "Copy File and Create Link" : "Create Link", "All Files (*.*)|*.*", true});
+        ctx, ctx.mainFrame, {copy ? "Copy File and Create Link" : "Create Link", "All Files (*.*)|*.*", true});
     if (!paths.empty() && StillChangeable(ctx, pane, note, "file"))
         InsertFilesAtCaret(ctx, *pane, paths, copy);
 }
@@ -131,7 +131,7 @@ void InsertPicture(CAppContext& ctx)
     if (!pane)
         return;
     const CNoteRecord* note = pane->Record();
-    const std::optional<std::string> path = AskPicture(ctx.mainFrame);
+    const std::optional<std::string> path = AskPicture(ctx, ctx.mainFrame);
     if (!path || !StillChangeable(ctx, pane, note, "picture"))
         return;
     CFileInserter inserter = FileInserterFor(ctx, *note);

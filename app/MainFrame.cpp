@@ -86,7 +86,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     frame->RestorePlacement();
 
     const CSettings& s = ctx.database.Settings();
-    if (s.StartMinimized() == 1 && CTrayIcon::Available()) {
+    if (s.StartMinimized() == 1 && frame->m_tray->Available()) {
         // Starts in the notification area.
         frame->m_view->InitialUpdate();
     } else {
@@ -133,9 +133,8 @@ CMainFrame::~CMainFrame()
     // The views work through the context: they go before it does.
     DestroyChildren();
     m_commands.reset();
-    static CNoStatusPanes silent;
     CStoreServices services;
-    services.status = &silent;
+    services.status = &m_noStatus;
     m_context->database.SetServices(services);
     if (m_tray)
         m_tray->RemoveIcon();
@@ -258,7 +257,7 @@ void CMainFrame::OnIconize(wxIconizeEvent& event)
         return;
     // Minimising hides the window when the close button does not, and the
     // desktop has a notification area to bring it back from.
-    if (m_context->database.Settings().MinimizeOnClose() != 1 && CTrayIcon::Available())
+    if (m_context->database.Settings().MinimizeOnClose() != 1 && m_tray && m_tray->Available())
         HideToTray();
 }
 
@@ -267,8 +266,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     // The close button only hides the window, when the settings ask for it
     // and the desktop has a notification area to bring it back from;
     // without one, closing quits as Exit does.
-    if (event.CanVeto() && m_context->database.Settings().MinimizeOnClose() == 1 && !m_closing &&
-        CTrayIcon::Available()) {
+    if (event.CanVeto() && m_context->database.Settings().MinimizeOnClose() == 1 && !m_closing && m_tray &&
+        m_tray->Available()) {
         event.Veto();
         HideToTray();
         TellWhereTheWindowWent();
@@ -316,10 +315,12 @@ void CMainFrame::CloseAndExit()
         db.Settings().SetWidth(rect.width);
         db.Settings().SetHeight(rect.height);
     }
-    ctx.SaveSettings();
+    // A failure is told with the others once the saves are over (before the
+    // window goes: its message comes before the window's deletion).
+    (void)ctx.SaveSettings();
     if (ctx.noteTab)
         ctx.noteTab->RememberCurrentNote();
-    ctx.SaveTabs();
+    (void)ctx.SaveTabs();
     // Taking the notes off the list saves any other one that changed.
     if (ctx.noteList)
         ctx.noteList->ClearAll();
@@ -327,7 +328,7 @@ void CMainFrame::CloseAndExit()
         m_tray->RemoveIcon();
     ctx.storeLock.Release(); // the last write is done: another window or a command may change the notes now
     // Help shown over a dialog holds that dialog in its loop until it ends.
-    EndHelpGrab();
+    ctx.help->EndGrab();
     DestroyWhenUnwound();
 }
 

@@ -58,6 +58,7 @@ private:
 
     CWxUserMessages m_messages;
     CWxScreenMetrics m_screen;
+    CNoStatusPanes m_noStatus; // the store's counters once the status bar has gone
     std::unique_ptr<CAppContext> m_context;
     CQuillnoteView* m_view = nullptr;
     std::unique_ptr<CTrayIcon> m_tray;

@@ -121,7 +121,7 @@ void CQuillnoteApp::ShowStartupTipWhenFree()
     // Not from inside a script call's wait (the first note loading): the
     // tip's own loop would hold that call until the tip is closed.
     if (CHtmlEngine::ScriptDepth() > 0) {
-        CallAfter([this] { ShowStartupTipWhenFree(); });
+        CHtmlEngine::CallWhenNoScriptRuns(m_frame, [this] { ShowStartupTipWhenFree(); });
         return;
     }
     ShowStartupTip(m_frame, m_frame->Context());

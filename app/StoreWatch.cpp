@@ -26,10 +26,9 @@ namespace {
 
 std::string ConflictTitle(const std::string& title, int64_t now)
 {
-    const std::time_t moment = static_cast<std::time_t>(now);
     std::tm local{};
     char when[32] = "";
-    if (::localtime_r(&moment, &local))
+    if (ToLocalTime(now, local))
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
     return title + " (conflicting copy " + when + ")";
 }
@@ -317,8 +316,10 @@ bool KeepTypedTextAsNewNote(CAppContext& ctx, const CNoteRecord& original, const
                             const std::string& text)
 {
     const bool kept = KeepAsNewNote(ctx, CNoteOrigin(original), html, text);
+    // Not inside a script call's wait: the notes listed would change under
+    // the one being asked.
     if (ctx.mainFrame)
-        ctx.mainFrame->CallAfter([&ctx] {
+        CHtmlEngine::CallWhenNoScriptRuns(ctx.mainFrame, [&ctx] {
             if (ctx.noteTab)
                 ctx.noteTab->ReloadKeepingNote();
         });

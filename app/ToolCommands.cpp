@@ -36,7 +36,7 @@ int HelpContextOfFocus(CAppContext& ctx)
 
 void RegisterToolCommands(CAppCommands& commands, CAppContext& ctx)
 {
-    auto selected = [&ctx] { return CanPrintNote(ctx); };
+    auto selected = [&ctx] { return ctx.printing->CanPrint(); };
     auto onMenuBar = [&ctx](void (*run)(CAppContext&, CNoteTitle&)) {
         return [&ctx, run] {
             if (ctx.menuTitleBar)
@@ -65,9 +65,9 @@ void RegisterToolCommands(CAppCommands& commands, CAppContext& ctx)
     commands.Register(ID_DESKTOP_VIEW_REMOVE, onMenuBar(RemoveDesktopView),
                       [&ctx] { return ctx.menuTitleBar && HasDesktopView(ctx, *ctx.menuTitleBar); });
 
-    commands.Register(ID_PRINT, [&ctx] { PrintNote(ctx, false); }, selected);
-    commands.Register(ID_PRINT_PREVIEW, [&ctx] { PrintNote(ctx, true); }, selected);
-    commands.Register(ID_PAGE_SETUP, [&ctx] { PageSetup(ctx); });
+    commands.Register(ID_PRINT, [&ctx] { ctx.printing->Print(false); }, selected);
+    commands.Register(ID_PRINT_PREVIEW, [&ctx] { ctx.printing->Print(true); }, selected);
+    commands.Register(ID_PAGE_SETUP, [&ctx] { ctx.printing->PageSetup(); });
 
     commands.Register(ID_TIP_OF_THE_DAY, [&ctx] {
         CDlgHTMLTip dialog(ctx.mainFrame, ctx);
@@ -76,14 +76,16 @@ void RegisterToolCommands(CAppCommands& commands, CAppContext& ctx)
 
     // The help window goes with the main window, so that the program ends.
     if (ctx.mainFrame)
-        ctx.mainFrame->Bind(wxEVT_DESTROY, [frame = ctx.mainFrame](wxWindowDestroyEvent& event) {
+        ctx.mainFrame->Bind(wxEVT_DESTROY, [&ctx, frame = ctx.mainFrame](wxWindowDestroyEvent& event) {
             if (event.GetEventObject() == frame)
-                CloseHelp();
+                ctx.help->Close();
             event.Skip();
         });
-    commands.Register(ID_HELP_TOPICS, [] { ShowHelp(kHelpTopics); });
-    commands.Register(ID_HELP, [&ctx] { ShowHelp(HelpContextOfFocus(ctx)); });
-    commands.Register(ID_CONTEXT_HELP, [&ctx] { ShowHelp(HelpContextOfFocus(ctx)); });
-    commands.Register(ID_KEYBOARD_SHORTCUTS, [] { ShowHelp(kHelpKeyboard); });
-    commands.Register(ID_FAQ, [] { ShowHelp(kHelpFaq); });
+    // A missing book has been told of: nothing more to do.
+    auto help = [&ctx](int context) { (void)ctx.help->ShowTopic(context); };
+    commands.Register(ID_HELP_TOPICS, [help] { help(kHelpTopics); });
+    commands.Register(ID_HELP, [&ctx, help] { help(HelpContextOfFocus(ctx)); });
+    commands.Register(ID_CONTEXT_HELP, [&ctx, help] { help(HelpContextOfFocus(ctx)); });
+    commands.Register(ID_KEYBOARD_SHORTCUTS, [help] { help(kHelpKeyboard); });
+    commands.Register(ID_FAQ, [help] { help(kHelpFaq); });
 }

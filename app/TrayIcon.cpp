@@ -9,26 +9,17 @@
 #include "app/MainMenu.h"
 #include "platform/wx/Termination.h"
 
-namespace {
-int g_assumeAvailable = -1; // -1: ask the desktop
-}
-
 CTrayIcon::CTrayIcon(CMainFrame& frame) : m_frame(frame)
 {
     Bind(wxEVT_TASKBAR_LEFT_DCLICK, &CTrayIcon::OnDoubleClick, this);
     Bind(wxEVT_MENU, &CTrayIcon::OnMenu, this);
 }
 
-bool CTrayIcon::Available()
+bool CTrayIcon::Available() const
 {
-    if (g_assumeAvailable >= 0)
-        return g_assumeAvailable == 1;
+    if (m_assumeAvailable >= 0)
+        return m_assumeAvailable == 1;
     return wxTaskBarIcon::IsAvailable();
-}
-
-void CTrayIcon::AssumeAvailable(bool available)
-{
-    g_assumeAvailable = available ? 1 : 0;
 }
 
 wxMenu* CTrayIcon::CreatePopupMenu()

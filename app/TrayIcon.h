@@ -12,9 +12,9 @@ public:
 
     // Whether the desktop shows notification-area icons, so that hiding the
     // window there leaves a way back.
-    static bool Available();
-    // Lets tests stand in for a desktop with a notification area.
-    static void AssumeAvailable(bool available);
+    bool Available() const;
+    // Lets tests stand in for a desktop with a notification area, or without.
+    void AssumeAvailable(bool available) { m_assumeAvailable = available ? 1 : 0; }
 
     // While a dialog is modal the toolkit drops the choices of menus that
     // belong to no dialog: the menu then opens from that dialog.
@@ -28,4 +28,5 @@ private:
     void OnMenu(wxCommandEvent& event);
 
     CMainFrame& m_frame;
+    int m_assumeAvailable = -1; // -1: ask the desktop
 };

@@ -7,6 +7,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/JsonOut.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "reminders/AlarmList.h"
 #include "reminders/AlarmScheduler.h"
@@ -23,10 +24,9 @@ CAlarmList& AlarmList(CliContext& ctx)
 
 std::string LocalTimeText(int64_t moment)
 {
-    std::time_t t = static_cast<std::time_t>(moment);
     std::tm tm{};
     char buf[64] = "?";
-    if (::localtime_r(&t, &tm))
+    if (ToLocalTime(moment, tm))
         std::strftime(buf, sizeof buf, "%m/%d/%Y %I:%M:%S %p", &tm);
     return buf;
 }

@@ -199,7 +199,7 @@ CDlgBackup::~CDlgBackup()
 void CDlgBackup::OnBrowse()
 {
     const std::string text = std::string(m_path->GetValue().Strip(wxString::both).fn_str());
-    const std::optional<std::string> folder = BrowseForFolder(BackupChooserStartFolder(text), this);
+    const std::optional<std::string> folder = BrowseForFolder(m_ctx, BackupChooserStartFolder(text), this);
     if (folder)
         m_path->SetValue(wxString(BackupArchivePath(*folder, m_ctx.database.Clock().Now()).c_str(), *wxConvFileName));
 }
@@ -371,7 +371,7 @@ void RestoreNotesCommand(CAppContext& ctx)
     if (answer != MsgResult::Yes)
         return;
     const std::vector<std::string> chosen =
-        ChooseFiles(ctx.mainFrame, {"Restore Notes", "Backup Files (*.zip)|*.zip|All Files (*.*)|*.*", false});
+        ChooseFiles(ctx, ctx.mainFrame, {"Restore Notes", "Backup Files (*.zip)|*.zip|All Files (*.*)|*.*", false});
     if (chosen.empty())
         return;
     {

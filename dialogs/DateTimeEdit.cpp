@@ -5,13 +5,13 @@
 #include <clocale>
 #include <cstring>
 #include <ctime>
-#include <langinfo.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include "platform/Clock.h"
+#include "platform/LocaleFormats.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ std::string LocaleLongDateFormat()
 
 std::string LocaleTimeFormat()
 {
-    const char* format = ::nl_langinfo(T_FMT);
-    return format && *format ? std::string(format) : std::string("%H:%M:%S");
+    const std::string format = LocaleTimeOfDayFormat();
+    return format.empty() ? std::string("%H:%M:%S") : format;
 }
 
 CDateTimeEdit::CDateTimeEdit(wxWindow* parent, int textId, const std::string& format)
@@ -213,8 +213,7 @@ bool CDateTimeEdit::ReadText()
     std::tm read = tm;
     // What does not read stays as typed, for the user to mend: the dialog
     // that uses the value refuses it and says so.
-    const char* end = ::strptime(text.c_str(), m_format.c_str(), &read);
-    if (!end || *end != '\0')
+    if (!ReadLocaleTime(text, m_format, read))
         return false;
     read.tm_sec = 0;
     read.tm_isdst = -1;

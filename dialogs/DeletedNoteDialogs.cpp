@@ -164,7 +164,7 @@ CDlgPurgeNotes::CDlgPurgeNotes(wxWindow* parent, CAppContext& ctx)
     buttons->Add(m_selectAll, 0, wxEXPAND | wxBOTTOM, gap);
     buttons->Add(m_purge, 0, wxEXPAND | wxBOTTOM, gap);
     buttons->Add(files, 0, wxEXPAND | wxBOTTOM, gap * 3);
-    wxButton* help = NewHelpButton(this, 1116, DialogHelp(188));
+    wxButton* help = NewHelpButton(*ctx.help, this, 1116, DialogHelp(188));
     buttons->Add(help, 0, wxEXPAND);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(GroupAround(*this, m_notes.List()), 1, wxEXPAND | wxALL, FromDIP(12));

@@ -16,7 +16,6 @@
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
-#include <wx/thread.h>
 #include <wx/valtext.h>
 
 #include "app/AppContext.h"
@@ -29,10 +28,9 @@
 #include "notes/QuillnoteView.h"
 #include "platform/FontMatch.h"
 #include "platform/StorageEnvironment.h"
+#include "platform/UserMessages.h"
 #include "platform/wx/WxColour.h"
-#include "platform/wx/WxUserMessages.h"
-#include "reminders/MailWorkers.h"
-#include "reminders/ReminderMail.h"
+#include "reminders/ReminderWindow.h"
 #include "store/NoteDatabase.h"
 #include "tools/ODrawLBox.h"
 #include "tools/SideBarHeader.h"
@@ -68,37 +66,6 @@ uint32_t SettingFromColour(const wxColour& c)
 std::string Narrow(const wxString& text)
 {
     return std::string(text.utf8_str());
-}
-
-// Message boxes that worker threads may ask for: they are shown on the
-// user-interface thread, later; the worker is answered "OK" at once.
-class CPostedMessages : public IUserMessages {
-public:
-    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
-                          MsgIcon icon) override
-    {
-        if (wxThread::IsMain())
-            return CWxUserMessages().ShowMessage(text, caption, buttons, icon);
-        if (wxTheApp)
-            wxTheApp->CallAfter([text, caption, buttons, icon] {
-                CWxUserMessages().ShowMessage(text, caption, buttons, icon);
-            });
-        return MsgResult::Ok;
-    }
-};
-
-// The workers of the SMTP tests live as long as the process: a test may
-// still run when the dialog that started it has closed.
-CMailWorkers& TestWorkers()
-{
-    static CMailWorkers workers;
-    return workers;
-}
-
-CPostedMessages& TestMessages()
-{
-    static CPostedMessages messages;
-    return messages;
 }
 
 wxStaticBoxSizer* Group(wxWindow* parent, const wxString& label)
@@ -282,7 +249,7 @@ CDialogOptions::CDialogOptions(wxWindow* parent, CAppContext& ctx)
     auto* save = new wxButton(this, wxID_OK, "&Save");
     save->SetDefault();
     auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-    wxButton* help = NewHelpButton(this, 1116, DialogHelp(158));
+    wxButton* help = NewHelpButton(*ctx.help, this, 1116, DialogHelp(158));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(help);
     buttons->AddStretchSpacer();
@@ -359,17 +326,19 @@ bool CDialogOptions::CheckRange(int editId)
 
 void CDialogOptions::OnBrowse()
 {
-    const std::optional<std::string> folder = BrowseForFolder(Narrow(m_notePath->GetValue()), this);
+    const std::optional<std::string> folder = BrowseForFolder(m_ctx, Narrow(m_notePath->GetValue()), this);
     if (folder)
         m_notePath->SetValue(wxString::FromUTF8(*folder));
 }
 
 void CDialogOptions::OnTestSmtp()
 {
-    CReminderMail mail(m_ctx.database, TestWorkers(), TestMessages());
-    // The worker tells the outcome; the dialog stays usable meanwhile.
-    (void)mail.SendTestMail(Narrow(m_smtpServer->GetValue().Strip(wxString::both)),
-                            Narrow(m_smtpUser->GetValue().Strip(wxString::both)));
+    // The worker tells the outcome, and a test that could not start has said
+    // why; the dialog stays usable meanwhile. The reminders' side keeps the
+    // test, which may outlive the dialog.
+    if (m_ctx.reminders)
+        (void)m_ctx.reminders->SendTestMail(Narrow(m_smtpServer->GetValue().Strip(wxString::both)),
+                                            Narrow(m_smtpUser->GetValue().Strip(wxString::both)));
 }
 
 void CDialogOptions::OnSave()
@@ -425,7 +394,7 @@ void CDialogOptions::OnSave()
     const bool pathChanged = path != m_pathAtOpening && !path.empty();
     if (pathChanged)
         s.SetNotePath(path);
-    m_ctx.SaveSettings();
+    (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     if (schemeChanged)
         ApplyScheme();
     if (pathChanged) {

@@ -162,7 +162,7 @@ CDlgAlarm::CDlgAlarm(wxWindow* parent, CAppContext& ctx, const CNoteRecord& note
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* save = new wxButton(this, wxID_OK, "&Save");
     save->SetDefault();
-    wxButton* help = NewHelpButton(this, IDC_HELP, DialogHelp(183));
+    wxButton* help = NewHelpButton(*ctx.help, this, IDC_HELP, DialogHelp(183));
     buttons->Add(help, 0);
     buttons->AddStretchSpacer();
     buttons->Add(save, 0, wxRIGHT, gap);
@@ -285,7 +285,7 @@ void CDlgAlarm::OnChooseSound()
     CFileChoice choice;
     choice.caption = "Open";
     choice.filter = "Audio Files (*.wav)|*.wav";
-    const std::vector<std::string> chosen = ChooseFiles(this, choice);
+    const std::vector<std::string> chosen = ChooseFiles(m_ctx, this, choice);
     if (chosen.empty())
         return;
     const std::string& path = chosen.front();
@@ -385,7 +385,7 @@ void CDlgAlarm::OnSave()
     if (listed)
         m_listed = listed;
     m_ctx.database.SetNoteAlarm(m_note, record.m_eventType, listed);
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     m_ctx.CheckAlarmWrite(m_ctx.alarms.SaveAlarms());
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);

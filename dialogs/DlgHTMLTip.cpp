@@ -1,7 +1,5 @@
 #include "dialogs/DlgHTMLTip.h"
 
-#include <unistd.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filename.h>
@@ -11,6 +9,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppEvents.h"
+#include "platform/DataFiles.h"
 #include "platform/wx/HtmlEngine.h"
 #include "platform/wx/ShellLaunch.h"
 #include "resources/Icons.h"
@@ -26,30 +25,18 @@ bool FileExists(const std::string& path)
     return wxFileName::FileExists(wxString::FromUTF8(path));
 }
 
-std::string g_tipsFolder;
-
 } // namespace
-
-void CDlgHTMLTip::SetTipsFolder(const std::string& folder)
-{
-    g_tipsFolder = folder;
-}
 
 std::string CDlgHTMLTip::ProgramTipsFolder()
 {
-    if (!g_tipsFolder.empty())
-        return g_tipsFolder;
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    const std::string program = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    return ProgramResourceFolder(program, "Tips",
+    return ProgramResourceFolder(RunningProgramPath(), "Tips",
                                  [](const std::string& p) { return wxFileName::DirExists(wxString::FromUTF8(p)); });
 }
 
-CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx, std::string tipsFolder)
+CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx)
     : wxDialog(parent, wxID_ANY, "Tip of the Day", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_ctx(ctx), m_folder(tipsFolder.empty() ? ProgramTipsFolder() : std::move(tipsFolder))
+      m_ctx(ctx), m_folder(ctx.tipsFolder.empty() ? ProgramTipsFolder() : ctx.tipsFolder)
 {
     // The frame of the tip: a grey band with the icon on the left, the page beside it.
     auto* frame = new wxPanel(this, IdTipFrame, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
@@ -61,17 +48,20 @@ CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx, std::string tipsFol
 
     CHtmlEngineEvents events;
     events.loaded = [this](const std::string&) {
-        // A page to read and follow links in, never to edit.
-        m_view->SetDesignMode(false);
+        // A page to read and follow links in, never to edit. A new view's
+        // page is not in design mode: nothing is lost when the page cannot
+        // be asked.
+        (void)m_view->SetDesignMode(false);
         m_loaded = true;
         ReportAppEvent("tip " + m_shownPath.substr(m_shownPath.rfind('/') + 1));
     };
-    // Links open in the browser; the tip stays.
+    // Links open in the browser; the tip stays. A failure is told through
+    // TellOpenFailure.
     events.navigating = [](const std::string& url) {
-        OpenWithDesktop(url, TellOpenFailure(url));
+        (void)OpenWithDesktop(url, TellOpenFailure(url));
         return false;
     };
-    events.linkClicked = [](const std::string& url) { OpenWithDesktop(url, TellOpenFailure(url)); };
+    events.linkClicked = [](const std::string& url) { (void)OpenWithDesktop(url, TellOpenFailure(url)); };
     m_view = std::make_unique<CHtmlEngine>(frame, std::move(events));
 
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -106,7 +96,7 @@ CDlgHTMLTip::CDlgHTMLTip(wxWindow* parent, CAppContext& ctx, std::string tipsFol
         if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
             Finish(wxID_CANCEL);
         else if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_NONE)
-            ShowHelp(kHelpTipOfTheDay);
+            (void)m_ctx.help->ShowTopic(kHelpTipOfTheDay); // a missing book is told of there
         else
             event.Skip();
     });
@@ -131,7 +121,7 @@ void CDlgHTMLTip::ShowNextTip()
 void CDlgHTMLTip::Finish(int code)
 {
     m_ctx.database.Settings().SetShowTipOfDay(m_showAtStartup->IsChecked() ? 1 : 0);
-    m_ctx.SaveSettings();
+    (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     if (IsModal())
         EndModal(code);
     else

@@ -14,8 +14,9 @@ class CDlgHTMLTip : public wxDialog {
 public:
     enum ControlId { IdShowAtStartup = 1024, IdTipFrame = 1111, IdNextTip = 1113 };
 
-    // `tipsFolder` holds tip_01.htm and on; empty for the program's own.
-    CDlgHTMLTip(wxWindow* parent, CAppContext& ctx, std::string tipsFolder = {});
+    // The pages (tip_01.htm and on) are the program's own, or those in the
+    // context's `tipsFolder` when a test has named one.
+    CDlgHTMLTip(wxWindow* parent, CAppContext& ctx);
     ~CDlgHTMLTip() override;
 
     // Shows the next tip there is; the view stays as it was when there is none.
@@ -26,10 +27,8 @@ public:
     CHtmlEngine* TipView() const { return m_view.get(); }
     wxCheckBox* ShowAtStartup() const { return m_showAtStartup; }
 
-    // The Tips folder beside the program (or where it is installed), unless
-    // SetTipsFolder named another (tests; empty: the program's own again).
+    // The Tips folder beside the program, or where it is installed.
     static std::string ProgramTipsFolder();
-    static void SetTipsFolder(const std::string& folder);
 
 private:
     void Finish(int code);

@@ -43,8 +43,8 @@ const char* CDlgPicture::Filter()
            "|All Files (*.*)|*.*";
 }
 
-CDlgPicture::CDlgPicture(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Insert Picture")
+CDlgPicture::CDlgPicture(wxWindow* parent, CAppContext& ctx)
+    : wxDialog(parent, wxID_ANY, "Insert Picture"), m_ctx(ctx)
 {
     EnsureImageHandlers();
     m_path = new wxTextCtrl(this, IDC_PATH);
@@ -88,7 +88,7 @@ std::string CDlgPicture::Path() const
 
 void CDlgPicture::OnBrowse(wxCommandEvent&)
 {
-    const std::vector<std::string> chosen = ChooseFiles(this, {"Insert Picture", Filter(), false});
+    const std::vector<std::string> chosen = ChooseFiles(m_ctx, this, {"Insert Picture", Filter(), false});
     if (!chosen.empty()) {
         m_path->SetValue(wxString(chosen.front().c_str(), *wxConvFileName));
         m_path->SetInsertionPointEnd();
@@ -131,9 +131,9 @@ void CDlgPicture::UpdatePreview()
     m_preview->SetBitmap(canvas);
 }
 
-std::optional<std::string> AskPicture(wxWindow* parent)
+std::optional<std::string> AskPicture(CAppContext& ctx, wxWindow* parent)
 {
-    CDlgPicture dialog(parent);
+    CDlgPicture dialog(parent, ctx);
     if (dialog.ShowModal() != wxID_OK || dialog.Path().empty())
         return std::nullopt;
     return dialog.Path();

@@ -3,6 +3,7 @@
 #include <string>
 #include <wx/dialog.h>
 
+class CAppContext;
 class wxButton;
 class wxStaticBitmap;
 class wxTextCtrl;
@@ -13,7 +14,7 @@ class CDlgPicture : public wxDialog {
 public:
     enum { IDC_PATH = 1200, IDC_BROWSE = 1201, IDC_PREVIEW = 1202 };
 
-    explicit CDlgPicture(wxWindow* parent);
+    CDlgPicture(wxWindow* parent, CAppContext& ctx);
 
     wxTextCtrl* PathEdit() const { return m_path; }
     // The file named now, trimmed; empty when there is none.
@@ -28,6 +29,7 @@ private:
     void OnBrowse(wxCommandEvent& event);
     void UpdatePreview();
 
+    CAppContext& m_ctx;
     wxTextCtrl* m_path = nullptr;
     wxButton* m_browse = nullptr;
     wxStaticBitmap* m_preview = nullptr;
@@ -36,4 +38,4 @@ private:
 };
 
 // Shows the dialog; the picture file chosen, or none when cancelled.
-std::optional<std::string> AskPicture(wxWindow* parent);
+std::optional<std::string> AskPicture(CAppContext& ctx, wxWindow* parent);

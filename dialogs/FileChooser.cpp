@@ -2,20 +2,12 @@
 
 #include <wx/filedlg.h>
 
-namespace {
+#include "app/AppContext.h"
 
-FileChooserFunction& Replacement()
+std::vector<std::string> ChooseFiles(CAppContext& ctx, wxWindow* parent, const CFileChoice& choice)
 {
-    static FileChooserFunction chooser;
-    return chooser;
-}
-
-} // namespace
-
-std::vector<std::string> ChooseFiles(wxWindow* parent, const CFileChoice& choice)
-{
-    if (Replacement())
-        return Replacement()(choice);
+    if (ctx.chooseFiles)
+        return ctx.chooseFiles(choice);
     long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     if (choice.multiple)
         style |= wxFD_MULTIPLE;
@@ -32,9 +24,4 @@ std::vector<std::string> ChooseFiles(wxWindow* parent, const CFileChoice& choice
         if (!path.empty())
             chosen.emplace_back(path.fn_str()); // the name as the file system spells it
     return chosen;
-}
-
-void SetFileChooser(FileChooserFunction chooser)
-{
-    Replacement() = std::move(chooser);
 }

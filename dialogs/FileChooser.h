@@ -1,9 +1,9 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 #include <wx/string.h>
 
+class CAppContext;
 class wxWindow;
 
 // What a file-open dialog asks for.
@@ -14,10 +14,6 @@ struct CFileChoice {
 };
 
 // The existing files the user chooses, as absolute paths in the order the
-// dialog gives them; empty when cancelled.
-std::vector<std::string> ChooseFiles(wxWindow* parent, const CFileChoice& choice);
-
-// Answers every later ChooseFiles in place of the dialog, so that a test can
-// choose files; an empty function brings the dialog back. UI thread only.
-using FileChooserFunction = std::function<std::vector<std::string>(const CFileChoice&)>;
-void SetFileChooser(FileChooserFunction chooser);
+// dialog gives them; empty when cancelled. A test answers in place of the
+// dialog through the context's `chooseFiles`.
+std::vector<std::string> ChooseFiles(CAppContext& ctx, wxWindow* parent, const CFileChoice& choice);

@@ -104,6 +104,12 @@ CFindBar* CFindBar::Open(CAppContext& ctx)
 
 void CFindBar::Search(bool backwards)
 {
+    // Typed while a script call waits: the search asks the page too, once
+    // that call is over.
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        CHtmlEngine::CallWhenNoScriptRuns(this, [this, backwards] { Search(backwards); });
+        return;
+    }
     CHtmlEngine* engine = SearchedEngine(m_ctx);
     m_current = 0;
     if (!engine) {

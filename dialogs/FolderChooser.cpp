@@ -3,20 +3,12 @@
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 
-namespace {
+#include "app/AppContext.h"
 
-FolderChooserFunction& Replacement()
+std::optional<std::string> BrowseForFolder(CAppContext& ctx, const std::string& start, wxWindow* owner)
 {
-    static FolderChooserFunction chooser;
-    return chooser;
-}
-
-} // namespace
-
-std::optional<std::string> BrowseForFolder(const std::string& start, wxWindow* owner)
-{
-    if (Replacement())
-        return Replacement()(start);
+    if (ctx.chooseFolder)
+        return ctx.chooseFolder(start);
     wxString folder = start.empty() ? wxString() : wxString(start.c_str(), *wxConvFileName);
     if (folder.empty() || !wxFileName::DirExists(folder))
         folder = wxFileName::GetCwd();
@@ -24,9 +16,4 @@ std::optional<std::string> BrowseForFolder(const std::string& start, wxWindow* o
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return std::nullopt;
     return std::string(dialog.GetPath().fn_str()); // as the file system spells it
-}
-
-void SetFolderChooser(FolderChooserFunction chooser)
-{
-    Replacement() = std::move(chooser);
 }

@@ -1,26 +1,13 @@
 #include "dialogs/StartupLink.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/FileSystem.h"
-
-namespace {
-
-std::string ConfigFolder()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return config;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config";
-}
-
-} // namespace
+#include "platform/UserFolders.h"
 
 std::string StartupLinkPath()
 {
-    return ConfigFolder() + "/autostart/Quillnote.desktop";
+    return UserConfigFolder() + "/autostart/Quillnote.desktop";
 }
 
 bool StartupLinkExists()
@@ -51,7 +38,7 @@ std::string StartupLinkText(const std::string& program)
 bool CreateStartupLink(const std::string& program)
 {
     IFileSystem& fs = DefaultFileSystem();
-    const std::string folder = ConfigFolder();
+    const std::string folder = UserConfigFolder();
     (void)fs.CreateFolder(folder);
     (void)fs.CreateFolder(folder + "/autostart");
     return fs.WriteFileAtomic(StartupLinkPath(), StartupLinkText(program));

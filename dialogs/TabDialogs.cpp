@@ -73,7 +73,7 @@ CDlgTabConfig::CDlgTabConfig(wxWindow* parent, CAppContext& ctx)
     buttons->Add(new wxButton(this, IDC_DELETE, "&Delete"), 0, wxEXPAND | wxBOTTOM, gap * 3);
     buttons->Add(new wxButton(this, IDC_UP, "&Up"), 0, wxEXPAND | wxBOTTOM, gap);
     buttons->Add(new wxButton(this, IDC_DOWN, "D&own"), 0, wxEXPAND | wxBOTTOM, gap * 3);
-    wxButton* help = NewHelpButton(this, 1116, DialogHelp(166));
+    wxButton* help = NewHelpButton(*ctx.help, this, 1116, DialogHelp(166));
     buttons->Add(help, 0, wxEXPAND);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -190,7 +190,7 @@ void CDlgTabConfig::WriteOrder()
     // The tab list takes the list box's order; records the list does not
     // hold (none, normally) keep their place at the end.
     m_ctx.database.Tabs().Reorder(m_records);
-    m_ctx.SaveTabs();
+    (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
 }
 
 // --- New Tab / Rename Tab -------------------------------------------------
@@ -277,8 +277,9 @@ void CDlgAddTab::Add(const std::string& name)
     RelayoutView(m_ctx);
     // The new tab is shown with a first note that carries its tag.
     strip->ClickTab(strip->ItemCount() - 1);
+    // Off only while the notes are read-only: the new tab then shows none.
     if (m_ctx.commands)
-        m_ctx.commands->Run(ID_NEW);
+        (void)m_ctx.commands->Run(ID_NEW);
 }
 
 void CDlgAddTab::Rename(const std::string& name)
@@ -292,7 +293,7 @@ void CDlgAddTab::Rename(const std::string& name)
     for (int32_t id : record->m_tagIds)
         if (id != 0)
             m_ctx.CheckStoreWrite(db.RenameTag(m_oldName, id, name), db.SettingsPath());
-    m_ctx.SaveTabs();
+    (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
     if (m_ctx.noteTab)
         m_ctx.noteTab->RenameTabItem(m_oldName, name);
 }
@@ -338,7 +339,7 @@ void CDialogNoteTag::OnUpdate()
         if (m_list->IsChecked(i))
             slots[used++] = m_ids[i];
     m_ctx.database.SetNoteTags(m_note, slots);
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }

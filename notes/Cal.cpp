@@ -84,14 +84,9 @@ void CCal::OnLeftDown(wxMouseEvent& event)
 
 void CCal::ShowDayLater(const wxDateTime& date)
 {
-    CallAfter([this, date] {
-        // Not in the middle of a script call, whose event loop this may run in:
-        // the list of notes changes under the note being loaded.
-        if (CHtmlEngine::ScriptDepth() > 0)
-            ShowDayLater(date);
-        else
-            ShowDay(date);
-    });
+    // Not in the middle of a script call, whose event loop this may run in:
+    // the list of notes changes under the note being loaded.
+    CHtmlEngine::CallWhenNoScriptRuns(this, [this, date] { ShowDay(date); });
 }
 
 void CCal::OnKeyDown(wxKeyEvent& event)

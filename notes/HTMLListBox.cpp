@@ -376,7 +376,7 @@ void CHTMLListBox::OnMouseUp(wxMouseEvent& event)
         ResizeEntry(url, height);
         if (const CNoteRecord* note = m_ctx.database.FindNoteByUrl(url)) {
             m_ctx.database.SetNoteHeight(*note, static_cast<uint32_t>(height));
-            m_ctx.SaveDatabase();
+            (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
         }
     }
     Refresh();

@@ -41,13 +41,13 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
     events.key = [this](int key, int modifiers, bool down) { return OnKey(key, modifiers, down); };
     events.contextMenu = [this](int x, int y) { return OnShowContextMenu(x, y); };
     events.filesDropped = [this](const std::vector<std::string>& paths, int x, int y) {
-        // Handled once the drag is over: the question of the link type runs
-        // the event loop.
-        m_engine->Window()->CallAfter([this, paths, x, y] { OnDropFiles(paths, x, y); });
+        // Handled once the drag is over (the question of the link type runs
+        // the event loop), and outside any script call's wait.
+        CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this, paths, x, y] { OnDropFiles(paths, x, y); });
     };
     events.pastedRemotePictures = [this] {
         // Not inside the page's message: the question to the page runs the event loop.
-        m_engine->Window()->CallAfter([this] { OnPastedRemotePictures(); });
+        CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this] { OnPastedRemotePictures(); });
     };
     m_engine = std::make_unique<CHtmlEngine>(parent, std::move(events));
     m_laterTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -109,8 +109,19 @@ void CHTMLNoteView::OnNavigateComplete(const std::string& url)
     const CNoteRecord* note = m_pane.Record();
     if (!note || ctx.database.NoteUrl(*note) != url)
         return;
-    if (!note->m_collapsed)
-        m_engine->SetDesignMode(note->m_editable == 1 && !ctx.ReadOnly());
+    if (!note->m_collapsed && !m_engine->SetDesignMode(note->m_editable == 1 && !ctx.ReadOnly())) {
+        // The page could not be asked: once more when no script call waits,
+        // as the note is then (a locked note left editable would take keys).
+        CHtmlEngine::CallWhenNoScriptRuns(Window(), [this, url] {
+            const CNoteRecord* shown = m_pane.Record();
+            CAppContext& c = m_pane.m_list.Context();
+            if (m_loading || !shown || shown->m_collapsed || c.database.NoteUrl(*shown) != url)
+                return;
+            if (!m_engine->SetDesignMode(shown->m_editable == 1 && !c.ReadOnly()))
+                std::fprintf(stderr, "quillnote: the note %s could not be %s\n", url.c_str(),
+                             shown->m_editable == 1 ? "made editable" : "locked");
+        });
+    }
     m_pane.OfferRemotePictures(m_engine->ShowsRemotePictures() ? 0 : m_engine->RemotePictures());
     if (ctx.focusAfterLoad) {
         ctx.focusAfterLoad = false;
@@ -150,10 +161,15 @@ void CHTMLNoteView::OnLinkClicked(const std::string& url)
     const CNoteRecord* note = m_pane.Record();
     if (note && NavigationStaysInNote(url) &&
         url.substr(0, url.find('#')) == m_pane.m_list.Context().database.NoteUrl(*note)) {
-        m_engine->RunScript("location.hash = " + JsQuote(url.substr(url.find('#'))));
+        // The click's message may come inside a script call's wait.
+        CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this, hash = url.substr(url.find('#'))] {
+            if (!m_engine->RunScript("location.hash = " + JsQuote(hash)))
+                std::fprintf(stderr, "quillnote: the note could not be scrolled to %s\n", hash.c_str());
+        });
         return;
     }
-    OpenWithDesktop(url, TellOpenFailure(url));
+    // A failure is told through TellOpenFailure.
+    (void)OpenWithDesktop(url, TellOpenFailure(url));
 }
 
 bool CHTMLNoteView::CaretInList()
@@ -175,10 +191,13 @@ bool CHTMLNoteView::OnKey(int key, int modifiers, bool down)
     std::function<void()> action = down ? KeyDownAction(key, modifiers) : KeyUpAction(key, modifiers);
     if (!action)
         return false;
-    m_engine->Window()->CallAfter(std::move(action));
+    // Outside any script call's wait too: the key may come inside one.
+    CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), std::move(action));
     return true;
 }
 
+// A key's command that is off does nothing, as its menu item would: its
+// result is not needed here or in KeyUpAction.
 std::function<void()> CHTMLNoteView::KeyDownAction(int key, int modifiers)
 {
     CAppContext& ctx = m_pane.m_list.Context();
@@ -186,13 +205,13 @@ std::function<void()> CHTMLNoteView::KeyDownAction(int key, int modifiers)
     if (key == WXK_F1 && modifiers == wxMOD_NONE)
         return [&ctx] {
             if (ctx.commands)
-                ctx.commands->Run(ID_HELP);
+                (void)ctx.commands->Run(ID_HELP);
         };
     // On to the next part of the window (or back), as everywhere in it.
     if (key == WXK_F6 && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT))
         return [&ctx, back = modifiers == wxMOD_SHIFT] {
             if (ctx.commands)
-                ctx.commands->Run(back ? ID_PREV_PANE : ID_NEXT_PANE);
+                (void)ctx.commands->Run(back ? ID_PREV_PANE : ID_NEXT_PANE);
         };
     // These act when the key comes up (whatever is still held by then).
     if (ctrl && (key == 'N' || key == 'H' || key == 'K' || key == 'D')) {
@@ -201,14 +220,14 @@ std::function<void()> CHTMLNoteView::KeyDownAction(int key, int modifiers)
     }
     if (ctrl && key == 'F') {
         if (CaretInList())
-            return [this] { m_engine->RunCommand("indent"); };
+            return [this, &ctx] { RunNoteCommand(ctx, *m_engine, "indent"); };
         return [&ctx] {
             if (ctx.commands)
-                ctx.commands->Run(ID_FIND);
+                (void)ctx.commands->Run(ID_FIND);
         };
     }
     if (ctrl && key == 'B' && CaretInList())
-        return [this] { m_engine->RunCommand("outdent"); };
+        return [this, &ctx] { RunNoteCommand(ctx, *m_engine, "outdent"); };
     if (key == WXK_TAB && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT)) {
         const CNoteRecord* note = m_pane.Record();
         if (!note || note->m_editable != 1 || ctx.ReadOnly())
@@ -218,9 +237,9 @@ std::function<void()> CHTMLNoteView::KeyDownAction(int key, int modifiers)
         return [this, &ctx, shift, inList] {
             ctx.focusedDocWindow = this;
             if (inList)
-                m_engine->RunCommand(shift ? "outdent" : "indent");
-            else if (!shift)
-                m_pane.InsertHtmlAtCaret("&nbsp;&nbsp;&nbsp; ");
+                RunNoteCommand(ctx, *m_engine, shift ? "outdent" : "indent");
+            else if (!shift && !m_pane.InsertHtmlAtCaret("&nbsp;&nbsp;&nbsp; "))
+                TellNotDone(ctx, "The tab could not be typed into the note");
             Focus();
         };
     }
@@ -237,12 +256,12 @@ std::function<void()> CHTMLNoteView::KeyUpAction(int key, int)
     case 'N':
         return [&ctx] {
             if (ctx.commands)
-                ctx.commands->Run(ID_NEW);
+                (void)ctx.commands->Run(ID_NEW);
         };
     case 'K':
         return [&ctx] {
             if (ctx.commands)
-                ctx.commands->Run(ID_INSERT_HYPERLINK);
+                (void)ctx.commands->Run(ID_INSERT_HYPERLINK);
         };
     case 'H':
         return [this] {
@@ -280,13 +299,15 @@ bool CHTMLNoteView::GrowTableAt(int x, int y)
 
 bool CHTMLNoteView::OnShowContextMenu(int x, int y)
 {
-    // Shown once the engine's own handling of the click is over.
-    m_engine->Window()->CallAfter([this, x, y] {
+    // Shown once the engine's own handling of the click is over, and
+    // outside any script call's wait.
+    CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this, x, y] {
         CAppContext& ctx = m_pane.m_list.Context();
         const CNoteRecord* note = m_pane.Record();
         // A locked note is never changed, not even by a right click in a table.
+        // False too when no table is under the click, the usual case.
         if (note && note->m_editable == 1 && !ctx.ReadOnly())
-            GrowTableAt(x, y);
+            (void)GrowTableAt(x, y);
         // The menu's commands act on this note; the window enables them by the
         // rules of the Edit menu's (Cut needs an unlocked note, Paste text to paste).
         OnActivateView();
@@ -323,7 +344,8 @@ void CHTMLNoteView::OnDropFiles(const std::vector<std::string>& paths, int x, in
     OnActivateView();
     ctx.focusedDocWindow = this;
     Focus();
-    m_engine->PlaceCaretAt(x, y);
+    // A page that cannot place the caret takes the files where it is.
+    (void)m_engine->PlaceCaretAt(x, y);
     const std::optional<bool> copy = CopyForDroppedFiles(ctx.database.Settings().NoteLinkType(),
                                                          [&ctx] { return AskLinkType(ctx.mainFrame); });
     if (!copy || m_pane.m_list.m_currentPane != &m_pane || m_pane.Record() != note)

@@ -54,7 +54,7 @@ private:
 public:
     // Adds a row to the table at (x, y) in the view, like its last one with
     // the last row's first background; false when no table is there.
-    bool GrowTableAt(int x, int y);
+    [[nodiscard]] bool GrowTableAt(int x, int y);
 
 private:
 

@@ -5,6 +5,7 @@
 #include <wx/infobar.h>
 
 #include "app/AppContext.h"
+#include "app/EditCommands.h"
 #include "app/StoreWatch.h"
 #include "notes/HTMLListBox.h"
 #include "notes/HTMLNoteView.h"
@@ -125,7 +126,9 @@ void CNotePane::Save(bool force)
             m_list.m_currentPane = nullptr;
         return;
     }
-    if (!force && !engine->IsDirty())
+    // The hint counts too: a save that failed set it, should the page not
+    // have been told.
+    if (!force && !engine->ChangeHint() && !engine->IsDirty())
         return;
     m_saving = true;
     CNoteDatabase& db = ctx.database;
@@ -148,7 +151,7 @@ void CNotePane::Save(bool force)
     db.TouchNote(*note);
     if (m_titleBar)
         m_titleBar->SetModifiedTime(note->m_modified);
-    ctx.SaveDatabase();
+    (void)ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     const bool saved = WriteNoteFiles(ctx, *note, m_filePath, page->html, page->text, m_pageColour);
     if (saved)
         m_pageColour.reset();
@@ -190,7 +193,7 @@ void CNotePane::SetBackground(const CPageColour& colour)
     if (engine->SelectionIsText()) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
-        engine->RunCommand("hiliteColor", hex);
+        RunNoteCommand(m_list.Context(), *engine, "hiliteColor", hex);
         return;
     }
     m_pageColour = colour;

@@ -34,7 +34,7 @@ public:
     void Save(bool force);
     // The body's visible text of the loaded document.
     std::string GetBodyText();
-    bool InsertHtmlAtCaret(const std::string& html);
+    [[nodiscard]] bool InsertHtmlAtCaret(const std::string& html);
     // Colours the selected text when the selection is text; otherwise the
     // whole page takes the colour: it is written into the file at once and
     // the note shown again from it.

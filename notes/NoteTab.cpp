@@ -293,7 +293,7 @@ void CNoteTab::ChangeSortOrder(int order)
         return;
     m_currentSortOrder = order;
     ReloadKeepingNote();
-    m_ctx.SaveTabs();
+    (void)m_ctx.SaveTabs(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTab::ShowTab(TabKind kind, const CTabRecord* tab)

@@ -160,7 +160,7 @@ void CQuillnoteView::FinishSplitterDrag(int x)
 {
     if (x > kMinSidebar) {
         m_ctx.database.Settings().SetSidebarWidth(x);
-        m_ctx.SaveSettings();
+        (void)m_ctx.SaveSettings(); // a failure is told, and the next save writes this too
     }
     const wxSize size = GetClientSize();
     DoLayout(size.x, size.y);

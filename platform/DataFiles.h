@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+// The running program's full path; empty when the system cannot tell it.
+std::string RunningProgramPath();
+
 // The folders that may hold the program's own read-only files (the tips,
 // the help book, the default reminder sound), best first:
 //  - $QUILLNOTE_DATA_DIR, when set;

@@ -12,14 +12,14 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string RunningProgram()
+} // namespace
+
+std::string RunningProgramPath()
 {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
-
-} // namespace
 
 std::vector<std::string> DataFolders(const std::string& programPath)
 {
@@ -37,7 +37,7 @@ std::vector<std::string> DataFolders(const std::string& programPath)
 
 std::string FindDataFile(const std::string& relative)
 {
-    for (const std::string& folder : DataFolders(RunningProgram())) {
+    for (const std::string& folder : DataFolders(RunningProgramPath())) {
         const std::string path = folder + "/" + relative;
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))

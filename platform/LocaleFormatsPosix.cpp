@@ -10,6 +10,18 @@ std::string LocaleShortDateFormat()
     return format ? std::string(format) : std::string();
 }
 
+std::string LocaleTimeOfDayFormat()
+{
+    const char* format = ::nl_langinfo(T_FMT);
+    return format ? std::string(format) : std::string();
+}
+
+bool ReadLocaleTime(const std::string& text, const std::string& format, std::tm& tm)
+{
+    const char* end = ::strptime(text.c_str(), format.c_str(), &tm);
+    return end && *end == '\0';
+}
+
 std::string UserLongDateTime(int64_t epoch)
 {
     const std::time_t when = static_cast<std::time_t>(epoch);

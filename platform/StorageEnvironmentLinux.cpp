@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
+#include "platform/DataFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -32,11 +32,7 @@ CLinuxStorageEnvironment::CLinuxStorageEnvironment(IFileSystem& fs) : m_fs(fs) {
 
 std::string CLinuxStorageEnvironment::ProgramPath()
 {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return {};
-    return std::string(buf, static_cast<size_t>(n));
+    return RunningProgramPath();
 }
 
 bool CLinuxStorageEnvironment::IsOnRemovableDrive(const std::string& path)
@@ -52,8 +48,7 @@ bool CLinuxStorageEnvironment::IsOnRemovableDrive(const std::string& path)
 
 std::string CLinuxStorageEnvironment::ConfigFilePath()
 {
-    std::string config = EnvOr("XDG_CONFIG_HOME", JoinPath(HomeFolder(), ".config"));
-    return JoinPath(JoinPath(config, "quillnote"), "config.ini");
+    return JoinPath(JoinPath(UserConfigFolder(), "quillnote"), "config.ini");
 }
 
 std::string CLinuxStorageEnvironment::UserValue(const std::string& key)

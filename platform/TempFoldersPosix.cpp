@@ -11,6 +11,14 @@
 #include <system_error>
 #include <vector>
 
+std::string RuntimeOrTempFolder()
+{
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return "/tmp";
+}
+
 std::string MakePrivateTempFolder(const std::string& root, const std::string& prefix, std::string& error)
 {
     std::string pattern = root + "/" + prefix + "XXXXXX";

@@ -11,3 +11,7 @@ std::string DocumentsFolder();
 
 // The user's home folder, $HOME without a trailing "/"; empty when unset.
 std::string HomeFolder();
+
+// Where the user's programs keep their settings: $XDG_CONFIG_HOME when it
+// is an absolute path, else $HOME/.config. Empty when neither is set.
+std::string UserConfigFolder();

@@ -18,10 +18,7 @@ std::string EnvValue(const char* name)
 // the file does not name one, or names $HOME itself (the folder is disabled).
 std::string XdgUserDir(std::string_view key, const std::string& home)
 {
-    std::string config = EnvValue("XDG_CONFIG_HOME");
-    if (config.empty())
-        config = JoinPath(home, ".config");
-    std::ifstream in(JoinPath(config, "user-dirs.dirs"));
+    std::ifstream in(JoinPath(UserConfigFolder(), "user-dirs.dirs"));
     std::string line, found;
     while (std::getline(in, line)) {
         std::string_view t = TrimWhite(line);
@@ -48,6 +45,15 @@ std::string HomeFolder()
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     return home;
+}
+
+std::string UserConfigFolder()
+{
+    const std::string config = EnvValue("XDG_CONFIG_HOME");
+    if (!config.empty() && config.front() == '/')
+        return config;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : JoinPath(home, ".config");
 }
 
 std::string DesktopFolder()

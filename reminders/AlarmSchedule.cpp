@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/Clock.h"
 #include "reminders/Int64Map.h"
 #include "store/AlarmRecord.h"
 
@@ -50,9 +51,8 @@ bool ConvertToLocal(int64_t moment, LocalDateTime& out)
 {
     if (moment > kCalendarLimit || moment < -kCalendarLimit)
         return false;
-    std::time_t t = static_cast<std::time_t>(moment);
     std::tm tm{};
-    if (!::localtime_r(&t, &tm))
+    if (!ToLocalTime(moment, tm))
         return false;
     out.year = tm.tm_year + 1900;
     out.month = tm.tm_mon + 1;

@@ -14,6 +14,7 @@ bool CMailWorkers::Start(std::unique_ptr<CSmtpSendJob> job, std::function<void(S
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_running;
     }
+    job->StopWhen(&m_stopping);
     try {
         std::thread([this, job = std::move(job), done = std::move(done)]() mutable {
             SmtpResult result = job->Run();
@@ -33,6 +34,11 @@ bool CMailWorkers::Start(std::unique_ptr<CSmtpSendJob> job, std::function<void(S
         return false;
     }
     return true;
+}
+
+void CMailWorkers::StopAll()
+{
+    m_stopping = true;
 }
 
 void CMailWorkers::WaitAll()

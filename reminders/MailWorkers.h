@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -22,6 +23,10 @@ public:
     // result on that thread. False, with `job` freed, when no thread could
     // be started.
     bool Start(std::unique_ptr<CSmtpSendJob> job, std::function<void(SmtpResult)> done = {});
+    // Tells the jobs under way, and any started later, to give up at their
+    // next chance (within a second), unsent and without a word: their outcome
+    // would reach no one. The waits still wait for them, briefly now.
+    void StopAll();
     // Returns once no worker runs.
     void WaitAll();
     // The same, giving up after `limit`; false when workers still run then.
@@ -32,4 +37,5 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
     int m_running = 0;
+    std::atomic<bool> m_stopping{false};
 };

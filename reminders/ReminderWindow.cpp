@@ -7,7 +7,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
-#include <wx/thread.h>
 
 #include "app/AppContext.h"
 #include "app/AppEvents.h"
@@ -27,33 +26,15 @@
 
 namespace {
 
-// Messages of the e-mail workers: shown on the user-interface thread, with
-// no owner window, while the worker goes on at once.
-class CUiThreadMessages : public IUserMessages {
-public:
-    MsgResult ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
-                          MsgIcon icon) override
-    {
-        static CWxUserMessages boxes;
-        if (wxThread::IsMain())
-            return boxes.ShowMessage(text, caption, buttons, icon);
-        std::fprintf(stderr, "quillnote: %s\n", text.c_str());
-        if (wxTheApp)
-            wxTheApp->CallAfter([text, caption, buttons, icon] { boxes.ShowMessage(text, caption, buttons, icon); });
-        return MsgResult::Ok;
-    }
-};
-
 // The main window shown again with the reminded notes, but never inside a
 // script call's event loop: the notes listed change under the one loading.
 void RestoreWhenNoScriptRuns(CAppContext& ctx)
 {
     if (!ctx.mainFrame)
         return;
-    ctx.mainFrame->CallAfter([&ctx] {
-        if (CHtmlEngine::ScriptDepth() > 0)
-            RestoreWhenNoScriptRuns(ctx);
-        else if (ctx.mainFrame)
+    // The context goes with the main window: while that is there, so is it.
+    CHtmlEngine::CallWhenNoScriptRuns(ctx.mainFrame, [&ctx] {
+        if (ctx.mainFrame)
             ctx.mainFrame->RestoreFromTray(false);
     });
 }
@@ -66,9 +47,11 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b)
 } // namespace
 
 CReminderWindow::CReminderWindow(CAppContext& ctx)
-    : m_ctx(ctx), m_workerMessages(std::make_unique<CUiThreadMessages>()),
+    : m_ctx(ctx), m_workerMessages(std::make_unique<CPostedUserMessages>()),
       m_workers(std::make_unique<CMailWorkers>()),
       m_mail(std::make_unique<CReminderMail>(ctx.database, *m_workers, *m_workerMessages)),
+      m_testWorkers(std::make_unique<CMailWorkers>()),
+      m_testMail(std::make_unique<CReminderMail>(ctx.database, *m_testWorkers, *m_workerMessages)),
       m_sound(MakeSdlSoundPlayer())
 {
     CReminderServices services;
@@ -81,8 +64,17 @@ CReminderWindow::CReminderWindow(CAppContext& ctx)
 CReminderWindow::~CReminderWindow()
 {
     m_sound->Stop();
+    // A test of the server has no one left to tell: it stops (a server that
+    // never answers held the end of the program for its whole timeout).
+    m_testWorkers->StopAll();
+    m_testWorkers->WaitAll();
     // The e-mails under way are finished before the program goes.
     m_workers->WaitAll();
+}
+
+bool CReminderWindow::SendTestMail(const std::string& server, const std::string& user)
+{
+    return m_testMail->SendTestMail(server, user);
 }
 
 void CReminderWindow::OnTick(int counter)
@@ -136,7 +128,8 @@ void CReminderWindow::RemindersChanged()
 void CReminderWindow::ShowPopup(const std::string& text, int displayMs, NoteId noteId)
 {
     CAppContext& ctx = m_ctx;
-    auto* popup = new CTBalloon(ctx.mainFrame, text, displayMs, noteId, [&ctx] { RestoreWhenNoScriptRuns(ctx); });
+    auto* popup = new CTBalloon(ctx.mainFrame, text, displayMs, noteId, static_cast<int>(Popups().size()),
+                                [&ctx] { RestoreWhenNoScriptRuns(ctx); });
     m_popups.emplace_back(popup);
 }
 

@@ -67,6 +67,12 @@ public:
     // data folders); empty when it is not there.
     static std::string DefaultSoundFile();
 
+    // The options' test of the SMTP server: a mail without body to and from
+    // `user`, told of when it has gone or failed. It may outlive the dialog
+    // that started it, and stops, untold, when this goes. False when it
+    // could not be started (the user has been told why).
+    bool SendTestMail(const std::string& server, const std::string& user);
+
     CAlarmScheduler& Scheduler() { return *m_scheduler; }
     CReminderMail& Mail() { return *m_mail; }
     CMailWorkers& MailWorkers() { return *m_workers; }
@@ -85,6 +91,8 @@ private:
     std::unique_ptr<IUserMessages> m_workerMessages;
     std::unique_ptr<CMailWorkers> m_workers;
     std::unique_ptr<CReminderMail> m_mail;
+    std::unique_ptr<CMailWorkers> m_testWorkers;
+    std::unique_ptr<CReminderMail> m_testMail;
     std::unique_ptr<CAlarmScheduler> m_scheduler;
     std::unique_ptr<ISoundPlayer> m_sound;
     std::vector<wxWeakRef<CTBalloon>> m_popups;

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <random>
 
+#include "platform/Clock.h"
+
 namespace {
 
 constexpr size_t kQpLineLimit = 76;
@@ -77,11 +79,13 @@ std::string FormatDate(int64_t moment)
     static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t t = static_cast<std::time_t>(moment);
     std::tm tm{};
-    if (!::localtime_r(&t, &tm)) {
-        t = 0;
-        ::gmtime_r(&t, &tm);
+    if (!ToLocalTime(moment, tm)) {
+        // The start of the epoch, in UTC: Thursday 1 January 1970.
+        tm = std::tm{};
+        tm.tm_year = 70;
+        tm.tm_mday = 1;
+        tm.tm_wday = 4;
     }
     long offset = tm.tm_gmtoff / 60;
     char sign = offset < 0 ? '-' : '+';

@@ -41,6 +41,13 @@ int OnConnected(void* user, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
+// libcurl asks about once a second, and while it waits for the server: a
+// non-zero answer ends the exchange.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 // Keeps the last refusal the server sent, a reply line of code 4xx or 5xx
 // (libcurl hands the replies to the debug function as "header" data; after
 // a refusal it may still say QUIT and hear the server's goodbye).
@@ -253,6 +260,11 @@ SmtpResult CSmtpSendJob::Send()
     lib->easySetopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
     lib->easySetopt(curl, CURLOPT_DEBUGDATA, &lastReply);
     lib->easySetopt(curl, CURLOPT_VERBOSE, 1L);
+    if (m_stop) {
+        lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        lib->easySetopt(curl, CURLOPT_XFERINFODATA, m_stop);
+        lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     CURLcode code = lib->easyPerform(curl);
     if (code != CURLE_OK) {
@@ -276,12 +288,16 @@ SmtpResult CSmtpSendJob::Send()
 
     if (code == CURLE_OK)
         return SmtpResult::Sent;
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return SmtpResult::Stopped;
     return connected ? SmtpResult::SendFailed : SmtpResult::ConnectFailed;
 }
 
 SmtpResult CSmtpSendJob::Run()
 {
     SmtpResult result = SmtpResult::SendFailed;
+    if (m_stop && m_stop->load())
+        return SmtpResult::Stopped;
     try {
         result = Send();
         const std::string& subject = m_message.m_subject;
@@ -304,6 +320,8 @@ SmtpResult CSmtpSendJob::Run()
             if (test)
                 m_messages->ShowMessage("Test message sent", "Message", MsgButtons::Ok, MsgIcon::Information);
             break;
+        case SmtpResult::Stopped:
+            break; // its owner asked, and hears no more of it
         }
     } catch (const std::exception&) {
         // Out of memory while composing: the mail is lost, the thread ends.

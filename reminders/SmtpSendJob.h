@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@ class IUserMessages;
 // Who asked for the mail: a fired reminder, or the SMTP test of the options.
 // It decides the texts and captions of the messages.
 enum class SmtpJobKind { Reminder, Test };
-enum class SmtpResult { Sent, ConnectFailed, SendFailed };
+// Stopped: given up unsent because its owner asked (StopWhen), and not told.
+enum class SmtpResult { Sent, ConnectFailed, SendFailed, Stopped };
 
 // How long a worker waits before it gives up on a server.
 struct CSmtpTimeouts {
@@ -36,6 +38,10 @@ public:
     // Sends the message and tells the user of a failure, or of a test's
     // success. Never throws.
     SmtpResult Run();
+    // The job gives up, unsent and untold, once `*stop` is true: before it
+    // starts, or within a second while it waits for the server. `stop` must
+    // outlive the job; set before Run, from the thread that runs it.
+    void StopWhen(const std::atomic<bool>* stop) { m_stop = stop; }
     // The SMTP exchange alone: connect (greeting and EHLO), then send.
     SmtpResult Send();
 
@@ -58,6 +64,7 @@ private:
     CSmtpMessage m_message;
     int64_t m_date;
     IUserMessages* m_messages;
+    const std::atomic<bool>* m_stop = nullptr;
     std::string m_error;
     std::string m_cause;
 };

@@ -6,8 +6,6 @@
 
 namespace {
 
-int g_openCount = 0;
-
 const wxColour kTopColour(154, 190, 255);
 
 // `text` broken into lines no wider than `width` in the DC's font: at the
@@ -35,7 +33,7 @@ std::vector<wxString> WrapText(wxDC& dc, const wxString& text, int width)
 
 } // namespace
 
-CTBalloon::CTBalloon(wxWindow* owner, const std::string& text, int displayMs, NoteId noteId,
+CTBalloon::CTBalloon(wxWindow* owner, const std::string& text, int displayMs, NoteId noteId, int openBefore,
                      std::function<void()> onClick)
     : wxFrame(owner, wxID_ANY, "Quillnote", wxDefaultPosition, wxSize(kWidth, kStep),
               wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR),
@@ -44,9 +42,8 @@ CTBalloon::CTBalloon(wxWindow* owner, const std::string& text, int displayMs, No
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     // The corner of the work area of the main display, moved left for each popup open already.
     const wxRect area = wxDisplay(0u).GetClientArea();
-    m_right = area.GetRight() + 1 - 10 - 10 * g_openCount;
+    m_right = area.GetRight() + 1 - 10 - 10 * openBefore;
     m_bottom = area.GetBottom() + 1;
-    ++g_openCount;
     Bind(wxEVT_TIMER, &CTBalloon::OnTimer, this);
     Bind(wxEVT_PAINT, &CTBalloon::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { Click(); });
@@ -57,12 +54,6 @@ CTBalloon::CTBalloon(wxWindow* owner, const std::string& text, int displayMs, No
 CTBalloon::~CTBalloon()
 {
     m_timer.Stop();
-    --g_openCount;
-}
-
-int CTBalloon::OpenCount()
-{
-    return g_openCount;
 }
 
 void CTBalloon::OnTimer(wxTimerEvent&)

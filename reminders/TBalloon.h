@@ -19,13 +19,11 @@ public:
     static constexpr int kDefaultDisplayMs = 3000;
 
     // `onClick` runs when a popup linked to a note (`noteId` not 0) is
-    // clicked; the popup then starts to fall.
-    CTBalloon(wxWindow* owner, const std::string& text, int displayMs, NoteId noteId,
+    // clicked; the popup then starts to fall. `openBefore` popups are open
+    // already: this one stands that many steps further left.
+    CTBalloon(wxWindow* owner, const std::string& text, int displayMs, NoteId noteId, int openBefore,
               std::function<void()> onClick = {});
     ~CTBalloon() override;
-
-    // Popups open now, in this process.
-    static int OpenCount();
 
     const std::string& Text() const { return m_text; }
     NoteId LinkedNote() const { return m_noteId; }

@@ -1,12 +1,6 @@
 #include "tools/HelpBook.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <map>
-
-#include <memory>
-#include <vector>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -15,7 +9,9 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
+#include "platform/DataFiles.h"
 #include "platform/TextCodec.h"
 #include "platform/wx/WxUserMessages.h"
 #include "tools/HelpMap.h"
@@ -45,30 +41,6 @@ protected:
     }
 };
 
-std::string g_folder;
-std::unique_ptr<wxHtmlHelpController> g_help;
-std::map<int, std::string> g_map;
-// A help window told to close is deleted at some later idle time, and its
-// destructor still calls into its controller: each closed controller waits
-// here until its window is gone.
-std::vector<std::unique_ptr<wxHtmlHelpController>> g_closing;
-
-void ForgetClosed(const wxHtmlHelpController* help)
-{
-    for (auto it = g_closing.begin(); it != g_closing.end(); ++it)
-        if (it->get() == help) {
-            g_closing.erase(it);
-            return;
-        }
-}
-
-std::string ProgramPath()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
 std::string ReadText(const std::string& path)
 {
     std::string text;
@@ -81,79 +53,101 @@ std::string ReadText(const std::string& path)
     return text;
 }
 
-// The controller with the book loaded; none when the book is missing.
-wxHtmlHelpController* Controller()
+wxHtmlWindow* ShownHtmlWindow(wxHtmlHelpController* help)
 {
-    if (g_help)
-        return g_help.get();
-    const std::string project = HelpBookFolder() + "/quillnote.hhp";
+    if (!help)
+        return nullptr;
+    wxHtmlHelpWindow* window = help->GetHelpWindow();
+    return window ? window->GetHtmlWindow() : nullptr;
+}
+
+} // namespace
+
+// A closed controller and the window it waits for.
+struct CHelpBook::CClosing {
+    std::unique_ptr<wxHtmlHelpController> controller;
+    wxWeakRef<wxWindow> frame;
+};
+
+CHelpBook::CHelpBook() = default;
+
+CHelpBook::~CHelpBook()
+{
+    Close();
+    // A window still waiting to be deleted goes now, before its controller:
+    // later there would be no controller, and at the program's end no wx.
+    for (const std::unique_ptr<CClosing>& closing : m_closing)
+        if (wxWindow* frame = closing->frame.get())
+            delete frame;
+    m_closing.clear();
+}
+
+void CHelpBook::ForgetClosed()
+{
+    std::erase_if(m_closing, [](const std::unique_ptr<CClosing>& closing) { return !closing->frame; });
+}
+
+wxHtmlHelpController* CHelpBook::Controller()
+{
+    if (m_help)
+        return m_help.get();
+    ForgetClosed();
+    const std::string project = Folder() + "/quillnote.hhp";
     if (!wxFileName::FileExists(wxString::FromUTF8(project)))
         return nullptr;
     auto help = std::make_unique<CHelpController>(wxHF_DEFAULT_STYLE);
     help->SetTitleFormat("Quillnote Help: %s");
     if (!help->AddBook(wxFileName(wxString::FromUTF8(project)), false))
         return nullptr;
-    g_map = ParseHelpMap(ReadText(project));
-    g_help = std::move(help);
-    return g_help.get();
+    m_map = ParseHelpMap(ReadText(project));
+    m_help = std::move(help);
+    return m_help.get();
 }
-
-wxHtmlWindow* ShownHtmlWindow()
-{
-    if (!g_help)
-        return nullptr;
-    wxHtmlHelpWindow* window = g_help->GetHelpWindow();
-    return window ? window->GetHtmlWindow() : nullptr;
-}
-
-bool g_sized = false;
 
 // The window opens at a size to read in, once; the user's later size stays.
-bool Sized(bool shown)
+bool CHelpBook::Sized(bool shown)
 {
-    if (wxWindow* frame = HelpWindow(); shown && frame && !g_sized) {
+    if (wxWindow* frame = Window(); shown && frame && !m_sized) {
         frame->SetSize(frame->FromDIP(wxSize(860, 620)));
         frame->Centre();
-        g_sized = true;
+        m_sized = true;
     }
     return shown;
 }
 
-bool Missing()
+bool CHelpBook::Missing() const
 {
-    CWxUserMessages().ShowMessage("The help book was not found in " + HelpBookFolder(), "Error", MsgButtons::Ok,
+    CWxUserMessages().ShowMessage("The help book was not found in " + Folder(), "Error", MsgButtons::Ok,
                                   MsgIcon::Error);
     return false;
 }
 
-} // namespace
-
-std::string HelpBookFolder()
+std::string CHelpBook::Folder() const
 {
-    if (!g_folder.empty())
-        return g_folder;
-    return ProgramResourceFolder(ProgramPath(), "help",
+    if (!m_folder.empty())
+        return m_folder;
+    return ProgramResourceFolder(RunningProgramPath(), "help",
                                  [](const std::string& p) { return wxFileName::DirExists(wxString::FromUTF8(p)); });
 }
 
-void SetHelpBookFolder(const std::string& folder)
+void CHelpBook::SetFolder(const std::string& folder)
 {
-    CloseHelp();
-    g_folder = folder;
+    Close();
+    m_folder = folder;
 }
 
-bool ShowHelp(int context)
+bool CHelpBook::ShowTopic(int context)
 {
     wxHtmlHelpController* help = Controller();
     if (!help)
         return Missing();
-    const auto it = g_map.find(context);
-    if (it == g_map.end())
+    const auto it = m_map.find(context);
+    if (it == m_map.end())
         return Sized(help->DisplayContents());
     return Sized(help->Display(wxString::FromUTF8(it->second)));
 }
 
-bool ShowHelpContents()
+bool CHelpBook::ShowContents()
 {
     wxHtmlHelpController* help = Controller();
     if (!help)
@@ -161,13 +155,14 @@ bool ShowHelpContents()
     return Sized(help->DisplayContents());
 }
 
-wxButton* NewHelpButton(wxWindow* dialog, int id, int context)
+wxButton* NewHelpButton(CHelpBook& help, wxWindow* dialog, int id, int context)
 {
     auto* button = new wxButton(dialog, id, "&Help");
-    button->Bind(wxEVT_BUTTON, [context](wxCommandEvent&) { ShowHelp(context); });
-    dialog->Bind(wxEVT_CHAR_HOOK, [context](wxKeyEvent& event) {
+    // A missing book has been told of already.
+    button->Bind(wxEVT_BUTTON, [&help, context](wxCommandEvent&) { (void)help.ShowTopic(context); });
+    dialog->Bind(wxEVT_CHAR_HOOK, [&help, context](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers()) {
-            ShowHelp(context);
+            (void)help.ShowTopic(context);
             return;
         }
         event.Skip();
@@ -175,54 +170,46 @@ wxButton* NewHelpButton(wxWindow* dialog, int id, int context)
     return button;
 }
 
-std::string ShownHelpPage()
+std::string CHelpBook::ShownPage() const
 {
-    wxHtmlWindow* html = ShownHtmlWindow();
-    if (!html || !HelpWindow() || !HelpWindow()->IsShown())
+    wxHtmlWindow* html = ShownHtmlWindow(m_help.get());
+    if (!html || !Window() || !Window()->IsShown())
         return {};
     const wxString page = html->GetOpenedPage();
     return std::string(page.AfterLast('/').BeforeFirst('#').utf8_str());
 }
 
-std::string ShownHelpTitle()
+std::string CHelpBook::ShownTitle() const
 {
-    wxHtmlWindow* html = ShownHtmlWindow();
-    if (!html || !HelpWindow() || !HelpWindow()->IsShown())
+    wxHtmlWindow* html = ShownHtmlWindow(m_help.get());
+    if (!html || !Window() || !Window()->IsShown())
         return {};
     return std::string(html->GetOpenedPageTitle().utf8_str());
 }
 
-wxWindow* HelpWindow()
+wxWindow* CHelpBook::Window() const
 {
-    return g_help ? g_help->GetFrame() : nullptr;
+    return m_help ? m_help->GetFrame() : nullptr;
 }
 
-void EndHelpGrab()
+void CHelpBook::EndGrab()
 {
 #ifdef __WXGTK__
-    if (auto* frame = wxDynamicCast(HelpWindow(), wxTopLevelWindow); frame && frame->IsGrabbed())
+    if (auto* frame = wxDynamicCast(Window(), wxTopLevelWindow); frame && frame->IsGrabbed())
         frame->RemoveGrab();
 #endif
 }
 
-void CloseHelp()
+void CHelpBook::Close()
 {
-    g_map.clear();
-    g_sized = false;
-    std::unique_ptr<wxHtmlHelpController> help = std::move(g_help);
+    ForgetClosed();
+    m_map.clear();
+    m_sized = false;
+    std::unique_ptr<wxHtmlHelpController> help = std::move(m_help);
     if (!help)
         return;
     wxWindow* frame = help->GetFrame(); // none once the user closed it
     help->Quit();
-    if (!frame || !wxTheApp)
-        return;
-    const wxHtmlHelpController* closing = help.get();
-    g_closing.push_back(std::move(help));
-    frame->Bind(wxEVT_DESTROY, [frame, closing](wxWindowDestroyEvent& event) {
-        // The frame's children, the help window among them, go after this
-        // event: the controller goes once they all have.
-        if (event.GetEventObject() == frame)
-            wxTheApp->CallAfter([closing] { ForgetClosed(closing); });
-        event.Skip();
-    });
+    if (frame)
+        m_closing.push_back(std::make_unique<CClosing>(CClosing{std::move(help), frame}));
 }

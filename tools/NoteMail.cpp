@@ -291,10 +291,7 @@ bool SendWithMailProgram(const MailRequest& request, const std::string& program,
 
 std::string MailStagingRoot()
 {
-    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (const char* value = std::getenv(name); value && *value)
-            return value;
-    return "/tmp";
+    return RuntimeOrTempFolder();
 }
 
 void RemoveStaleMailStaging(const std::string& tempRoot)

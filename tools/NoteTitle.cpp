@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/wx/WxColour.h"
+#include "platform/Clock.h"
 #include "app/AppContext.h"
 #include "app/CommandIds.h"
 #include "app/ReminderCommands.h"
@@ -42,9 +43,9 @@ const char* const kUntitled = "Untitled";
 
 std::string FormatNoteTime(int64_t when)
 {
-    std::time_t t = static_cast<std::time_t>(when);
     std::tm local{};
-    localtime_r(&t, &local);
+    if (!ToLocalTime(when, local))
+        return {};
     char buf[64];
     std::strftime(buf, sizeof buf, "%m/%d/%Y %I:%M:%S %p", &local);
     return buf;
@@ -300,7 +301,7 @@ void CNoteTitle::OnTitleChange(wxCommandEvent&)
     if (m_ctx.noteList)
         m_ctx.noteList->SetEntryTitle(m_noteUrl, text);
     m_ctx.database.SetNoteTitle(*note, text);
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::OnTitleChar(wxKeyEvent& event)
@@ -350,7 +351,7 @@ void CNoteTitle::OpenNoteForEditing()
             m_ctx.noteList->ResizeEntry(m_noteUrl, note->m_height);
         m_ctx.database.SetNoteCollapsed(*note, false);
         m_showCheck->SetChecked(true);
-        m_ctx.SaveDatabase();
+        (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     }
     if (m_pane->HasDocument()) {
         m_ctx.focusedDocWindow = m_pane->m_view.get();
@@ -437,15 +438,18 @@ void CNoteTitle::ApplyEditMode()
     const bool shown = m_showCheck->IsChecked();
     if (locked)
         m_pane->Save(false);
-    if (shown && m_pane->HasDocument() && m_pane->m_view) {
-        m_pane->Engine()->SetDesignMode(!locked);
+    if (shown && m_pane->HasDocument() && m_pane->m_view && !m_pane->Engine()->SetDesignMode(!locked)) {
+        // The page could not be told: shown again, it takes the lock set
+        // below as it loads (locking, what was typed was saved above).
+        m_pane->Load();
+    } else if (shown && m_pane->HasDocument() && m_pane->m_view) {
         m_ctx.focusedDocWindow = m_pane->m_view.get();
         if (m_ctx.noteList)
             m_ctx.noteList->m_currentPane = m_pane;
         m_pane->m_view->Focus();
     }
     m_ctx.database.SetNoteEditable(*note, !locked);
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::OnEditCheck()
@@ -487,7 +491,7 @@ void CNoteTitle::OnShowCheck()
             ApplyEditMode();
         }
     }
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
 }
 
 void CNoteTitle::SetPriority(int value)
@@ -498,7 +502,7 @@ void CNoteTitle::SetPriority(int value)
     m_priorityButton->SetIcons(IconBundle(PriorityIcon(value)));
     const int old = note->m_priority;
     m_ctx.database.SetNotePriority(*note, static_cast<uint8_t>(value));
-    m_ctx.SaveDatabase();
+    (void)m_ctx.SaveDatabase(); // a failure is told, and the next save writes this too
     if (m_ctx.noteTab && (m_ctx.noteTab->CurrentSortOrder() == SortPriority || old != value)) {
         // Reloading the tab puts this bar back in the pool: nothing of it is used after this.
         m_ctx.noteTab->ReloadKeepingNote();

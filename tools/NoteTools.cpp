@@ -13,6 +13,7 @@
 #include "platform/UserFolders.h"
 #include "platform/UserMessages.h"
 #include "platform/wx/FlatButton.h"
+#include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "store/NoteRecord.h"
 #include "tools/DesktopEntry.h"
@@ -93,9 +94,10 @@ void MailAfterLoad(CAppContext& ctx, CNotePane& pane)
     if (!ctx.mailAfterLoad)
         return;
     ctx.mailAfterLoad = false;
-    // After the load handler, which a message or a menu must not run inside.
+    // After the load handler, which a message or a menu must not run inside,
+    // and outside any script call's wait (the mail asks the page for its text).
     if (CNoteTitle* bar = pane.m_titleBar; bar && pane.HasDocument())
-        bar->CallAfter([&ctx, bar] {
+        CHtmlEngine::CallWhenNoScriptRuns(bar, [&ctx, bar] {
             if (bar->Pane() && bar->Pane()->HasDocument())
                 OnMailNote(ctx, *bar);
         });

@@ -1,6 +1,7 @@
 #include "tools/PrintNote.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <wx/html/htmprint.h>
 #include <wx/window.h>
@@ -25,44 +26,6 @@ namespace {
 
 constexpr const char* kPrintViewName = "quillnote-print-view";
 
-std::string g_lastPage;
-std::string g_printToFile;
-PrintResult g_result = PrintResult::None;
-std::unique_ptr<wxHtmlEasyPrinting> g_easy;
-
-wxHtmlEasyPrinting& EasyPrinting(CAppContext& ctx)
-{
-    if (!g_easy) {
-        g_easy = std::make_unique<wxHtmlEasyPrinting>("Print");
-        g_easy->SetStandardFonts(12);
-        // Preview and print without the easy printer's own header and footer.
-        g_easy->SetHeader(wxEmptyString);
-        g_easy->SetFooter(wxEmptyString);
-    }
-    g_easy->SetParentWindow(ctx.mainFrame);
-    return *g_easy;
-}
-
-CPrintPageSetup PageFromSetup()
-{
-    CPrintPageSetup page;
-    if (!g_easy)
-        return page;
-    wxPageSetupDialogData* data = g_easy->GetPageSetupData();
-    const wxSize paper = data->GetPaperSize();
-    if (paper.x <= 0 || paper.y <= 0)
-        return page;
-    page.known = true;
-    page.paperWidth = paper.x;
-    page.paperHeight = paper.y;
-    page.landscape = data->GetPrintData().GetOrientation() == wxLANDSCAPE;
-    page.left = data->GetMarginTopLeft().x;
-    page.top = data->GetMarginTopLeft().y;
-    page.right = data->GetMarginBottomRight().x;
-    page.bottom = data->GetMarginBottomRight().y;
-    return page;
-}
-
 // The hidden view that prints: one per note list, kept for the run.
 class CPrintHTMLView : public wxWindow {
 public:
@@ -77,35 +40,25 @@ public:
     }
     ~CPrintHTMLView() override { m_engine.reset(); }
 
-    void Print(const std::string& page, const std::string& baseUrl)
+    // Loads `page`; `print` follows with the engine's window once it has loaded.
+    void Print(const std::string& page, const std::string& baseUrl, std::function<void(wxWindow*)> print)
     {
-        m_printPending = true;
+        m_print = std::move(print);
         m_engine->ShowHtml(page, baseUrl);
     }
 
 private:
     void OnLoaded()
     {
-        if (!m_printPending)
+        if (!m_print)
             return;
-        m_printPending = false;
         // After the load handler: the print dialog runs an event loop of its own.
-        CallAfter([this] {
-            g_result = PrintResult::Pending;
-            auto done = [](bool ok, const std::string& error) {
-                g_result = ok ? PrintResult::Done : PrintResult::Failed;
-                if (!ok && !error.empty())
-                    std::fprintf(stderr, "quillnote: printing failed: %s\n", error.c_str());
-            };
-            if (!g_printToFile.empty())
-                PrintToPdf(m_engine->Window(), g_printToFile, PageFromSetup(), done);
-            else
-                PrintWithDialog(m_engine->Window(), wxGetTopLevelParent(this), PageFromSetup(), done);
-        });
+        CallAfter([this, print = std::move(m_print)] { print(m_engine->Window()); });
+        m_print = nullptr;
     }
 
     std::unique_ptr<CHtmlEngine> m_engine;
-    bool m_printPending = false;
+    std::function<void(wxWindow*)> m_print;
 };
 
 CPrintHTMLView* PrintViewOf(CHTMLListBox& list)
@@ -115,10 +68,6 @@ CPrintHTMLView* PrintViewOf(CHTMLListBox& list)
     return new CPrintHTMLView(&list);
 }
 
-} // namespace
-
-namespace {
-
 const CNoteRecord* PrintedNote(CAppContext& ctx)
 {
     CNotePane* pane = ShownNotePane(ctx);
@@ -127,51 +76,96 @@ const CNoteRecord* PrintedNote(CAppContext& ctx)
 
 } // namespace
 
-bool CanPrintNote(CAppContext& ctx)
+CNotePrinting::CNotePrinting(CAppContext& ctx)
+    : m_ctx(ctx), m_printer(std::make_unique<CHtmlPrinter>()), m_result(std::make_shared<PrintResult>(PrintResult::None))
 {
-    return PrintedNote(ctx) != nullptr;
 }
 
-void PrintNote(CAppContext& ctx, bool preview)
+CNotePrinting::~CNotePrinting() = default;
+
+wxHtmlEasyPrinting& CNotePrinting::EasyPrinting()
 {
-    const CNoteRecord* note = PrintedNote(ctx);
+    if (!m_easy) {
+        m_easy = std::make_unique<wxHtmlEasyPrinting>("Print");
+        m_easy->SetStandardFonts(12);
+        // Preview and print without the easy printer's own header and footer.
+        m_easy->SetHeader(wxEmptyString);
+        m_easy->SetFooter(wxEmptyString);
+    }
+    m_easy->SetParentWindow(m_ctx.mainFrame);
+    return *m_easy;
+}
+
+CPrintPageSetup CNotePrinting::PageFromSetup() const
+{
+    CPrintPageSetup page;
+    if (!m_easy)
+        return page;
+    wxPageSetupDialogData* data = m_easy->GetPageSetupData();
+    const wxSize paper = data->GetPaperSize();
+    if (paper.x <= 0 || paper.y <= 0)
+        return page;
+    page.known = true;
+    page.paperWidth = paper.x;
+    page.paperHeight = paper.y;
+    page.landscape = data->GetPrintData().GetOrientation() == wxLANDSCAPE;
+    page.left = data->GetMarginTopLeft().x;
+    page.top = data->GetMarginTopLeft().y;
+    page.right = data->GetMarginBottomRight().x;
+    page.bottom = data->GetMarginBottomRight().y;
+    return page;
+}
+
+bool CNotePrinting::CanPrint() const
+{
+    return PrintedNote(m_ctx) != nullptr;
+}
+
+void CNotePrinting::Print(bool preview)
+{
+    const CNoteRecord* note = PrintedNote(m_ctx);
     if (!note)
         return;
-    CNoteDatabase& db = ctx.database;
+    CNoteDatabase& db = m_ctx.database;
     const std::string path = db.NoteFilePath(note->m_noteId);
     std::string bytes;
     if (!db.FileSystem().ReadFile(path, bytes)) {
-        ctx.messages.ShowMessage("Unable to open note", "Error", MsgButtons::Ok, MsgIcon::Error);
+        m_ctx.messages.ShowMessage("Unable to open note", "Error", MsgButtons::Ok, MsgIcon::Error);
         return;
     }
     // The page as the file holds it: its line breaks stay, so that words on
     // two lines keep their blank.
-    g_lastPage = PageWithHeading(DecodeUtf16File(bytes), PrintHeading(note->m_title));
-    g_result = PrintResult::None;
+    m_lastPage = PageWithHeading(DecodeUtf16File(bytes), PrintHeading(note->m_title));
+    *m_result = PrintResult::None;
     if (preview) {
-        // Embedded files resolve against the note's folder.
-        EasyPrinting(ctx).PreviewText(wxString::FromUTF8(g_lastPage), wxString::FromUTF8(db.HtmlFolder() + "/"));
+        // Embedded files resolve against the note's folder. The toolkit logs
+        // why a preview could not be made; the user hears that it was not.
+        if (!EasyPrinting().PreviewText(wxString::FromUTF8(m_lastPage), wxString::FromUTF8(db.HtmlFolder() + "/")))
+            m_ctx.messages.ShowMessage("Unable to show the print preview", "Error", MsgButtons::Ok, MsgIcon::Error);
         return;
     }
-    PrintViewOf(*ctx.noteList)->Print(g_lastPage, FileUrlFromPath(path));
+    CPrintHTMLView* view = PrintViewOf(*m_ctx.noteList);
+    view->Print(m_lastPage, FileUrlFromPath(path),
+                [this, view](wxWindow* engine) { PrintLoaded(engine, wxGetTopLevelParent(view)); });
 }
 
-void PageSetup(CAppContext& ctx)
+void CNotePrinting::PrintLoaded(wxWindow* engine, wxWindow* owner)
 {
-    EasyPrinting(ctx).PageSetup();
+    *m_result = PrintResult::Pending;
+    std::weak_ptr<PrintResult> result = m_result;
+    auto done = [result](bool ok, const std::string& error) {
+        if (const std::shared_ptr<PrintResult> shared = result.lock())
+            *shared = ok ? PrintResult::Done : PrintResult::Failed;
+        if (!ok && !error.empty())
+            std::fprintf(stderr, "quillnote: printing failed: %s\n", error.c_str());
+    };
+    if (!m_printToFile.empty())
+        m_printer->PrintToPdf(engine, m_printToFile, PageFromSetup(), done);
+    else
+        m_printer->PrintWithDialog(engine, owner, PageFromSetup(), done);
 }
 
-const std::string& LastPrintedPage()
+void CNotePrinting::PageSetup()
 {
-    return g_lastPage;
-}
-
-void SetPrintToFile(const std::string& pdfPath)
-{
-    g_printToFile = pdfPath;
-}
-
-PrintResult LastPrintResult()
-{
-    return g_result;
+    EasyPrinting().PageSetup();
 }

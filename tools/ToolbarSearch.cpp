@@ -167,8 +167,8 @@ CToolbarSearch::~CToolbarSearch()
 {
     if (m_ctx.toolbar == this)
         m_ctx.toolbar = nullptr;
-    if (CColourPopup* popup = CColourPopup::Current())
-        popup->Cancel();
+    if (m_colourPopup)
+        m_colourPopup->Cancel();
 }
 
 CFlatButton* CToolbarSearch::Button(int id) const
@@ -263,6 +263,15 @@ void CToolbarSearch::ShowSortOrder(int order)
 void CToolbarSearch::OnButton(wxCommandEvent& event)
 {
     const int id = event.GetId();
+    // A click while a script call waits acts once the call is over, not on
+    // the note being asked.
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        CHtmlEngine::CallWhenNoScriptRuns(this, [this, id] {
+            wxCommandEvent again(wxEVT_BUTTON, id);
+            OnButton(again);
+        });
+        return;
+    }
     CAppCommands* commands = m_ctx.commands;
     if (id == IdFontColor || id == IdBackgroundColor) {
         OpenColourPopup(id == IdBackgroundColor);
@@ -270,17 +279,18 @@ void CToolbarSearch::OnButton(wxCommandEvent& event)
     }
     if (!commands || !m_ctx.noteList)
         return;
+    // A command that is off does nothing: its button is greyed then.
     if (id == IdNewNote) {
-        commands->Run(ID_NEW);
+        (void)commands->Run(ID_NEW);
         return;
     }
     if (id == IdTabs) {
-        commands->Run(ID_TABS);
+        (void)commands->Run(ID_TABS);
         return;
     }
     for (const auto& [button, command] : kCheckCommands)
         if (button == id) {
-            commands->Run(command);
+            (void)commands->Run(command);
             break;
         }
     // The buttons follow what the note then says of the caret (a button
@@ -289,23 +299,39 @@ void CToolbarSearch::OnButton(wxCommandEvent& event)
     UpdateFormatControls(ChangeablePane(m_ctx) != nullptr);
 }
 
-void CToolbarSearch::OnFontName(wxCommandEvent&)
+void CToolbarSearch::OnFontName(wxCommandEvent& event)
 {
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        // Once the script call waiting now is over (see OnButton).
+        CHtmlEngine::CallWhenNoScriptRuns(this, [this, event] {
+            wxCommandEvent again(event);
+            OnFontName(again);
+        });
+        return;
+    }
     const std::string name = Trimmed(m_fontName->GetValue());
     CNotePane* pane = ChangeablePane(m_ctx);
     if (pane && !name.empty())
-        pane->Engine()->RunCommand("fontName", name);
+        RunNoteCommand(m_ctx, *pane->Engine(), "fontName", name);
     FocusDocument(m_ctx);
 }
 
-void CToolbarSearch::OnFontSize(wxCommandEvent&)
+void CToolbarSearch::OnFontSize(wxCommandEvent& event)
 {
+    if (CHtmlEngine::ScriptDepth() > 0) {
+        // Once the script call waiting now is over (see OnButton).
+        CHtmlEngine::CallWhenNoScriptRuns(this, [this, event] {
+            wxCommandEvent again(event);
+            OnFontSize(again);
+        });
+        return;
+    }
     const std::string text = Trimmed(m_fontSize->GetStringSelection());
     CNotePane* pane = ChangeablePane(m_ctx);
     if (!pane || text.empty())
         return;
     const int step = FontStepForPoints(std::atoi(text.c_str()));
-    pane->Engine()->RunCommand("fontSize", std::to_string(step));
+    RunNoteCommand(m_ctx, *pane->Engine(), "fontSize", std::to_string(step));
     FocusDocument(m_ctx);
 }
 
@@ -345,13 +371,24 @@ void CToolbarSearch::OpenColourPopup(bool background)
 {
     m_backgroundMode = background ? 1 : 0;
     wxWindow* anchor = FindWindow(background ? IdBackgroundColor : IdFontColor);
-    CColourPopup::Open(anchor, background ? *wxWHITE : *wxBLACK, [this, background](const wxColour& colour) {
-        if (background) {
-            if (CNotePane* pane = ChangeablePane(m_ctx))
-                pane->SetBackground({colour.Red(), colour.Green(), colour.Blue()});
-        } else if (CNotePane* pane = ChangeablePane(m_ctx)) {
-            pane->Engine()->RunCommand("foreColor", std::string(colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_str()));
-        }
-        FocusDocument(m_ctx);
+    if (m_colourPopup)
+        m_colourPopup->Cancel(); // one drop-down at a time
+    const wxColour initial = background ? *wxWHITE : *wxBLACK;
+    m_colourPopup = CColourPopup::Open(anchor, initial, [this, background](const wxColour& colour) {
+        auto apply = [this, background, colour] {
+            if (background) {
+                if (CNotePane* pane = ChangeablePane(m_ctx))
+                    pane->SetBackground({colour.Red(), colour.Green(), colour.Blue()});
+            } else if (CNotePane* pane = ChangeablePane(m_ctx)) {
+                const std::string hex(colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_str());
+                RunNoteCommand(m_ctx, *pane->Engine(), "foreColor", hex);
+            }
+            FocusDocument(m_ctx);
+        };
+        // As a click on a button (see OnButton): once no script call waits.
+        if (CHtmlEngine::ScriptDepth() > 0)
+            CHtmlEngine::CallWhenNoScriptRuns(this, apply);
+        else
+            apply();
     });
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
+#include "platform/wx/ColourPopup.h"
 #include "platform/wx/HtmlEngine.h"
 
 class CAppContext;
@@ -65,6 +67,7 @@ private:
     wxChoice* m_fontSize = nullptr;
     wxChoice* m_sortOrder = nullptr;
     unsigned char m_backgroundMode = 0;
+    wxWeakRef<CColourPopup> m_colourPopup; // the colour drop-down, while it is open
     // The font box's text for the caret's font family (as the page names it).
     wxString ShownFontName(const std::string& family);
 

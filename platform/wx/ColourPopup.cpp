@@ -19,7 +19,6 @@ const wxColour kPalette[] = {
     {204, 255, 255}, {153, 204, 255}, {204, 153, 255}, {255, 255, 255},
 };
 constexpr int kColumns = 8;
-CColourPopup* g_current = nullptr;
 
 // One swatch; a click chooses its colour.
 class CSwatch : public wxWindow {
@@ -61,10 +60,7 @@ const wxColour* CColourPopup::Palette(size_t& count)
 
 CColourPopup* CColourPopup::Open(wxWindow* anchor, const wxColour& initial, Chosen chosen)
 {
-    if (g_current)
-        g_current->Cancel();
     auto* popup = new CColourPopup(anchor, initial, std::move(chosen));
-    g_current = popup;
     popup->Position(anchor->ClientToScreen(wxPoint(0, 0)), wxSize(0, anchor->GetSize().y));
     popup->Popup();
     return popup;
@@ -84,16 +80,7 @@ CColourPopup::CColourPopup(wxWindow* parent, const wxColour& initial, Chosen cho
     SetSizerAndFit(column);
 }
 
-CColourPopup::~CColourPopup()
-{
-    if (g_current == this)
-        g_current = nullptr;
-}
-
-CColourPopup* CColourPopup::Current()
-{
-    return g_current;
-}
+CColourPopup::~CColourPopup() = default;
 
 void CColourPopup::Cancel()
 {
@@ -137,8 +124,6 @@ void CColourPopup::Close()
     if (m_closing)
         return;
     m_closing = true;
-    if (g_current == this)
-        g_current = nullptr;
     Dismiss();
     // Deleted once the event that closed it is over.
     if (!wxPendingDelete.Member(this))

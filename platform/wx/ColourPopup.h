@@ -21,8 +21,6 @@ public:
     void ChooseMore();
     // Closes it choosing nothing.
     void Cancel();
-    // The popup open now; none when closed.
-    static CColourPopup* Current();
     ~CColourPopup() override;
 
 private:

@@ -5,14 +5,43 @@
 #include <cstdlib>
 #include <iterator>
 #include <wx/app.h>
-#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 namespace {
 
-int g_scriptDepth = 0;
+// The script calls under way in every engine, and the work put off until
+// none is: each call waits in the one event loop of the process.
+struct CScriptCalls {
+    int depth = 0;
+    std::vector<std::pair<wxWeakRef<wxWindow>, std::function<void()>>> afterwards;
+    bool flushPosted = false;
+};
+
+CScriptCalls& ScriptCalls()
+{
+    static CScriptCalls calls; // process-wide: a script call's wait runs the event loop of the whole process
+    return calls;
+}
+
+// Runs the work put off until no script call is under way. Posted when the
+// last call ends; inside a new call's wait it leaves the work for that
+// call's end.
+void RunPutOffWork()
+{
+    CScriptCalls& calls = ScriptCalls();
+    calls.flushPosted = false;
+    if (calls.depth > 0)
+        return;
+    auto work = std::move(calls.afterwards);
+    calls.afterwards.clear();
+    for (auto& [alive, action] : work)
+        if (alive)
+            action();
+}
+
 constexpr const char* kHandlerName = "quillnote";
 
 // Installed into every loaded document: the changed flag, the change message
@@ -66,29 +95,6 @@ document.addEventListener('input', function(e){
 }, true);
 return String(remotePictures());
 })())JS";
-
-// wxWidgets makes the message handler reachable by its name through a
-// script whose value, the handler object, cannot be read back, and logs a
-// warning for that at every new view. Nothing failed: only that message is
-// dropped, every other one passes on.
-class CHandlerNoticeFilter : public wxLogInterposer {
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
-    {
-        if (level == wxLOG_Warning && msg == "Error running JavaScript: Unsupported result type")
-            return;
-        wxLogInterposer::DoLogRecord(level, msg, info);
-    }
-};
-
-void FilterHandlerNotice()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    new CHandlerNoticeFilter; // becomes the log target, owned by wxWidgets from here on
-}
 
 // UTF-8 of what the engine gave back. A script's result can hold code
 // points wx cannot encode (a lone surrogate from a page being torn down),
@@ -185,7 +191,6 @@ std::string JsQuote(const std::string& text)
 CHtmlEngine::CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events)
     : m_events(std::move(events)), m_alive(std::make_shared<bool>(true))
 {
-    PrepareHtmlEngineEnvironment();
     m_view = wxWebView::New();
     m_view->Create(parent, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     DisablePageScripts(m_view);
@@ -272,7 +277,21 @@ void CHtmlEngine::WatchFirstPage()
 
 int CHtmlEngine::ScriptDepth()
 {
-    return g_scriptDepth;
+    return ScriptCalls().depth;
+}
+
+void CHtmlEngine::CallWhenNoScriptRuns(wxWindow* window, std::function<void()> action)
+{
+    wxWeakRef<wxWindow> alive(window);
+    wxTheApp->CallAfter([alive, action = std::move(action)]() mutable {
+        if (!alive)
+            return;
+        CScriptCalls& calls = ScriptCalls();
+        if (calls.depth == 0)
+            action();
+        else // inside a wait: run once the last call has ended
+            calls.afterwards.emplace_back(alive, std::move(action));
+    });
 }
 
 void CHtmlEngine::BeforeDocument()
@@ -348,7 +367,6 @@ void CHtmlEngine::OnLoaded(wxWebViewEvent& event)
         // The blank page every new view starts with. The message handler can
         // only be added once it is there.
         m_ready = true;
-        FilterHandlerNotice();
         m_view->AddScriptMessageHandler(kHandlerName);
         if (m_localOnly)
             StartPending();
@@ -369,6 +387,16 @@ void CHtmlEngine::OnLoaded(wxWebViewEvent& event)
 
 void CHtmlEngine::FinishLoad(const std::string& url)
 {
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_scriptWaiting) {
+        // Inside the wait of a script call of this view, whose answer the
+        // questions below would take: once that call is over.
+        CallWhenNoScriptRuns(m_view, [this, alive, url] {
+            if (alive.lock() && *alive.lock() && m_loading && url == m_expectUrl)
+                FinishLoad(url);
+        });
+        return;
+    }
     // A failed load reports the page it kept as loaded too: only the
     // document that now stands at the URL counts.
     std::string href;
@@ -376,11 +404,21 @@ void CHtmlEngine::FinishLoad(const std::string& url)
         return;
     ++m_loads;
     m_inLoadHandler = true;
-    std::weak_ptr<bool> alive = m_alive;
     std::string remote;
-    RunScript(kPageScript, &remote);
+    // Without its script the page reports no change: asked once more, then
+    // every save writes it, so that nothing typed is lost.
+    bool tracked = RunScript(kPageScript, &remote);
     if (!alive.lock())
         return;
+    if (!tracked) {
+        tracked = RunScript(kPageScript, &remote);
+        if (!alive.lock())
+            return;
+    }
+    m_untracked = !tracked;
+    if (!tracked)
+        std::fprintf(stderr, "quillnote: the page %s could not be given its script; each save writes it whole\n",
+                     url.c_str());
     m_remotePictures = std::atoi(remote.c_str());
     m_loading = false;
     m_changeHint = false;
@@ -461,14 +499,34 @@ void CHtmlEngine::OnScriptMessage(wxWebViewEvent& event)
 
 bool CHtmlEngine::RunScript(const std::string& js, std::string* result)
 {
+    if (result)
+        result->clear();
     if (!m_ready)
         return false;
+    if (m_scriptWaiting) {
+        // The view keeps one answer at a time: this call would take the
+        // waiting call's (a handler run inside the wait should have waited).
+        std::fprintf(stderr, "quillnote: a script call inside the wait of another in its view was refused: %.60s\n",
+                     js.c_str());
+        return false;
+    }
     wxString out;
-    ++g_scriptDepth;
+    std::weak_ptr<bool> alive = m_alive;
+    CScriptCalls& calls = ScriptCalls();
+    m_scriptWaiting = true;
+    ++calls.depth;
     bool ok = m_view->RunScript(wxString::FromUTF8(js), &out);
-    --g_scriptDepth;
-    if (result)
-        *result = ok ? ToUtf8(out) : std::string();
+    --calls.depth;
+    if (alive.lock())
+        m_scriptWaiting = false;
+    // The work put off meanwhile runs from the event loop, not from the
+    // middle of this call's caller.
+    if (calls.depth == 0 && !calls.afterwards.empty() && !calls.flushPosted) {
+        calls.flushPosted = true;
+        wxTheApp->CallAfter([] { RunPutOffWork(); });
+    }
+    if (result && ok)
+        *result = ToUtf8(out);
     return ok;
 }
 
@@ -495,27 +553,28 @@ bool CHtmlEngine::DesignMode()
 
 bool CHtmlEngine::IsDirty()
 {
+    if (m_loading)
+        return false;
     std::string out;
-    return !m_loading && RunScript("window.qnDirty === true", &out) && out == "true";
+    return m_untracked || (RunScript("window.qnDirty === true", &out) && out == "true");
 }
 
 void CHtmlEngine::ClearDirty()
 {
     m_changeHint = false;
-    RunScript("window.qnDirty = false");
+    (void)RunScript("window.qnDirty = false"); // see the header
 }
 
 void CHtmlEngine::MarkDirty()
 {
     m_changeHint = true;
-    RunScript("window.qnDirty = true");
+    (void)RunScript("window.qnDirty = true"); // the hint holds it otherwise
 }
 
 std::string CHtmlEngine::OuterHtml()
 {
     std::string out;
-    RunScript("document.documentElement.outerHTML", &out);
-    return out;
+    return RunScript("document.documentElement.outerHTML", &out) ? out : std::string();
 }
 
 std::optional<CHtmlEngine::CPageText> CHtmlEngine::TakeChanges()
@@ -547,8 +606,7 @@ std::optional<CHtmlEngine::CPageText> CHtmlEngine::TakeChanges()
 std::string CHtmlEngine::BodyText()
 {
     std::string out;
-    RunScript("document.body ? document.body.innerText : ''", &out);
-    return out;
+    return RunScript("document.body ? document.body.innerText : ''", &out) ? out : std::string();
 }
 
 bool CHtmlEngine::ExecCommand(const std::string& name, const std::string& value)
@@ -583,8 +641,8 @@ bool CHtmlEngine::QueryCommandState(const std::string& name)
 std::string CHtmlEngine::QueryCommandValue(const std::string& name)
 {
     std::string out;
-    RunScript("String(document.queryCommandValue(" + JsQuote(name) + "))", &out);
-    return out;
+    const bool asked = RunScript("String(document.queryCommandValue(" + JsQuote(name) + "))", &out);
+    return asked ? out : std::string();
 }
 
 bool CHtmlEngine::QueryCommandSupported(const std::string& name)
@@ -637,6 +695,9 @@ bool CHtmlEngine::SelectionIsText()
 
 CHtmlEngine::CFindResult CHtmlEngine::Find(const std::string& text, bool backwards, bool matchCase)
 {
+    // The view's search asks the page with a script call of its own.
+    if (m_scriptWaiting)
+        return {};
     int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
     if (backwards)
         flags |= wxWEBVIEW_FIND_BACKWARDS;
@@ -663,17 +724,18 @@ CHtmlEngine::CFindResult CHtmlEngine::Find(const std::string& text, bool backwar
         return {};
     // The selected match's place: the matches that start before it, plus
     // one, counted in the text as the search reads it (runs of white space as one).
+    // Where the match is: unknown (0) when the page cannot tell.
     std::string out;
-    RunScript("(function(needle, matchCase){var s = getSelection(), b = document.body;"
-              "if (!b || !s.rangeCount || s.isCollapsed) return 0;"
-              "var a = s.getRangeAt(0), r = document.createRange(); r.setStart(b, 0);"
-              "try { r.setEnd(a.startContainer, a.startOffset); } catch (e) { return 0; }"
-              "var norm = function(t){ t = t.replace(/\\s+/g, ' '); return matchCase ? t : t.toLowerCase(); };"
-              "var before = norm(r.toString()), n = norm(needle); if (!n.length) return 0;"
-              "var count = 0; for (var at = before.indexOf(n); at >= 0; at = before.indexOf(n, at + n.length)) count++;"
-              "return count + 1;})(" +
-                  JsQuote(text) + ", " + (matchCase ? "true" : "false") + ")",
-              &out);
+    (void)RunScript("(function(needle, matchCase){var s = getSelection(), b = document.body;"
+                    "if (!b || !s.rangeCount || s.isCollapsed) return 0;"
+                    "var a = s.getRangeAt(0), r = document.createRange(); r.setStart(b, 0);"
+                    "try { r.setEnd(a.startContainer, a.startOffset); } catch (e) { return 0; }"
+                    "var norm = function(t){ t = t.replace(/\\s+/g, ' '); return matchCase ? t : t.toLowerCase(); };"
+                    "var before = norm(r.toString()), n = norm(needle); if (!n.length) return 0;"
+                    "var count = 0; for (var at = before.indexOf(n); at >= 0; at = before.indexOf(n, at + n.length)) count++;"
+                    "return count + 1;})(" +
+                        JsQuote(text) + ", " + (matchCase ? "true" : "false") + ")",
+                    &out);
     const int place = std::atoi(out.c_str());
     return {m_findCount, place > 0 ? std::min(place, m_findCount) : 0};
 }
@@ -683,11 +745,12 @@ void CHtmlEngine::Focus()
     m_view->SetFocus();
     FocusNativeView(m_view);
     // The web view taking the focus leaves the document without a caret
-    // until it is clicked: typed keys would go nowhere.
-    RunScript("(function(){var b=document.body; if(!b) return false; var s=getSelection();"
-              "if(!s.rangeCount || !b.contains(s.anchorNode)){var r=document.createRange();"
-              "r.selectNodeContents(b); r.collapse(true); s.removeAllRanges(); s.addRange(r);}"
-              "if(document.designMode==='on') b.focus(); return true;})()");
+    // until it is clicked: typed keys would go nowhere. A page that cannot
+    // be asked keeps the caret the engine gives it (a click places one).
+    (void)RunScript("(function(){var b=document.body; if(!b) return false; var s=getSelection();"
+                    "if(!s.rangeCount || !b.contains(s.anchorNode)){var r=document.createRange();"
+                    "r.selectNodeContents(b); r.collapse(true); s.removeAllRanges(); s.addRange(r);}"
+                    "if(document.designMode==='on') b.focus(); return true;})()");
 }
 
 bool CHtmlEngine::HasFocus() const

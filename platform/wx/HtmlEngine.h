@@ -49,7 +49,9 @@ struct CHtmlEngineEvents {
 // One HTML editing engine (a web view) with page scripts switched off,
 // driven by the program's own scripts. UI thread only. A script call runs
 // the event loop while it waits, so handlers can be entered from inside it:
-// ScriptDepth() tells them.
+// ScriptDepth() tells them. Every call that asks the page says whether it
+// could: a call made inside the wait of another call on the same view would
+// take that call's answer, so it is refused (false), and said so on stderr.
 class CHtmlEngine {
 public:
     CHtmlEngine(wxWindow* parent, CHtmlEngineEvents events);
@@ -73,16 +75,21 @@ public:
     // Where a load stands, in words, for a report of one that never ended.
     std::string DescribeLoad() const;
 
-    bool SetDesignMode(bool on);
-    bool DesignMode();
-    // Changed since the load or the last ClearDirty (asks the page).
-    bool IsDirty();
+    [[nodiscard]] bool SetDesignMode(bool on);
+    [[nodiscard]] bool DesignMode();
+    // Changed since the load or the last ClearDirty (asks the page; true
+    // when the page could not be told of its changes at its load).
+    [[nodiscard]] bool IsDirty();
+    // A page that cannot be asked to forget its changes cannot be read for a
+    // save either: nothing to tell.
     void ClearDirty();
-    // Counts the document as changed again (a save that could not be written).
+    // Counts the document as changed again (a save that could not be
+    // written); ChangeHint() holds it should the page not be told.
     void MarkDirty();
     // Set by the page's first change message; free to read, cleared with ClearDirty.
     bool ChangeHint() const { return m_changeHint; }
 
+    // Empty when the engine gave nothing.
     std::string OuterHtml();
     std::string BodyText();
     // The document and its visible text as they are now, with the changed
@@ -93,17 +100,19 @@ public:
         std::string html, text;
     };
     std::optional<CPageText> TakeChanges();
-    bool ExecCommand(const std::string& name, const std::string& value = {});
+    // The document's command: false when it did nothing or could not be asked.
+    [[nodiscard]] bool ExecCommand(const std::string& name, const std::string& value = {});
     // ExecCommand only when the document says the command is supported and
     // enabled here; false otherwise.
-    bool RunCommand(const std::string& name, const std::string& value = {});
+    [[nodiscard]] bool RunCommand(const std::string& name, const std::string& value = {});
     const CFormatState& FormatState() const { return m_format; }
-    bool QueryCommandState(const std::string& name);
+    [[nodiscard]] bool QueryCommandState(const std::string& name);
+    // Empty when the engine gave nothing.
     std::string QueryCommandValue(const std::string& name);
-    bool QueryCommandSupported(const std::string& name);
-    bool QueryCommandEnabled(const std::string& name);
+    [[nodiscard]] bool QueryCommandSupported(const std::string& name);
+    [[nodiscard]] bool QueryCommandEnabled(const std::string& name);
     // Pastes an HTML fragment at the current selection.
-    bool InsertHtml(const std::string& html);
+    [[nodiscard]] bool InsertHtml(const std::string& html);
     // The engine's own history of edits (typing, deleting, pasting, formatting).
     void Undo();
     void Redo();
@@ -112,7 +121,7 @@ public:
     void Copy();
     void Paste();
     // True when the selection is a range of text (not only a caret).
-    bool SelectionIsText();
+    [[nodiscard]] bool SelectionIsText();
     // What a search found: how many matches the document holds, and which of
     // them (from 1, in the document's order) is selected now; 0 when none is.
     struct CFindResult {
@@ -125,16 +134,28 @@ public:
     // the highlight and finds nothing.
     CFindResult Find(const std::string& text, bool backwards, bool matchCase);
     // Gives the document the keyboard focus with a caret in it: where the
-    // selection is, or at the start of the body when there is none.
+    // selection is, or at the start of the body when there is none (a page
+    // that cannot be asked keeps the caret the engine gives it).
     void Focus();
     bool HasFocus() const;
     // Puts the caret at the text nearest to (x, y) in the view.
-    bool PlaceCaretAt(int x, int y);
-    // Runs the program's own JavaScript in the document; `result` gets its value as text.
-    bool RunScript(const std::string& js, std::string* result = nullptr);
+    [[nodiscard]] bool PlaceCaretAt(int x, int y);
+    // Runs the program's own JavaScript in the document; `result` gets its
+    // value as text. False when the engine is not ready, the script failed,
+    // or another call waits in this view.
+    [[nodiscard]] bool RunScript(const std::string& js, std::string* result = nullptr);
+    // A script call of this view waits for its answer.
+    bool ScriptWaiting() const { return m_scriptWaiting; }
 
     // Script calls under way in the whole process.
     static int ScriptDepth();
+    // Runs `action` from the event loop, at its next turn when no script call
+    // is under way then, else right after the last call under way has ended:
+    // never inside a call's wait, where a script call could take another
+    // call's answer and a loop of its own would hold the call until it ends.
+    // (Asking again at once instead would spin inside the wait and keep it
+    // from ending.) Nothing runs when `window` has gone by then.
+    static void CallWhenNoScriptRuns(wxWindow* window, std::function<void()> action);
 
 private:
     void OnLoaded(wxWebViewEvent& event);
@@ -167,13 +188,17 @@ private:
     int m_findCount = 0;
     std::shared_ptr<bool> m_alive;
     int m_blankTries = 0; // loads of the first blank page asked for again
+    bool m_scriptWaiting = false; // a script call of this view waits for its answer
+    bool m_untracked = false;     // the page could not be given its script: IsDirty always says yes
     int m_remotePictures = 0;
     bool m_picturesThrough = false;    // the view lets pictures from the web through
     bool m_picturesForNextLoad = false; // for the document about to be loaded
 };
 
-// Done once before the first engine: points wxWidgets at its WebKit
-// extension where Debian installs it.
+// Done once in the process, before the first engine and after the log
+// target is set: points wxWidgets at its WebKit extension where Debian
+// installs it, and keeps a notice of every new engine, which reports no
+// fault, out of the log.
 void PrepareHtmlEngineEnvironment();
 // Switches off scripts that a loaded document carries (the program's own
 // script calls keep working). Before the first load.

@@ -10,11 +10,30 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 #include <wx/defs.h>
 #include <wx/webview.h>
 
 #include "platform/wx/HtmlEngine.h"
+
+namespace {
+
+// wxWidgets makes the message handler reachable by its name through a
+// script whose value, the handler object, cannot be read back, and logs a
+// warning for that at every new view. Nothing failed: only that message is
+// dropped, every other one passes on.
+class CHandlerNoticeFilter : public wxLogInterposer {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        if (level == wxLOG_Warning && msg == "Error running JavaScript: Unsupported result type")
+            return;
+        wxLogInterposer::DoLogRecord(level, msg, info);
+    }
+};
+
+} // namespace
 
 void DisablePageScripts(wxWebView* view)
 {
@@ -36,10 +55,7 @@ void DisablePageScripts(wxWebView* view)
 
 void PrepareHtmlEngineEnvironment()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
+    new CHandlerNoticeFilter; // becomes the log target, owned by wxWidgets from here on
     // wxWidgets looks for its extension under <prefix>/lib/wx/3.2/web-extensions;
     // Debian keeps it beside the library in the multiarch folder.
     const wxString version = wxString::Format("%d.%d", wxMAJOR_VERSION, wxMINOR_VERSION);
@@ -327,16 +343,28 @@ struct CCompiledFilter {
     std::vector<std::pair<WebKitWebView*, std::function<void(WebKitUserContentFilter*)>>> waiting;
 };
 
+// The rule lists and the store WebKit compiles them into (a folder of the
+// user's cache), shared by every view.
+struct CContentFilters {
+    WebKitUserContentFilterStore* store = nullptr; // made when first needed
+    CCompiledFilter localOnly{"quillnote-local-only", kLocalOnlyRules, nullptr, false, false, {}};
+    CCompiledFilter picturesAlso{"quillnote-local-and-pictures", kPicturesAlsoRules, nullptr, false, false, {}};
+};
+
+CContentFilters& ContentFilters()
+{
+    static CContentFilters filters; // process-wide: a rule list is compiled once for all the views of the process
+    return filters;
+}
+
 CCompiledFilter& LocalOnly()
 {
-    static CCompiledFilter state{"quillnote-local-only", kLocalOnlyRules, nullptr, false, false, {}};
-    return state;
+    return ContentFilters().localOnly;
 }
 
 CCompiledFilter& PicturesAlso()
 {
-    static CCompiledFilter state{"quillnote-local-and-pictures", kPicturesAlsoRules, nullptr, false, false, {}};
-    return state;
+    return ContentFilters().picturesAlso;
 }
 
 WebKitUserContentFilterStore* FilterStore();
@@ -390,8 +418,10 @@ std::string FilterStoreFolder()
 
 WebKitUserContentFilterStore* FilterStore()
 {
-    static WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(FilterStoreFolder().c_str());
-    return store;
+    CContentFilters& filters = ContentFilters();
+    if (!filters.store)
+        filters.store = webkit_user_content_filter_store_new(FilterStoreFolder().c_str());
+    return filters.store;
 }
 
 } // namespace

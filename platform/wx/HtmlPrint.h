@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 class wxWindow;
@@ -12,14 +13,27 @@ struct CPrintPageSetup {
     double top = 0, bottom = 0, left = 0, right = 0;
 };
 
-// Printing the document an HTML engine shows (its wxWebView, `view`) with
-// the engine's own print operation. `done` follows when the job has been
-// handed on (true) or failed or was cancelled (false, with a reason when
-// there is one).
+// `done` follows when the job has been handed on (true) or failed or was
+// cancelled (false, with a reason when there is one); it may come after the
+// printer and the view have gone.
 using PrintDone = std::function<void(bool ok, const std::string& error)>;
 
-// The print dialog, owned by `parent`'s window; returns once it has closed.
-// The choices made there are kept for the next print of the run.
-void PrintWithDialog(wxWindow* view, wxWindow* parent, const CPrintPageSetup& page, PrintDone done);
-// Straight to a PDF file, without a dialog or a printer.
-void PrintToPdf(wxWindow* view, const std::string& pdfPath, const CPrintPageSetup& page, PrintDone done);
+// Printing the document an HTML engine shows (its wxWebView, `view`) with
+// the engine's own print operation. Keeps the choices made in the print
+// dialog for its next print. UI thread only.
+class CHtmlPrinter {
+public:
+    CHtmlPrinter();
+    ~CHtmlPrinter();
+    CHtmlPrinter(const CHtmlPrinter&) = delete;
+    CHtmlPrinter& operator=(const CHtmlPrinter&) = delete;
+
+    // The print dialog, owned by `parent`'s window; returns once it has closed.
+    void PrintWithDialog(wxWindow* view, wxWindow* parent, const CPrintPageSetup& page, PrintDone done);
+    // Straight to a PDF file, without a dialog or a printer.
+    void PrintToPdf(wxWindow* view, const std::string& pdfPath, const CPrintPageSetup& page, PrintDone done);
+
+private:
+    struct CChoices; // the system's print settings
+    std::unique_ptr<CChoices> m_choices;
+};

@@ -7,10 +7,17 @@
 
 #include <memory>
 
-namespace {
-
 // The settings of the last print dialog, for the next one.
-GtkPrintSettings* g_lastSettings = nullptr;
+struct CHtmlPrinter::CChoices {
+    GtkPrintSettings* settings = nullptr;
+    ~CChoices()
+    {
+        if (settings)
+            g_object_unref(settings);
+    }
+};
+
+namespace {
 
 struct CJob {
     PrintDone done;
@@ -73,14 +80,18 @@ WebKitPrintOperation* NewOperation(wxWindow* view, const CPrintPageSetup& page, 
 
 } // namespace
 
-void PrintWithDialog(wxWindow* view, wxWindow* parent, const CPrintPageSetup& page, PrintDone done)
+CHtmlPrinter::CHtmlPrinter() : m_choices(std::make_unique<CChoices>()) {}
+
+CHtmlPrinter::~CHtmlPrinter() = default;
+
+void CHtmlPrinter::PrintWithDialog(wxWindow* view, wxWindow* parent, const CPrintPageSetup& page, PrintDone done)
 {
     CJob* job = nullptr;
     WebKitPrintOperation* operation = NewOperation(view, page, std::move(done), job);
     if (!operation)
         return;
-    if (g_lastSettings)
-        webkit_print_operation_set_print_settings(operation, g_lastSettings);
+    if (m_choices->settings)
+        webkit_print_operation_set_print_settings(operation, m_choices->settings);
     GtkWindow* owner = nullptr;
     if (parent && parent->GetHandle())
         if (GtkWidget* top = gtk_widget_get_toplevel(parent->GetHandle()); top && GTK_IS_WINDOW(top))
@@ -88,9 +99,9 @@ void PrintWithDialog(wxWindow* view, wxWindow* parent, const CPrintPageSetup& pa
     const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, owner);
     if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
         if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation)) {
-            if (g_lastSettings)
-                g_object_unref(g_lastSettings);
-            g_lastSettings = gtk_print_settings_copy(chosen);
+            if (m_choices->settings)
+                g_object_unref(m_choices->settings);
+            m_choices->settings = gtk_print_settings_copy(chosen);
         }
         return; // "finished" follows when the job has gone
     }
@@ -102,7 +113,8 @@ void PrintWithDialog(wxWindow* view, wxWindow* parent, const CPrintPageSetup& pa
         owned->done(false, {});
 }
 
-void PrintToPdf(wxWindow* view, const std::string& pdfPath, const CPrintPageSetup& page, PrintDone done)
+void CHtmlPrinter::PrintToPdf(wxWindow* view, const std::string& pdfPath, const CPrintPageSetup& page,
+                              PrintDone done)
 {
     CJob* job = nullptr;
     WebKitPrintOperation* operation = NewOperation(view, page, std::move(done), job);

@@ -11,11 +11,11 @@ using LaunchFailure = std::function<void(const std::string& reason)>;
 // (IsOpenableUrl) or the opener cannot be started; `failed` then hears why,
 // and also later, should the opener end in failure (no program for that kind
 // of link, say).
-bool OpenWithDesktop(const std::string& url, LaunchFailure failed = {});
+[[nodiscard]] bool OpenWithDesktop(const std::string& url, LaunchFailure failed = {});
 // A failure told in a message box: "Unable to open `what`" and the reason.
 LaunchFailure TellOpenFailure(const std::string& what);
 
 // Opens a file for editing in the desktop's default program for plain
 // text. False, with the reason in `error`, when there is none or it cannot
 // be started.
-bool EditWithDesktop(const std::string& path, std::string& error);
+[[nodiscard]] bool EditWithDesktop(const std::string& path, std::string& error);

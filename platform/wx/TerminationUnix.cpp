@@ -9,32 +9,38 @@
 
 namespace {
 
-std::function<void()>& CloseAction()
+// What a request to stop does, and whether one came already.
+struct CTermination {
+    std::function<void()> close;
+    bool closing = false;
+};
+
+CTermination& Termination()
 {
-    static std::function<void()> action;
-    return action;
+    static CTermination termination; // process-wide: a signal's handler is told nothing but the signal
+    return termination;
 }
 
 // Runs from the event loop (wx only notes the signal in the handler itself).
 void OnTerminate(int signal)
 {
-    static bool closing = false;
-    if (closing) {
+    CTermination& termination = Termination();
+    if (termination.closing) {
         // Asked again while closing: the user means it.
         std::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
-    closing = true;
-    if (CloseAction())
-        CloseAction()();
+    termination.closing = true;
+    if (termination.close)
+        termination.close();
 }
 
 } // namespace
 
 void InstallTerminationHandler(std::function<void()> close)
 {
-    CloseAction() = std::move(close);
+    Termination().close = std::move(close);
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         wxTheApp->SetSignalHandler(signal, OnTerminate);
 }

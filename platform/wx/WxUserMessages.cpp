@@ -1,6 +1,8 @@
 #include "platform/wx/WxUserMessages.h"
 
+#include <cstdio>
 #include <wx/app.h>
+#include <wx/thread.h>
 
 #include "platform/wx/MessageBox.h"
 
@@ -17,4 +19,17 @@ MsgResult CWxUserMessages::ShowMessage(const std::string& text, const std::strin
     case wxID_OK: return MsgResult::Ok;
     default: return MsgResult::Cancel;
     }
+}
+
+MsgResult CPostedUserMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons,
+                                           MsgIcon icon)
+{
+    if (wxThread::IsMain())
+        return CWxUserMessages().ShowMessage(text, caption, buttons, icon);
+    std::fprintf(stderr, "quillnote: %s\n", text.c_str());
+    if (wxTheApp)
+        wxTheApp->CallAfter([text, caption, buttons, icon] {
+            CWxUserMessages().ShowMessage(text, caption, buttons, icon);
+        });
+    return MsgResult::Ok;
 }

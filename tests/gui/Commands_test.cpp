@@ -110,13 +110,13 @@ TEST(Commands, ANotePickedInTheSidebarTakesItsCommandsWhereverTheFocusIs)
     ClickSidebarLine(1);
     ASSERT_TRUE(PumpUntil([] { return HasFocus(Ctx().sidebar); }, 3000));
     const std::string pdf = out / "picked.pdf";
-    SetPrintToFile(pdf);
+    Ctx().printing->SetPrintToFile(pdf);
     wxUIActionSimulator().Char('P', wxMOD_CONTROL);
-    const bool ended = PumpUntil(
-        [] { return LastPrintResult() == PrintResult::Done || LastPrintResult() == PrintResult::Failed; }, 20000);
-    SetPrintToFile({});
+    const bool ended = PumpUntil([] { return Ctx().printing->LastResult() != PrintResult::Pending &&
+                                             Ctx().printing->LastResult() != PrintResult::None; }, 20000);
+    Ctx().printing->SetPrintToFile({});
     ASSERT_TRUE(ended) << "Ctrl+P printed nothing";
-    ASSERT_EQ(LastPrintResult(), PrintResult::Done);
+    ASSERT_EQ(Ctx().printing->LastResult(), PrintResult::Done);
     const CommandResult text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
     EXPECT_NE(text.out.find("Picked"), std::string::npos) << text.out;
 }

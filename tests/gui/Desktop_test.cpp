@@ -199,11 +199,11 @@ TEST(Desktop, AMessageBoxShowsItsCaptionAndIcon)
 // not close the help window it opens over the dialog.
 TEST(Desktop, F1InADialogOpensItsHelpAndEscapeClosesIt)
 {
-    SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
     CWindowFixture window;
     window.AddStoreNote("Groceries", "<p>milk</p>");
     window.Open();
     CAppContext& ctx = Ctx();
+    ctx.help->SetFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
     struct Case {
         const char* page;
         std::function<wxDialog*()> make;
@@ -223,12 +223,12 @@ TEST(Desktop, F1InADialogOpensItsHelpAndEscapeClosesIt)
         wxTimer steps;
         steps.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             ++ticks;
-            wxWindow* help = HelpWindow();
+            wxWindow* help = ctx.help->Window();
             const bool helpShown = help && help->IsShown();
             if (state == Waiting && dialog->IsActive()) {
                 wxUIActionSimulator().Char(WXK_F1);
                 state = PressedF1;
-            } else if (state == PressedF1 && ShownHelpPage() == c.page && wxDynamicCast(help, wxTopLevelWindow) &&
+            } else if (state == PressedF1 && ctx.help->ShownPage() == c.page && wxDynamicCast(help, wxTopLevelWindow) &&
                        wxDynamicCast(help, wxTopLevelWindow)->IsActive()) {
                 state = SawPage;
                 wxUIActionSimulator().Char(WXK_ESCAPE);
@@ -239,26 +239,24 @@ TEST(Desktop, F1InADialogOpensItsHelpAndEscapeClosesIt)
             if (state == Done || ticks > 150) {
                 steps.Stop();
                 if (state != Done)
-                    ADD_FAILURE() << "stopped at step " << state << ", help shows \"" << ShownHelpPage() << "\"";
-                EndHelpGrab(); // its loop ends, and the dialog's can
-                if (HelpWindow() && HelpWindow()->IsShown())
-                    HelpWindow()->Close();
+                    ADD_FAILURE() << "stopped at step " << state << ", help shows \"" << ctx.help->ShownPage() << "\"";
+                ctx.help->EndGrab(); // its loop ends, and the dialog's can
+                if (ctx.help->Window() && ctx.help->Window()->IsShown())
+                    ctx.help->Window()->Close();
                 dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
             }
         });
         steps.Start(100);
         dialog->ShowModal();
         steps.Stop();
-        EXPECT_GE(state, SawPage) << "F1 opened the page; help shows " << ShownHelpPage();
+        EXPECT_GE(state, SawPage) << "F1 opened the page; help shows " << ctx.help->ShownPage();
         EXPECT_EQ(state, Done) << "Escape closed the help window";
         wxWeakRef<wxDialog> alive(dialog);
         dialog->Destroy();
         ASSERT_TRUE(PumpUntil([&alive] { return !alive; }, 5000));
-        CloseHelp();
-        SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
+        ctx.help->Close();
+        ctx.help->SetFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
     }
-    CloseHelp();
-    SetHelpBookFolder({});
 }
 
 } // namespace

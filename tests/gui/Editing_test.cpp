@@ -103,6 +103,41 @@ TEST(Editing, TypingIsSavedByTheTickWithRelativeBinLinksAndTextCompanion)
     EXPECT_GT(ShownPane()->Record()->m_modified, 0);
 }
 
+// A script call made from a handler that ran inside another call's wait (a
+// CallAfter, a key, a timer) came back with that call's answer: the view
+// keeps one answer at a time. Such a call is refused, and work put off
+// until no call runs gets its own answer once the wait is over.
+TEST(Editing, AScriptCallInsideAnotherCallsWaitIsRefusedAndPutOffWorkGetsItsOwnAnswer)
+{
+    CWindowFixture window;
+    window.AddStoreNote("Words", "<p>one</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    bool innerRan = false, innerAnswered = true, laterRan = false;
+    int laterDepth = -1;
+    std::string inner, later;
+    window.frame->CallAfter([&] {
+        innerRan = true;
+        innerAnswered = engine->RunScript("'inner'", &inner);
+        CHtmlEngine::CallWhenNoScriptRuns(window.frame, [&] {
+            laterRan = true;
+            laterDepth = CHtmlEngine::ScriptDepth();
+            EXPECT_TRUE(engine->RunScript("'later'", &later));
+        });
+    });
+    // A script that takes a while: the event loop runs inside its wait.
+    std::string outer;
+    ASSERT_TRUE(engine->RunScript("(function(){var t = Date.now(); while (Date.now() - t < 300) {} return 'outer';})()",
+                                  &outer));
+    EXPECT_EQ(outer, "outer");
+    ASSERT_TRUE(innerRan) << "the handler ran inside the wait";
+    EXPECT_FALSE(innerAnswered) << "given \"" << inner << "\" instead of being refused";
+    EXPECT_FALSE(laterRan) << "put off until the wait was over";
+    ASSERT_TRUE(PumpUntil([&] { return laterRan; }, 3000));
+    EXPECT_EQ(laterDepth, 0);
+    EXPECT_EQ(later, "later");
+}
+
 TEST(Editing, TitleEditsRewriteTheDatabaseAndRefuseCommas)
 {
     CWindowFixture window;

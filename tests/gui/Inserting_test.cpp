@@ -97,7 +97,6 @@ public:
             "getSelection().selectAllChildren(document.body.lastElementChild || document.body);"
             "getSelection().collapseToEnd(); true"));
     }
-    ~CInsertWindow() { SetFileChooser({}); }
 
     // The note written out now, as its file holds it.
     std::string SavedHtml()
@@ -207,7 +206,7 @@ TEST(Inserting, CancelledDialogsInsertNothing)
             ASSERT_TRUE(note.Run(ID_INSERT_PICTURE));
         },
         link, table, picture);
-    SetFileChooser([](const CFileChoice&) { return std::vector<std::string>{}; });
+    Ctx().chooseFiles = [](const CFileChoice&) { return std::vector<std::string>{}; };
     ASSERT_TRUE(note.Run(ID_INSERT_ATTACHMENT));
     EXPECT_EQ(note.SavedHtml(), before);
 }
@@ -228,12 +227,12 @@ TEST(Inserting, PictureIsCopiedIntoTheBinFolderWithItsThumbnail)
         EXPECT_TRUE(ok->IsEnabled());
         EXPECT_FALSE(dialog.PreviewShown());
         // Browse fills the name in; the chooser offers pictures, then all files.
-        SetFileChooser([&](const CFileChoice& choice) {
+        Ctx().chooseFiles = [&](const CFileChoice& choice) {
             EXPECT_FALSE(choice.multiple);
             EXPECT_NE(choice.filter.Find("*.jpg"), wxNOT_FOUND);
             EXPECT_TRUE(choice.filter.EndsWith("All Files (*.*)|*.*"));
             return std::vector<std::string>{photo};
-        });
+        };
         ClickButton(dialog, CDlgPicture::IDC_BROWSE);
         EXPECT_EQ(dialog.Path(), photo);
         EXPECT_TRUE(dialog.PreviewShown());
@@ -269,10 +268,10 @@ TEST(Inserting, AttachmentsAreCopiedAndLinksPointWhereTheFilesLie)
     WriteBytes(pdf, "%PDF-1.4 plan");
     WriteBytes(odt, "report");
     std::vector<CFileChoice> asked;
-    SetFileChooser([&](const CFileChoice& choice) {
+    Ctx().chooseFiles = [&](const CFileChoice& choice) {
         asked.push_back(choice);
         return asked.size() == 1 ? std::vector<std::string>{pdf, odt} : std::vector<std::string>{odt};
-    });
+    };
     ASSERT_TRUE(note.Run(ID_INSERT_ATTACHMENT));
     ASSERT_TRUE(note.Run(ID_INSERT_LINK));
     ASSERT_EQ(asked.size(), 2u);
@@ -341,10 +340,10 @@ TEST(Inserting, CommandsFollowTheNoteLockAndFindFollowsItsVisibility)
         EXPECT_EQ(Ctx().commands->IsEnabled(ID_FIND), c.findEnabled);
         // A disabled command does nothing when run.
         int chooserOpened = 0;
-        SetFileChooser([&chooserOpened](const CFileChoice&) {
+        Ctx().chooseFiles = [&chooserOpened](const CFileChoice&) {
             ++chooserOpened;
             return std::vector<std::string>{};
-        });
+        };
         EXPECT_EQ(note.Run(ID_INSERT_ATTACHMENT), c.insertEnabled);
         EXPECT_EQ(chooserOpened, c.insertEnabled ? 1 : 0);
         if (!c.insertEnabled) {
@@ -415,9 +414,9 @@ TEST(Inserting, FindHighlightsMatchesAndEscapeGivesTheNoteBack)
 
     const auto selection = [engine] {
         std::string out;
-        engine->RunScript("(function(){var s=getSelection(); return s.rangeCount ? s.toString() + '@' + "
-                          "s.getRangeAt(0).startOffset : '';})()",
-                          &out);
+        EXPECT_TRUE(engine->RunScript("(function(){var s=getSelection(); return s.rangeCount ? s.toString() + '@' + "
+                                      "s.getRangeAt(0).startOffset : '';})()",
+                                      &out));
         return out;
     };
     bar->SearchEdit()->SetValue("apple");

@@ -104,13 +104,13 @@ bool TipShows(CDlgHTMLTip& tip, const std::string& text)
 
 TEST(NoteTools, TipOfTheDayFromTheMenuGoesRoundAndKeepsItsSettings)
 {
-    CDlgHTMLTip::SetTipsFolder(kTips);
     CWindowFixture window;
     window.AddStoreNote("Groceries", "<p>milk</p>");
     window.PreparedStore().Settings().SetLastTipId(24);
     window.PreparedStore().Settings().SetShowTipOfDay(1);
     ASSERT_TRUE(window.PreparedStore().WriteSettings());
     window.Open();
+    Ctx().tipsFolder = kTips;
 
     const bool driven = WithModal<CDlgHTMLTip>([] { ASSERT_TRUE(Ctx().commands->Run(ID_TIP_OF_THE_DAY)); },
                                                [](CDlgHTMLTip& tip) {
@@ -133,7 +133,6 @@ TEST(NoteTools, TipOfTheDayFromTheMenuGoesRoundAndKeepsItsSettings)
     // What the settings file now holds.
     EXPECT_EQ(window.PreparedStore().Settings().LastTipId(), 2);
     EXPECT_EQ(window.PreparedStore().Settings().ShowTipOfDay(), 0);
-    CDlgHTMLTip::SetTipsFolder({});
 }
 
 // The program itself at start-up: the tip when the settings ask for it.
@@ -166,16 +165,16 @@ TEST(NoteTools, TheTipOfTheDayOpensAtStartWhenTheSettingsSaySo)
 
 TEST(NoteTools, F1AndTheHelpMenuOpenTheirTopics)
 {
-    SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
     CWindowFixture window;
     window.AddStoreNote("Groceries", "<p>milk</p>");
     window.Open();
+    Ctx().help->SetFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
     ShownPane()->m_view->Focus();
     ASSERT_TRUE(PumpUntil([] { return ShownEngine()->HasFocus(); }, 30000));
     wxUIActionSimulator keys;
     keys.Char(WXK_F1);
-    EXPECT_TRUE(PumpUntil([] { return ShownHelpPage() == "keyboard.html"; }, 30000)) << ShownHelpPage();
-    EXPECT_EQ(ShownHelpTitle(), "Keyboard shortcuts") << "read as a page, not shown as text";
+    EXPECT_TRUE(PumpUntil([] { return Ctx().help->ShownPage() == "keyboard.html"; }, 30000)) << Ctx().help->ShownPage();
+    EXPECT_EQ(Ctx().help->ShownTitle(), "Keyboard shortcuts") << "read as a page, not shown as text";
 
     struct Case {
         int command;
@@ -183,15 +182,18 @@ TEST(NoteTools, F1AndTheHelpMenuOpenTheirTopics)
     } cases[] = {{ID_FAQ, "faq.html"}, {ID_HELP_TOPICS, "contents.html"}, {ID_KEYBOARD_SHORTCUTS, "keyboard.html"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Ctx().commands->Run(c.command));
-        EXPECT_TRUE(PumpUntil([&] { return ShownHelpPage() == c.page; }, 30000)) << c.page << " " << ShownHelpPage();
+        EXPECT_TRUE(PumpUntil([&] { return Ctx().help->ShownPage() == c.page; }, 30000))
+            << c.page << " " << Ctx().help->ShownPage();
     }
-    CloseHelp();
-    SetHelpBookFolder({});
+    // The help window, open still, goes with the main window.
+    wxWeakRef<wxWindow> help(Ctx().help->Window());
+    ASSERT_TRUE(help);
+    window.Close();
+    EXPECT_FALSE(help);
 }
 
 TEST(NoteTools, EachDialogsHelpButtonOpensItsPage)
 {
-    SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
     CWindowFixture window;
     window.AddStoreNote("Groceries", "<p>milk</p>");
     window.Open();
@@ -207,8 +209,8 @@ TEST(NoteTools, EachDialogsHelpButtonOpensItsPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
-        CloseHelp();
-        SetHelpBookFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
+        Ctx().help->Close();
+        Ctx().help->SetFolder(std::string(QN_SOURCE_DIR) + "/resources/help");
         wxDialog* dialog = c.make();
         auto* help = dynamic_cast<wxButton*>(dialog->FindWindow(1116));
         ASSERT_NE(help, nullptr);
@@ -216,15 +218,13 @@ TEST(NoteTools, EachDialogsHelpButtonOpensItsPage)
         wxCommandEvent click(wxEVT_BUTTON, help->GetId());
         click.SetEventObject(help);
         help->ProcessWindowEvent(click);
-        EXPECT_TRUE(PumpUntil([&c] { return ShownHelpPage() == c.page; }, 30000)) << ShownHelpPage();
+        EXPECT_TRUE(PumpUntil([&c] { return Ctx().help->ShownPage() == c.page; }, 30000)) << Ctx().help->ShownPage();
         // Gone for good before the window it works on: a dialog deleted
         // later, at some idle time, would reach a context already freed.
         wxWeakRef<wxDialog> alive(dialog);
         dialog->Destroy();
         ASSERT_TRUE(PumpUntil([&alive] { return !alive; }, 5000));
     }
-    CloseHelp();
-    SetHelpBookFolder({});
 }
 
 struct CPrintedNote {
@@ -247,7 +247,7 @@ TEST(NoteTools, PrintPreviewShowsTheNoteUnderItsTitle)
     ASSERT_TRUE(Ctx().commands->Run(ID_PRINT_PREVIEW));
     ASSERT_TRUE(PumpUntil([] { return FindTopLevel<wxPreviewFrame>() != nullptr; }, 30000));
     wxPreviewFrame* preview = FindTopLevel<wxPreviewFrame>();
-    const std::string& page = LastPrintedPage();
+    const std::string& page = Ctx().printing->LastPage();
     const size_t body = page.find("<body>");
     ASSERT_NE(body, std::string::npos) << page;
     EXPECT_EQ(page.substr(body + 6).rfind("<p><b><font size=\"5\">Groceries &amp; more</font></b></p><hr><p>milk", 0),
@@ -266,12 +266,12 @@ TEST(NoteTools, PrintingToAPdfFileHoldsTheTitleAndTheBody)
     for (const char* name : {"first.pdf", "second.pdf"}) {
         SCOPED_TRACE(name);
         const std::string pdf = out / name;
-        SetPrintToFile(pdf);
+        Ctx().printing->SetPrintToFile(pdf);
         ASSERT_TRUE(Ctx().commands->Run(ID_PRINT));
-        ASSERT_TRUE(PumpUntil(
-            [] { return LastPrintResult() == PrintResult::Done || LastPrintResult() == PrintResult::Failed; }, 60000));
-        SetPrintToFile({});
-        ASSERT_EQ(LastPrintResult(), PrintResult::Done);
+        ASSERT_TRUE(PumpUntil([] { return Ctx().printing->LastResult() != PrintResult::Pending &&
+                                          Ctx().printing->LastResult() != PrintResult::None; }, 60000));
+        Ctx().printing->SetPrintToFile({});
+        ASSERT_EQ(Ctx().printing->LastResult(), PrintResult::Done);
         const CommandResult text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
         ASSERT_EQ(text.status, 0) << text.err;
         const size_t title = text.out.find("Groceries & more");

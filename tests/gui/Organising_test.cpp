@@ -535,7 +535,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     int files = 0;
     std::chrono::milliseconds gap{};
 
-    SetFolderChooser([&](const std::string&) { return std::optional<std::string>(target.Path()); });
+    Ctx().chooseFolder = [&](const std::string&) { return std::optional<std::string>(target.Path()); };
     CFillDialog<CDlgBackup> backup([&](CDlgBackup& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Backup Notes");
         const std::string proposed(dialog.PathEdit()->GetValue().utf8_str());
@@ -553,7 +553,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     });
     CExpectMessageHolding succeeded("Message", {"Backup succeeded!"});
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_BACKUP)), backup, succeeded);
-    SetFolderChooser({});
+    Ctx().chooseFolder = {};
     ASSERT_TRUE(fs::exists(archive));
     // The notes' pages, the pictures, the database and the settings.
     EXPECT_GE(files, 150 + 4 + 2);
@@ -571,10 +571,10 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     // gone (the engine then reports text that is no UTF-8): let it load first.
     ASSERT_TRUE(PumpUntil(ShownNoteLoaded, 30000));
 
-    SetFileChooser([&](const CFileChoice& choice) {
+    Ctx().chooseFiles = [&](const CFileChoice& choice) {
         EXPECT_NE(choice.filter.Find("*.zip"), wxNOT_FOUND);
         return std::vector<std::string>{archive};
-    });
+    };
     CExpectMessageHolding warning("Warning Message", {"This operation will restore a previous backup.",
                                                        "Continue with the restore?"}, wxID_YES);
     int restoredShown = 0;
@@ -585,7 +585,7 @@ TEST(Organising, BackupThenRestoreThroughTheDialogsBringsTheStoreBack)
     });
     CExpectMessageHolding completed("Message", {"Restore completed successfully!"});
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore, completed);
-    SetFileChooser({});
+    Ctx().chooseFiles = {};
 
     EXPECT_EQ(restoredShown, files);
     EXPECT_LT(gap.count(), 1000) << "the window kept answering";
@@ -628,7 +628,7 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
     // This session's setting, which its end would write.
     Ctx().database.Settings().SetNoteHeight(333);
 
-    SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{archive}; });
+    Ctx().chooseFiles = [&](const CFileChoice&) { return std::vector<std::string>{archive}; };
     CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
     int turnsWhileRunning = 0;
     bool tickMoved = false, closedDuring = false, writableDuring = false;
@@ -649,7 +649,6 @@ TEST(Organising, ARestoreRunsAloneAndAnEndWaitsForIt)
         }, 60000));
     });
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore);
-    SetFileChooser({});
     EXPECT_GT(turnsWhileRunning, 2);
     EXPECT_FALSE(tickMoved) << "the tick ran during the restore";
     EXPECT_FALSE(writableDuring) << "the store took writes during the restore";
@@ -694,25 +693,25 @@ TEST(Organising, RestoringACorruptArchiveChangesNothingAndSaysWhy)
     CTempDir source;
     const std::string bad = source / "Quillnote_bad.zip";
     WriteBytes(bad, "PK\x03\x04 this is no archive at all");
-    SetFileChooser([&](const CFileChoice&) { return std::vector<std::string>{bad}; });
+    Ctx().chooseFiles = [&](const CFileChoice&) { return std::vector<std::string>{bad}; };
     std::chrono::milliseconds gap{};
     CExpectMessageHolding warning("Warning Message", {"Continue with the restore?"}, wxID_YES);
     CFillDialog<CDlgRestoreNotes> restore([&](CDlgRestoreNotes& dialog) { (void)RunUntilClosed(dialog, gap); });
     CExpectMessageHolding corrupt("Message", {"Unable to open backup file", "Zip file may be corrupt"});
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), warning, restore, corrupt);
-    SetFileChooser({});
+    Ctx().chooseFiles = {};
 
     EXPECT_EQ(window.DatabaseText(), before);
     EXPECT_TRUE(PumpUntil([] { return SidebarTitles() == "Stays" && ShownNoteLoaded(); })) << "shown again";
 
     // Answering No to the warning asks for no file at all.
-    SetFileChooser([](const CFileChoice&) -> std::vector<std::string> {
+    Ctx().chooseFiles = [](const CFileChoice&) -> std::vector<std::string> {
         ADD_FAILURE() << "no file is asked for";
         return {};
-    });
+    };
     CExpectMessageHolding no("Warning Message", {"Continue with the restore?"}, wxID_NO);
     wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_RESTORE)), no);
-    SetFileChooser({});
+    Ctx().chooseFiles = {};
 }
 
 TEST(Organising, OptionsAreSavedReadBackAfterARestartAndTheSchemeShowsAtOnce)
@@ -845,10 +844,10 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
     const wxColour ownColour = Ctx().sidebar->GetBackgroundColour();
 
     auto switchTo = [&window](const std::string& from, const std::string& to) {
-        SetFolderChooser([&](const std::string& start) {
+        Ctx().chooseFolder = [&](const std::string& start) {
             EXPECT_EQ(start, from) << "Options shows the folder open";
             return std::optional<std::string>(to);
-        });
+        };
         CFillDialog<CDialogOptions> options([from](CDialogOptions& dialog) {
             EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDialogOptions::IDC_NOTE_PATH))->GetValue(),
                       wxString::FromUTF8(from));
@@ -856,7 +855,7 @@ TEST(Organising, AnotherStorageFolderIsRememberedAndItsNotesLoaded)
             ClickButton(dialog, wxID_OK);
         });
         wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
-        SetFolderChooser({});
+        Ctx().chooseFolder = {};
     };
     switchTo(window.Store(), otherStore);
 
@@ -913,4 +912,27 @@ TEST(Organising, SmtpTestRunsOffTheWindowsThreadAndReportsItsOutcome)
     EXPECT_NE(ReadBytes(server.Mails()[0]).find("Quillnote - SMTP Test Email"), std::string::npos);
     CReadBack disk(window.Store());
     EXPECT_EQ(disk.db.Settings().SmtpServer(), "") << "the test changes no setting";
+}
+
+// A test of a server that never answered went on after the window had gone,
+// for its whole timeout (30 seconds) and then showed its error over whatever
+// came next; the program's end waited for it.
+TEST(Organising, AnSmtpTestStillWaitingEndsWithTheWindowAndSaysNothing)
+{
+    CSilentServer silent;
+    CWindowFixture window;
+    window.Open();
+    CFillDialog<CDialogOptions> options([&](CDialogOptions& dialog) {
+        auto text = [&dialog](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
+        text(CDialogOptions::IDC_SMTP_SERVER)->SetValue(silent.Address());
+        text(CDialogOptions::IDC_SMTP_USER)->SetValue("tester@example.org");
+        ClickButton(dialog, CDialogOptions::IDC_TEST_SMTP);
+        ClickButton(dialog, wxID_CANCEL);
+    });
+    wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options);
+    EXPECT_FALSE(silent.ClientLeftWithin(std::chrono::milliseconds(500))) << "the test waits for the server";
+    const auto closing = std::chrono::steady_clock::now();
+    window.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    EXPECT_TRUE(silent.ClientLeftWithin(std::chrono::seconds(5))) << "the test still waits for the server";
 }

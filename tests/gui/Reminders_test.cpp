@@ -307,7 +307,6 @@ TEST(Reminders, OneTimeReminderSetInTheDialogPopsUpBlinksAndListsItsNoteUnderSea
     // The clicked popup falls at once, the other after its time.
     EXPECT_TRUE(PumpUntil([] { return PopupFor("Plan") == nullptr; }, 30000));
     EXPECT_TRUE(PumpUntil([] { return Reminders().Popups().empty(); }, 30000));
-    EXPECT_EQ(CTBalloon::OpenCount(), 0);
 
     // Nothing rings twice.
     clock.clock.Advance(3600);

@@ -140,7 +140,7 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     CWindowFixture window;
     window.AddStoreNote("Stays");
     window.Open();
-    CTrayIcon::AssumeAvailable(true);
+    window.frame->Tray()->AssumeAvailable(true);
     Ctx().database.Settings().SetMinimizeOnClose(1);
     // The close button; the first time in this account, the user is told where the window went.
     wxTEST_DIALOG(window.frame->Close(), CExpectMessageHolding("Message", {"notification area"}).Optional());
@@ -153,7 +153,6 @@ TEST(Window, CloseButtonHidesToTheTrayWhenAsked)
     window.frame->Close();
     EXPECT_TRUE(PumpUntil([&window] { return window.Gone(); }));
     window.frame = nullptr;
-    CTrayIcon::AssumeAvailable(false);
 }
 
 TEST(Window, LinkClicksGoToTheDesktopAndTheNoteStays)
@@ -354,6 +353,27 @@ TEST(Window, AFailedSaveIsToldOnceAndTheTextIsKept)
     EXPECT_FALSE(engine->IsDirty());
     const std::string html = DecodeUtf16File(window.NoteFileBytes(id, ".htm"));
     EXPECT_NE(html.find("Start first second"), std::string::npos) << html;
+}
+
+// Text the closing window could not write was told as if the window stayed:
+// "Your text stays in the window; Quillnote saves it as soon as the file can
+// be written again", while the window went and the text with it.
+TEST(Window, TextThatCannotBeWrittenAsTheWindowClosesIsToldAsLost)
+{
+    CWindowFixture window;
+    const long long id = window.AddStoreNote("Diary", "<p>Start</p>");
+    window.Open();
+    CHtmlEngine* engine = ShownEngine();
+    ShownPane()->m_view->Focus();
+    const std::string page = window.Store() + "/html/" + std::to_string(id) + ".htm";
+    std::remove(page.c_str());
+    ASSERT_EQ(::mkdir(page.c_str(), 0700), 0);
+    WriteBytes(page + "/blocker", "x");
+    ASSERT_TRUE(engine->RunScript("getSelection().selectAllChildren(document.body); getSelection().collapseToEnd()"));
+    ASSERT_TRUE(engine->ExecCommand("insertText", " last words"));
+    CExpectMessageHolding told("Error", {"Unable to save", page, "closing"});
+    wxTEST_DIALOG(window.Close(), told);
+    EXPECT_TRUE(told.Answered());
 }
 
 // A full disk fails every file of a save: the database, the page and its
@@ -602,14 +622,14 @@ TEST(Window, FailuresOfTheDesktopAreToldWithTheirReason)
         const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/quillnote";
         fs::remove_all(config);
         WriteBytes(config, "not a folder");
-        SetFolderChooser([&](const std::string&) { return std::optional<std::string>(otherStore); });
+        Ctx().chooseFolder = [&](const std::string&) { return std::optional<std::string>(otherStore); };
         CFillDialog<CDialogOptions> options([](CDialogOptions& dialog) {
             ClickButton(dialog, CDialogOptions::IDC_BROWSE_PATH);
             ClickButton(dialog, wxID_OK);
         });
         CExpectMessageHolding told("Error", {otherStore, config});
         wxTEST_DIALOG(ASSERT_TRUE(window.frame->Commands().Run(ID_OPTIONS)), options, told);
-        SetFolderChooser({});
+        Ctx().chooseFolder = {};
         fs::remove(config);
         EXPECT_EQ(Ctx().database.StorageFolder(), otherStore) << "the notes there are open all the same";
     }
@@ -657,7 +677,7 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         window.AddStoreNote("Hidden");
         window.Open();
         ASSERT_EQ(Ctx().database.Settings().MinimizeOnClose(), 1) << "the default";
-        CTrayIcon::AssumeAvailable(true);
+        window.frame->Tray()->AssumeAvailable(true);
         CExpectMessageHolding told("Message", {"notification area"});
         wxTEST_DIALOG(window.frame->Close(), told);
         EXPECT_FALSE(window.frame->IsShown());
@@ -670,19 +690,19 @@ TEST(Window, ClosingToTheTrayIsToldOnceAndQuitsWhereThereIsNoTray)
         window.Close();
         // Remembered after a restart too.
         window.Open();
+        window.frame->Tray()->AssumeAvailable(true);
         PumpFor(300);
         window.frame->Close();
         PumpFor(100);
         EXPECT_FALSE(window.frame->IsShown());
         window.Close();
-        CTrayIcon::AssumeAvailable(false);
     }
     {
         CWindowFixture window;
         window.AddStoreNote("Quits");
         SavePlacement(window, 50, 60);
         window.Open();
-        CTrayIcon::AssumeAvailable(false);
+        window.frame->Tray()->AssumeAvailable(false);
         window.frame->SetSize(940, 610);
         PumpFor(300);
         const wxRect placed = window.frame->GetRect();

@@ -310,6 +310,34 @@ TEST(SmtpMail, TheOptionsTestMail)
     EXPECT_EQ(mail["xMailer"], "Tallpine Software 1.1");
 }
 
+// The options' test of a server that never speaks held the end of the
+// program for its whole timeout. Workers told to stop give up on it within a
+// second, unsent and without a word; a job started after the word never
+// reaches the server.
+TEST(SmtpMail, StoppedWorkersGiveUpAtOnceAndSayNothing)
+{
+    CSilentServer silent;
+    CMailSetup m("unused");
+    m.mail->m_timeouts = {30, 30};
+    std::atomic<int> waiting{-1};
+    ASSERT_TRUE(m.mail->SendTestMail(silent.Address(), "tester@example.org",
+                                     [&waiting](SmtpResult r) { waiting = int(r); }));
+    EXPECT_FALSE(silent.ClientLeftWithin(std::chrono::milliseconds(500))) << "connected, waiting for the greeting";
+    EXPECT_EQ(m.workers.Running(), 1);
+    const auto stopped = std::chrono::steady_clock::now();
+    m.workers.StopAll();
+    ASSERT_TRUE(m.Finish(10)) << "still waiting for the server";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
+    EXPECT_EQ(waiting, int(SmtpResult::Stopped));
+    EXPECT_TRUE(silent.ClientLeftWithin(std::chrono::milliseconds(100)));
+
+    std::atomic<int> later{-1};
+    ASSERT_TRUE(m.mail->SendTestMail(DeadAddress(), "tester@example.org", [&later](SmtpResult r) { later = int(r); }));
+    ASSERT_TRUE(m.Finish(10));
+    EXPECT_EQ(later, int(SmtpResult::Stopped)) << "refused, had it tried";
+    EXPECT_TRUE(m.messages.All().empty());
+}
+
 TEST(SmtpMail, AddressesAndServerNames)
 {
     struct AddressCase {

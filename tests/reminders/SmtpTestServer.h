@@ -3,6 +3,7 @@
 // /usr/bin/python3) that keeps what it receives, a socket that accepts and
 // never speaks, and a port where nothing listens.
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -116,13 +117,47 @@ public:
             throw std::runtime_error("cannot open a listening socket");
         m_port = ntohs(a.sin_port);
     }
-    ~CSilentServer() { ::close(m_fd); }
+    ~CSilentServer()
+    {
+        if (m_peer >= 0)
+            ::close(m_peer);
+        ::close(m_fd);
+    }
     CSilentServer(const CSilentServer&) = delete;
     CSilentServer& operator=(const CSilentServer&) = delete;
     std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
 
+    // Whether the first client to connect has hung up within `limit`
+    // (false too when none connected).
+    bool ClientLeftWithin(std::chrono::milliseconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        auto left = [&until] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            return static_cast<int>(std::max<long long>(0, ms.count()));
+        };
+        if (m_peer < 0) {
+            pollfd waiting{m_fd, POLLIN, 0};
+            if (::poll(&waiting, 1, left()) != 1)
+                return false;
+            m_peer = ::accept(m_fd, nullptr, nullptr);
+            if (m_peer < 0)
+                return false;
+        }
+        for (;;) {
+            pollfd peer{m_peer, POLLIN, 0};
+            if (::poll(&peer, 1, left()) != 1)
+                return false;
+            char byte;
+            const ssize_t n = ::recv(m_peer, &byte, 1, 0);
+            if (n <= 0)
+                return true; // the end of its stream, or a reset
+        }
+    }
+
 private:
     int m_fd = -1;
+    int m_peer = -1;
     int m_port = 0;
 };
 

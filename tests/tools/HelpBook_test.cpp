@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 const std::string kBook = std::string(QN_SOURCE_DIR) + "/resources/help";
 
 // Each number written right after `call` in `text` ("DialogHelp(" 188 ")").
-// For ShowHelp, only a number given directly (not a name) counts.
+// For ShowTopic, only a number given directly (not a name) counts.
 void NumbersAfter(const std::string& text, const std::string& call, int base, std::set<int>& out)
 {
     for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
@@ -35,7 +35,7 @@ void NumbersAfter(const std::string& text, const std::string& call, int base, st
 }
 
 // The context numbers the sources ask for: DialogHelp(n), CommandHelp(n),
-// and numbers handed to ShowHelp directly.
+// and numbers handed to ShowTopic directly.
 std::set<int> ContextsUsedInCode()
 {
     std::set<int> used;
@@ -50,7 +50,7 @@ std::set<int> ContextsUsedInCode()
             const std::string text = ReadBytes(entry.path().string());
             NumbersAfter(text, "DialogHelp(", 0x20000, used);
             NumbersAfter(text, "CommandHelp(", 0x10000, used);
-            NumbersAfter(text, "ShowHelp(", 0, used);
+            NumbersAfter(text, "ShowTopic(", 0, used);
         }
     }
     return used;
