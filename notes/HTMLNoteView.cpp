@@ -50,12 +50,6 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
         CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this] { OnPastedRemotePictures(); });
     };
     m_engine = std::make_unique<CHtmlEngine>(parent, std::move(events));
-    m_laterTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        std::vector<std::function<void()>> work = std::move(m_later);
-        m_later.clear();
-        for (auto& item : work)
-            item();
-    });
     m_engine->Window()->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         OnActivateView();
@@ -65,7 +59,6 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
 CHTMLNoteView::~CHTMLNoteView()
 {
     *m_alive = false;
-    m_laterTimer.Stop();
     CAppContext& ctx = m_pane.m_list.Context();
     if (ctx.focusedDocWindow == this)
         ctx.focusedDocWindow = nullptr;
@@ -357,10 +350,9 @@ void CHTMLNoteView::OnDropFiles(const std::vector<std::string>& paths, int x, in
 
 void CHTMLNoteView::OnPastedRemotePictures()
 {
-    // Not from inside another script call's wait, whose answer this call
-    // would take: a little later (at once would keep that wait from ending).
+    // Not from inside another script call's wait, whose answer this call would take.
     if (CHtmlEngine::ScriptDepth() > 0) {
-        Later([this] { OnPastedRemotePictures(); });
+        CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this] { OnPastedRemotePictures(); });
         return;
     }
     CAppContext& ctx = m_pane.m_list.Context();
@@ -443,16 +435,10 @@ void CHTMLNoteView::OnPastedRemotePictures()
 void CHTMLNoteView::ReplacePicturesWhenFree(const std::string& script)
 {
     if (CHtmlEngine::ScriptDepth() > 0) {
-        Later([this, script] { ReplacePicturesWhenFree(script); });
+        CHtmlEngine::CallWhenNoScriptRuns(m_engine->Window(), [this, script] { ReplacePicturesWhenFree(script); });
         return;
     }
     if (!m_engine->RunScript(script))
         std::fprintf(stderr, "quillnote: the fetched pictures could not be put into the note\n");
 }
 
-void CHTMLNoteView::Later(std::function<void()> work)
-{
-    m_later.push_back(std::move(work));
-    if (!m_laterTimer.IsRunning())
-        m_laterTimer.StartOnce(50);
-}

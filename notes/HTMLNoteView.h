@@ -48,8 +48,6 @@ private:
     // once, now, into the bin folder, and the note shows it from there.
     void OnPastedRemotePictures();
     void ReplacePicturesWhenFree(const std::string& script);
-    // Runs `work` from the event loop 50 ms from now.
-    void Later(std::function<void()> work);
 
 public:
     // Adds a row to the table at (x, y) in the view, like its last one with
@@ -62,6 +60,4 @@ private:
     int m_pendingKeyUp = 0; // a Ctrl key whose action waits for its release
     std::unique_ptr<CHtmlEngine> m_engine;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for work that ends after the view
-    wxTimer m_laterTimer;
-    std::vector<std::function<void()>> m_later;
 };
