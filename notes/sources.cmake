@@ -8,12 +8,3 @@ list(APPEND QN_CORE_SOURCES
   notes/PictureFetch.cpp
   notes/VirtualListBox.cpp
 )
-list(APPEND QN_GUI_SOURCES
-  notes/Cal.cpp
-  notes/HTMLListBox.cpp
-  notes/HTMLNoteView.cpp
-  notes/NoteContainer.cpp
-  notes/NotePane.cpp
-  notes/NoteTab.cpp
-  notes/QuillnoteView.cpp
-)

@@ -8,8 +8,3 @@ list(APPEND QN_CORE_SOURCES
   reminders/SmtpMessage.cpp
   reminders/SmtpSendJob.cpp
 )
-# The window side: the check on the tick, the popup, sound and blinking tray.
-list(APPEND QN_GUI_SOURCES
-  reminders/ReminderWindow.cpp
-  reminders/TBalloon.cpp
-)

@@ -5,21 +5,30 @@ window code keeps state in mutable globals.
     check_layering.py SOURCE_DIR CORE_SOURCE... [--gui GUI_SOURCE...]   check the tree
     check_layering.py --self-test                                      check that every rule catches its fault
 
-The layers, bottom up: platform/ and store/; reminders/ and backup/ on the
-store; the window (app/, notes/, tools/, dialogs/) on top. The rules:
-  - no file of store/ includes reminders/, backup/, notes/, tools/, dialogs/
-    or app/;
+The layers, bottom up: the core (platform/ and store/; reminders/, backup/,
+notes/ and tools/ on the store), then the window: platform/wx/, ui/base/,
+ui/views/, ui/reminders/, ui/dialogs/, ui/app/. The rules:
+  - no file of store/ includes reminders/, backup/, notes/, tools/ or the window;
+  - no file of the core's folders includes the window (ui/, platform/wx/), and
+    every source the build lists as window code (QN_GUI_SOURCES) lives in a
+    window folder: the core's folders hold no window code (platform/ holds
+    the system's side of interfaces that only the program links, such as its
+    sound, without wx);
   - no core source (those the folders' sources.cmake list in QN_CORE_SOURCES)
     reaches a wxWidgets header, itself or through the project headers it includes;
-  - no header of reminders/ or backup/, nor a core source there, includes
-    app/, notes/, tools/ or dialogs/;
+  - a window folder includes only the window folders below it in the order
+    above, never one above it, so no two window folders include each other
+    (a cycle is reported with its path); views, dialogs and the reminders'
+    window reach the program through the context (ui/base/AppContext.h) and
+    commands by id (ui/base/AppCommands.h), never through ui/app/; a folder of
+    ui/ not in the order is refused until it is given its place;
   - no file of backup/ reaches a POSIX system header (<unistd.h>, <sys/...>),
     itself or through the project headers it includes: its system calls go
     through the interfaces of platform/, so that it builds on Windows too;
   - no window source (those listed in QN_GUI_SOURCES), nor the header of the
     same name beside it, keeps a mutable variable of static storage: one at
     namespace scope, a static data member, or a function-local static. The
-    window's state lives in its context (app/AppContext.h) or in the object
+    window's state lives in its context (ui/base/AppContext.h) or in the object
     that uses it, made and ended by its owner while wxWidgets still runs.
     Where something must be process-wide, a comment on its line says why:
     "// process-wide: <reason>".
@@ -40,6 +49,11 @@ POSIX_HEADERS = {
 POSIX_PREFIXES = ("sys/", "arpa/", "net/", "netinet/")
 # The folders whose files keep to portable headers.
 PORTABLE_FOLDERS = ("backup",)
+# The core's folders (platform/ without its wx/ folder).
+CORE_FOLDERS = ("platform", "store", "reminders", "backup", "notes", "tools")
+# The window's folders, bottom up: each may include those before it.
+WINDOW_LAYERS = ("platform/wx", "ui/base", "ui/views", "ui/reminders", "ui/dialogs", "ui/app")
+WINDOW_PREFIXES = ("ui/", "platform/wx/")
 
 
 def includes_of(path):
@@ -346,6 +360,68 @@ def mutable_statics(text):
     return found
 
 
+def window_folder(rel):
+    """The window folder a file or an included name belongs to, or None."""
+    if rel.startswith("platform/wx/"):
+        return "platform/wx"
+    if rel.startswith("ui/"):
+        parts = rel.split("/")
+        return "/".join(parts[:2]) if len(parts) > 2 else "ui"
+    return None
+
+
+def folder_cycle(edges):
+    """One cycle of the folder graph `edges` ({folder: {folder: where}}) as a
+    list of folders from and back to its first, or None."""
+    state = {}
+
+    def visit(folder, path):
+        state[folder] = 1
+        for nxt in sorted(edges.get(folder, {})):
+            if state.get(nxt) == 1:
+                return path[path.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt, path + [nxt])
+                if found:
+                    return found
+        state[folder] = 2
+        return None
+
+    for folder in sorted(edges):
+        if folder not in state:
+            found = visit(folder, [folder])
+            if found:
+                return found
+    return None
+
+
+def window_layer_faults(root):
+    """The window folders' includes that go up the layers or round a cycle."""
+    faults = []
+    edges = {}
+    for top in ("ui", "platform/wx"):
+        for rel in files_of(root, top):
+            mine = window_folder(rel)
+            if mine not in WINDOW_LAYERS:
+                faults.append(f"{rel}: {mine}/ is no window layer: give it its place in WINDOW_LAYERS "
+                              "(tests/check_layering.py) and the README's layout")
+                continue
+            for line, name, quoted in includes_of(os.path.join(root, rel)):
+                theirs = window_folder(name) if quoted else None
+                if theirs is None or theirs == mine:
+                    continue
+                edges.setdefault(mine, {}).setdefault(theirs, f"{rel}:{line}: includes {name}")
+                if theirs in WINDOW_LAYERS and WINDOW_LAYERS.index(theirs) > WINDOW_LAYERS.index(mine):
+                    why = ("the program's frame and commands are reached through the context and commands by id"
+                           if theirs == "ui/app" else f"{theirs}/ is built on {mine}/")
+                    faults.append(f"{rel}:{line}: includes {name}: {why}")
+    cycle = folder_cycle(edges)
+    if cycle:
+        steps = [edges[a][b] for a, b in zip(cycle, cycle[1:])]
+        faults.append("window folders include each other: " + " -> ".join(cycle) + " (" + "; ".join(steps) + ")")
+    return faults
+
+
 def window_files(root, gui_sources):
     """The window sources and, beside each, its header of the same name."""
     out = []
@@ -368,12 +444,23 @@ def check(root, core_sources, gui_sources=()):
                 faults.append(f"{rel}:{line}: includes {name}: {why}")
 
     for rel in files_of(root, "store"):
-        forbid(rel, ("reminders/", "backup/", "notes/", "tools/", "dialogs/", "app/"),
+        forbid(rel, ("reminders/", "backup/", "notes/", "tools/") + WINDOW_PREFIXES,
                "the store depends on nothing above it")
-    for folder in ("reminders", "backup"):
+    for folder in CORE_FOLDERS:
         for rel in files_of(root, folder):
-            if rel.endswith(HEADER_ENDINGS) or rel in core:
-                forbid(rel, ("app/", "notes/", "tools/", "dialogs/"), f"{folder}/ is core and knows no window")
+            if not rel.startswith("platform/wx/"):
+                forbid(rel, WINDOW_PREFIXES, f"{folder}/ is core and knows no window")
+    for rel in sorted({s.replace(os.sep, "/") for s in gui_sources}):
+        if rel.startswith("platform/"):
+            # The system's side of a core interface that only the program links
+            # (its sound, its fonts): platform code, which knows no window either.
+            chain = None if rel.startswith("platform/wx/") else wx_path(root, rel, set())
+            if chain:
+                faults.append(f"{rel}: reaches a wxWidgets header, which belongs in platform/wx/: " + " -> ".join(chain))
+        elif not rel.startswith(WINDOW_PREFIXES):
+            faults.append(f"{rel}: window code in a folder of the core: it belongs in a window folder "
+                          "(" + ", ".join(f + "/" for f in WINDOW_LAYERS) + ")")
+    faults += window_layer_faults(root)
     for rel in sorted(core):
         chain = wx_path(root, rel, set())
         if chain:
@@ -404,13 +491,20 @@ def self_test():
         "reminders/List.cpp": '#include "store/Note.h"\n',
         "backup/Zip.h": '#include "store/Note.h"\n',
         "backup/Zip.cpp": '#include "backup/Zip.h"\n#include <cerrno>\n#include <minizip/zip.h>\n',
-        "notes/View.h": "#include <wx/window.h>\n",
-        "notes/View.cpp": '#include "notes/View.h"\n#include "store/Note.h"\n',
+        "ui/views/View.h": "#include <wx/window.h>\n",
+        "ui/views/View.cpp": '#include "ui/views/View.h"\n#include "store/Note.h"\n',
+        "notes/Text.cpp": '#include "store/Note.h"\n',
+        # Window folders that include those below them.
+        "ui/base/Context.h": '#pragma once\n#include "store/Note.h"\n#include "platform/wx/Colour.h"\n',
+        "ui/dialogs/Find.h": '#pragma once\n#include "ui/base/Context.h"\n',
+        "ui/dialogs/Find.cpp": '#include "ui/dialogs/Find.h"\n#include "ui/views/View.h"\n#include "platform/wx/Colour.h"\n',
+        "platform/wx/Colour.h": '#pragma once\n#include <wx/colour.h>\n#include "platform/Clock.h"\n',
+        "ui/app/Menu.cpp": '#include "ui/dialogs/Find.h"\n#include "ui/app/Frame.h"\n#include "ui/base/Context.h"\n',
         # The core may keep globals of its own; the window's rule is not for it.
         "store/Count.cpp": "int g_count = 0;\nint Next()\n{\n    static int n = 0;\n    return ++n;\n}\n",
         # Window code with constants, functions, types, lambdas and one
         # process-wide variable that says why: none of it is state.
-        "app/Frame.h": """#pragma once
+        "ui/app/Frame.h": """#pragma once
 #include <wx/frame.h>
 class CFrame : public wxFrame {
 public:
@@ -427,7 +521,7 @@ private:
     bool m_closing = false;
 };
 """,
-        "app/Frame.cpp": """#include "app/Frame.h"
+        "ui/app/Frame.cpp": """#include "ui/app/Frame.h"
 #include <string>
 
 namespace {
@@ -473,55 +567,71 @@ int CFrame::Count() const
 }
 """,
     }
-    core = ["platform/ClockPosix.cpp", "store/Note.cpp", "reminders/List.cpp", "backup/Zip.cpp", "store/Count.cpp"]
-    gui = ["notes/View.cpp", "app/Frame.cpp"]
+    core = ["platform/ClockPosix.cpp", "store/Note.cpp", "reminders/List.cpp", "backup/Zip.cpp", "store/Count.cpp",
+            "notes/Text.cpp"]
+    gui = ["ui/views/View.cpp", "ui/app/Frame.cpp", "ui/dialogs/Find.cpp", "ui/app/Menu.cpp"]
     # (file, text put at its end, what the fault report must name)
     breaks = [
         ("store/Note.h", '#include "reminders/List.h"\n', "store/Note.h:3: includes reminders/List.h"),
         ("store/Note.cpp", '#include "backup/Zip.h"\n', "store/Note.cpp:2: includes backup/Zip.h"),
-        ("store/Note.cpp", '#  include "app/Frame.h"\n', "includes app/Frame.h"),
-        ("store/Note.cpp", '#include "notes/View.h"\n', "includes notes/View.h"),
+        ("store/Note.cpp", '#  include "ui/app/Frame.h"\n', "includes ui/app/Frame.h"),
+        ("store/Note.cpp", '#include "ui/views/View.h"\n', "includes ui/views/View.h"),
         ("store/Note.cpp", '#include "tools/Title.h"\n', "includes tools/Title.h"),
-        ("store/Note.cpp", '#include "dialogs/Find.h"\n', "store/Note.cpp:2: includes dialogs/Find.h"),
-        ("reminders/List.cpp", '#include "dialogs/Find.h"\n', "reminders/List.cpp:2: includes dialogs/Find.h"),
+        ("store/Note.cpp", '#include "ui/dialogs/Find.h"\n', "store/Note.cpp:2: includes ui/dialogs/Find.h"),
+        ("reminders/List.cpp", '#include "ui/dialogs/Find.h"\n', "reminders/List.cpp:2: includes ui/dialogs/Find.h"),
         ("reminders/List.cpp", "#include <wx/string.h>\n", "reminders/List.cpp: a core source reaches"),
         ("platform/Clock.h", '#include "wx/defs.h"\n', "platform/Clock.h:2: wx/defs.h"),
         ("backup/Zip.cpp", '#include "platform/wx/WxColour.h"\n', "platform/wx/WxColour.h"),
-        ("backup/Zip.h", '#include "tools/Title.h"\n', "backup/Zip.h:2: includes tools/Title.h"),
-        ("reminders/List.cpp", '#include "notes/View.h"\n', "reminders/List.cpp:2: includes notes/View.h"),
+        ("backup/Zip.h", '#include "ui/views/Title.h"\n', "backup/Zip.h:2: includes ui/views/Title.h"),
+        ("reminders/List.cpp", '#include "ui/views/View.h"\n', "reminders/List.cpp:2: includes ui/views/View.h"),
         ("backup/Zip.cpp", "#include <unistd.h>\n", "backup/Zip.cpp:4: unistd.h"),
         ("backup/Zip.cpp", "#  include <sys/stat.h>\n", "backup/Zip.cpp: reaches a POSIX system header"),
         ("backup/Zip.h", "#include <dirent.h>\n", "backup/Zip.h:2: dirent.h"),
         ("platform/Clock.h", "#include <fcntl.h>\n", "backup/Zip.cpp: reaches a POSIX system header, which "
          "belongs behind platform/: backup/Zip.cpp:1: backup/Zip.h -> backup/Zip.h:1: store/Note.h -> "
          "store/Note.h:1: platform/Clock.h -> platform/Clock.h:2: fcntl.h"),
+        ("notes/Text.cpp", '#include "platform/wx/Colour.h"\n', "notes/Text.cpp:2: includes platform/wx/Colour.h"),
+        # Window folders: up the layers, round a cycle, or no layer at all.
+        ("ui/views/View.cpp", '#include "ui/app/Frame.h"\n', "ui/views/View.cpp:3: includes ui/app/Frame.h: the "
+         "program's frame and commands are reached through the context and commands by id"),
+        ("ui/views/View.cpp", '#include "ui/dialogs/Find.h"\n', "window folders include each other: ui/dialogs -> "
+         "ui/views -> ui/dialogs (ui/dialogs/Find.cpp:2: includes ui/views/View.h; ui/views/View.cpp:3: includes "
+         "ui/dialogs/Find.h)"),
+        ("ui/base/Context.h", '#include "ui/views/View.h"\n', "ui/base/Context.h:4: includes ui/views/View.h: "
+         "ui/views/ is built on ui/base/"),
+        ("platform/wx/Colour.h", '#include "ui/base/Context.h"\n', "window folders include each other: platform/wx "
+         "-> ui/base -> platform/wx"),
+        ("ui/extra/Panel.cpp", '#include "ui/base/Context.h"\n', "ui/extra/ is no window layer"),
         # Mutable variables of static storage in window code.
-        ("app/Frame.cpp", "int g_openCount = 0;\n", 'app/Frame.cpp:45: mutable namespace-scope variable "g_openCount"'),
-        ("app/Frame.cpp", "namespace {\nstd::unique_ptr<CHelp> g_help;\n}\n", 'variable "g_help"'),
-        ("app/Frame.cpp", "const char* g_lastName = nullptr;\n", 'variable "g_lastName"'),
-        ("app/Frame.cpp", 'wxString g_label("Frame", 5);\n', 'variable "g_label"'),
-        ("app/Frame.cpp", "void (*g_onClose)() = nullptr;\n", 'variable "g_onClose"'),
-        ("app/Frame.cpp", "int g_unexplained = 0; // process-wide:\n", 'variable "g_unexplained"'),
-        ("app/Frame.cpp", "void Tell()\n{\n    static CMessages boxes;\n    boxes.Show();\n}\n",
-         'app/Frame.cpp:47: mutable function-local static "boxes"'),
-        ("app/Frame.cpp", 'CState& State()\n{\n    static CState state{"local", 3};\n    return state;\n}\n',
+        ("ui/app/Frame.cpp", "int g_openCount = 0;\n", 'ui/app/Frame.cpp:45: mutable namespace-scope variable "g_openCount"'),
+        ("ui/app/Frame.cpp", "namespace {\nstd::unique_ptr<CHelp> g_help;\n}\n", 'variable "g_help"'),
+        ("ui/app/Frame.cpp", "const char* g_lastName = nullptr;\n", 'variable "g_lastName"'),
+        ("ui/app/Frame.cpp", 'wxString g_label("Frame", 5);\n', 'variable "g_label"'),
+        ("ui/app/Frame.cpp", "void (*g_onClose)() = nullptr;\n", 'variable "g_onClose"'),
+        ("ui/app/Frame.cpp", "int g_unexplained = 0; // process-wide:\n", 'variable "g_unexplained"'),
+        ("ui/app/Frame.cpp", "void Tell()\n{\n    static CMessages boxes;\n    boxes.Show();\n}\n",
+         'ui/app/Frame.cpp:47: mutable function-local static "boxes"'),
+        ("ui/app/Frame.cpp", 'CState& State()\n{\n    static CState state{"local", 3};\n    return state;\n}\n',
          'function-local static "state"'),
-        ("app/Frame.cpp", "int Next()\n{\n    if (true) {\n        thread_local int n = 0;\n        return ++n;\n    }\n}\n",
+        ("ui/app/Frame.cpp", "int Next()\n{\n    if (true) {\n        thread_local int n = 0;\n        return ++n;\n    }\n}\n",
          'function-local static "n"'),
-        ("app/Frame.h", "inline int g_shared = 0;\n", 'app/Frame.h:17: mutable namespace-scope variable "g_shared"'),
-        ("app/Frame.h", "struct CCounter {\n    static int s_count;\n};\n", 'static data member "s_count"'),
-        ("notes/View.h", "class CView {\n    void Paint()\n    {\n        static int painted = 0;\n    }\n};\n",
-         'notes/View.h:5: mutable function-local static "painted"'),
+        ("ui/app/Frame.h", "inline int g_shared = 0;\n", 'ui/app/Frame.h:17: mutable namespace-scope variable "g_shared"'),
+        ("ui/app/Frame.h", "struct CCounter {\n    static int s_count;\n};\n", 'static data member "s_count"'),
+        ("ui/views/View.h", "class CView {\n    void Paint()\n    {\n        static int painted = 0;\n    }\n};\n",
+         'ui/views/View.h:5: mutable function-local static "painted"'),
     ]
     failures = []
 
-    def run(extra):
+    def run(extra, more_gui=()):
         with tempfile.TemporaryDirectory() as root:
-            for rel, text in clean.items():
+            files = dict(clean)
+            if extra:
+                files[extra[0]] = files.get(extra[0], "") + extra[1]
+            for rel, text in files.items():
                 os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
                 with open(os.path.join(root, rel), "w") as f:
-                    f.write(text + (extra[1] if extra and extra[0] == rel else ""))
-            return check(root, core, gui)
+                    f.write(text)
+            return check(root, core, gui + list(more_gui))
 
     if run(None):
         failures.append(f"the clean tree was refused: {run(None)}")
@@ -529,6 +639,17 @@ int CFrame::Count() const
         faults = run((rel, text))
         if not any(expected in fault for fault in faults):
             failures.append(f"{text.strip()} in {rel} was not reported as {expected!r}: {faults}")
+    # A source of a core folder that the build lists as window code; a
+    # platform source only the program links is platform code, without wx.
+    faults = run(None, ["notes/Text.cpp"])
+    if not any("notes/Text.cpp: window code in a folder of the core" in fault for fault in faults):
+        failures.append(f"window code in notes/ was not reported: {faults}")
+    if run(None, ["platform/ClockPosix.cpp"]):
+        failures.append(f"a platform source linked by the program alone was refused: {run(None, ['platform/ClockPosix.cpp'])}")
+    faults = run(("platform/ClockPosix.cpp", "#include <wx/sound.h>\n"), ["platform/ClockPosix.cpp"])
+    if not any("platform/ClockPosix.cpp: reaches a wxWidgets header, which belongs in platform/wx/" in fault
+               for fault in faults):
+        failures.append(f"a platform source of the program reaching wx was not reported: {faults}")
     for failure in failures:
         print("self-test:", failure)
     return 1 if failures else 0

@@ -6,12 +6,3 @@ list(APPEND QN_CORE_SOURCES
   tools/TipCycle.cpp
   tools/TitleCut.cpp
 )
-list(APPEND QN_GUI_SOURCES
-  tools/HelpBook.cpp
-  tools/NoteTitle.cpp
-  tools/NoteTools.cpp
-  tools/PrintNote.cpp
-  tools/ODrawLBox.cpp
-  tools/SideBarHeader.cpp
-  tools/ToolbarSearch.cpp
-)

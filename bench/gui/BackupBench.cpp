@@ -12,11 +12,11 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "app/AppContext.h"
-#include "app/MainFrame.h"
-#include "app/QuillnoteApp.h"
+#include "ui/base/AppContext.h"
+#include "ui/app/MainFrame.h"
+#include "ui/app/QuillnoteApp.h"
 #include "backup/BackupArchive.h"
-#include "dialogs/BackupDialogs.h"
+#include "ui/dialogs/BackupDialogs.h"
 #include "platform/UserMessages.h"
 #include "store/NoteDatabase.h"
 

@@ -12,12 +12,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "app/AppContext.h"
-#include "app/MainFrame.h"
-#include "app/QuillnoteApp.h"
+#include "ui/base/AppContext.h"
+#include "ui/app/MainFrame.h"
+#include "ui/app/QuillnoteApp.h"
 #include "platform/Clock.h"
 #include "reminders/AlarmList.h"
-#include "reminders/ReminderWindow.h"
+#include "ui/reminders/ReminderWindow.h"
 
 namespace {
 

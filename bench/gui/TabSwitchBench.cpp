@@ -9,14 +9,14 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
-#include "app/AppContext.h"
-#include "app/MainFrame.h"
-#include "app/QuillnoteApp.h"
-#include "notes/HTMLListBox.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NotePane.h"
-#include "notes/NoteTab.h"
-#include "notes/QuillnoteView.h"
+#include "ui/base/AppContext.h"
+#include "ui/app/MainFrame.h"
+#include "ui/app/QuillnoteApp.h"
+#include "ui/views/HTMLListBox.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NotePane.h"
+#include "ui/views/NoteTab.h"
+#include "ui/views/QuillnoteView.h"
 #include "store/NoteDatabase.h"
 
 namespace {

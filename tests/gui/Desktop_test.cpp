@@ -13,19 +13,19 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
-#include "app/AppContext.h"
-#include "app/MainFrame.h"
-#include "dialogs/DeletedNoteDialogs.h"
-#include "dialogs/DialogOptions.h"
-#include "dialogs/DlgAlarm.h"
-#include "dialogs/TabDialogs.h"
-#include "notes/NotePane.h"
+#include "ui/base/AppContext.h"
+#include "ui/app/MainFrame.h"
+#include "ui/dialogs/DeletedNoteDialogs.h"
+#include "ui/dialogs/DialogOptions.h"
+#include "ui/dialogs/DlgAlarm.h"
+#include "ui/dialogs/TabDialogs.h"
+#include "ui/views/NotePane.h"
 #include "platform/wx/FlatButton.h"
 #include "platform/wx/Termination.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
-#include "tools/HelpBook.h"
-#include "tools/NoteTitle.h"
+#include "ui/base/HelpBook.h"
+#include "ui/views/NoteTitle.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/AppCommands.h"
-#include "app/AppContext.h"
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "notes/HTMLListBox.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NotePane.h"
-#include "notes/NoteTab.h"
-#include "notes/QuillnoteView.h"
+#include "ui/base/AppCommands.h"
+#include "ui/base/AppContext.h"
+#include "ui/base/CommandIds.h"
+#include "ui/app/MainFrame.h"
+#include "ui/views/HTMLListBox.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NotePane.h"
+#include "ui/views/NoteTab.h"
+#include "ui/views/QuillnoteView.h"
 #include "platform/Clock.h"
 #include "platform/wx/FlatButton.h"
 #include "reminders/AlarmList.h"
@@ -22,8 +22,8 @@
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
-#include "tools/NoteTitle.h"
-#include "tools/ODrawLBox.h"
+#include "ui/views/NoteTitle.h"
+#include "ui/views/ODrawLBox.h"
 
 namespace {
 

@@ -9,20 +9,20 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/AppCommands.h"
-#include "app/AppContext.h"
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "notes/HTMLListBox.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NotePane.h"
-#include "notes/NoteTab.h"
+#include "ui/base/AppCommands.h"
+#include "ui/base/AppContext.h"
+#include "ui/base/CommandIds.h"
+#include "ui/app/MainFrame.h"
+#include "ui/views/HTMLListBox.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NotePane.h"
+#include "ui/views/NoteTab.h"
 #include "platform/TextCodec.h"
 #include "platform/wx/FlatButton.h"
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
-#include "tools/ToolbarSearch.h"
+#include "ui/views/ToolbarSearch.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <wx/app.h>
 #include <wx/debug.h>
 
-#include "app/QuillnoteApp.h"
+#include "ui/app/QuillnoteApp.h"
 #include "tests/support/TestUtil.h"
 
 namespace {

@@ -21,19 +21,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppContext.h"
-#include "app/MainFrame.h"
-#include "notes/HTMLListBox.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NotePane.h"
-#include "notes/QuillnoteView.h"
+#include "ui/base/AppContext.h"
+#include "ui/app/MainFrame.h"
+#include "ui/views/HTMLListBox.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NotePane.h"
+#include "ui/views/QuillnoteView.h"
 #include "platform/FileSystem.h"
 #include "platform/UserMessages.h"
 #include "platform/wx/HtmlEngine.h"
 #include "reminders/AlarmList.h"
 #include "platform/TextCodec.h"
 #include "store/NoteDatabase.h"
-#include "tools/ODrawLBox.h"
+#include "ui/views/ODrawLBox.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
-#include "app/AppCommands.h"
-#include "app/AppContext.h"
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "dialogs/DeletedNoteDialogs.h"
-#include "dialogs/DialogOptions.h"
-#include "dialogs/DlgAlarm.h"
-#include "dialogs/DlgHTMLTip.h"
-#include "dialogs/TabDialogs.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NotePane.h"
+#include "ui/base/AppCommands.h"
+#include "ui/base/AppContext.h"
+#include "ui/base/CommandIds.h"
+#include "ui/app/MainFrame.h"
+#include "ui/dialogs/DeletedNoteDialogs.h"
+#include "ui/dialogs/DialogOptions.h"
+#include "ui/dialogs/DlgAlarm.h"
+#include "ui/dialogs/DlgHTMLTip.h"
+#include "ui/dialogs/TabDialogs.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NotePane.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
@@ -35,9 +35,9 @@
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
 #include "tools/DesktopEntry.h"
-#include "tools/HelpBook.h"
-#include "tools/NoteTitle.h"
-#include "tools/PrintNote.h"
+#include "ui/base/HelpBook.h"
+#include "ui/views/NoteTitle.h"
+#include "ui/views/PrintNote.h"
 
 namespace {
 

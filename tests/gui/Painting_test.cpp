@@ -11,17 +11,17 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/AppCommands.h"
-#include "app/AppContext.h"
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "notes/HTMLListBox.h"
-#include "notes/QuillnoteView.h"
+#include "ui/base/AppCommands.h"
+#include "ui/base/AppContext.h"
+#include "ui/base/CommandIds.h"
+#include "ui/app/MainFrame.h"
+#include "ui/views/HTMLListBox.h"
+#include "ui/views/QuillnoteView.h"
 #include "platform/wx/FlatButton.h"
 #include "platform/wx/HtmlEngine.h"
 #include "tests/gui/GuiTestUtil.h"
-#include "tools/NoteTitle.h"
-#include "tools/ODrawLBox.h"
+#include "ui/views/NoteTitle.h"
+#include "ui/views/ODrawLBox.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(Painting, TheNoteIsWholeAgainAfterWhatCoveredItCloses)
          }},
         {"the About box, closed",
          [](const std::function<void()>& covered) {
-             ASSERT_TRUE(Ctx().mainFrame->Commands().Run(ID_ABOUT));
+             ASSERT_TRUE(Ctx().commands->Run(ID_ABOUT));
              ASSERT_TRUE(PumpUntil([] { return ShownAboutBox() != nullptr; }, 5000));
              PumpFor(400);
              covered();

@@ -11,20 +11,20 @@
 #include <wx/infobar.h>
 #include <wx/webview.h>
 
-#include "app/AppCommands.h"
-#include "app/AppContext.h"
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NoteTab.h"
+#include "ui/base/AppCommands.h"
+#include "ui/base/AppContext.h"
+#include "ui/base/CommandIds.h"
+#include "ui/app/MainFrame.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NoteTab.h"
 #include "platform/TextCodec.h"
-#include "notes/NoteContainer.h"
-#include "notes/NotePane.h"
+#include "ui/views/NoteContainer.h"
+#include "ui/views/NotePane.h"
 #include "platform/wx/HtmlEngine.h"
 #include "store/NoteRecord.h"
 #include "tests/gui/GuiTestUtil.h"
 #include "tests/support/HttpServer.h"
-#include "tools/ODrawLBox.h"
+#include "ui/views/ODrawLBox.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <wx/testing.h>
 
-#include "app/AppCommands.h"
-#include "app/AppContext.h"
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "app/StoreWatch.h"
-#include "notes/HTMLListBox.h"
-#include "notes/HTMLNoteView.h"
-#include "notes/NotePane.h"
-#include "notes/NoteTab.h"
+#include "ui/base/AppCommands.h"
+#include "ui/base/AppContext.h"
+#include "ui/base/CommandIds.h"
+#include "ui/app/MainFrame.h"
+#include "ui/app/StoreWatch.h"
+#include "ui/views/HTMLListBox.h"
+#include "ui/views/HTMLNoteView.h"
+#include "ui/views/NotePane.h"
+#include "ui/views/NoteTab.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "platform/UserMessages.h"
@@ -27,7 +27,7 @@
 #include "store/AlarmRecord.h"
 #include "store/NoteDatabase.h"
 #include "tests/gui/GuiTestUtil.h"
-#include "tools/ODrawLBox.h"
+#include "ui/views/ODrawLBox.h"
 
 namespace {
 

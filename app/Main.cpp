@@ -1,3 +1,0 @@
-#include "app/QuillnoteApp.h"
-
-wxIMPLEMENT_APP(CQuillnoteApp);

@@ -1,3 +1,0 @@
-list(APPEND QN_GUI_SOURCES
-  resources/Icons.cpp
-)

@@ -1,0 +1,3 @@
+#include "ui/app/QuillnoteApp.h"
+
+wxIMPLEMENT_APP(CQuillnoteApp);
