@@ -29,6 +29,10 @@ public:
     };
     // What happened since the last call; empty when nothing did.
     Changes Take();
+    // A descriptor that becomes readable when Take() has something to give,
+    // for a caller that waits on it rather than asking on a timer; -1 while
+    // nothing is watched. It changes when the watch is made anew.
+    int ReadyHandle() const { return m_fd; }
 
     const std::string& LastFailure() const { return m_lastFailure; }
 

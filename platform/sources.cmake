@@ -30,6 +30,7 @@ list(APPEND QN_GUI_SOURCES
   platform/wx/HtmlEngineWebKit.cpp
   platform/wx/HtmlPrintWebKit.cpp
   platform/wx/PaintArea.cpp
+  platform/wx/ReadyWatchGlib.cpp
   platform/wx/ShellLaunch.cpp
   platform/wx/SessionClientGnome.cpp
   platform/wx/SingleInstance.cpp

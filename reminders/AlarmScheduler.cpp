@@ -1,5 +1,7 @@
 #include "reminders/AlarmScheduler.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 
@@ -45,6 +47,18 @@ std::vector<CAlarmScheduler::Firing> CAlarmScheduler::DueFirings(int64_t now) co
         }
     }
     return firings;
+}
+
+int64_t CAlarmScheduler::NextDueTime() const
+{
+    int64_t next = INT64_MAX;
+    for (const auto& record : m_alarms.Records()) {
+        const int64_t handled = record->m_handledUntil;
+        for (int64_t due : record->m_dueTimes)
+            if (handled < due)
+                next = std::min(next, due);
+    }
+    return next;
 }
 
 void CAlarmScheduler::Record(const std::vector<Firing>& firings, int64_t now)

@@ -47,6 +47,10 @@ public:
     // a firing (the list's LastFailure says why). The handled times stay in
     // memory, so nothing fires twice, and reach the file with its next rewrite.
     bool AlarmFileWritten() const { return m_alarmFileWritten; }
+    // The earliest due time a check would fire (the first of each reminder
+    // later than its handled-until time); INT64_MAX when none is set. A
+    // check before it fires nothing, as long as no reminder changes.
+    int64_t NextDueTime() const;
 
     // Bit (day - 1) is set for each day of the month whose date carries the
     // display time of a reminder that is not disabled.

@@ -54,6 +54,9 @@ public:
     StoreChanges Poll();
     // Leaves what was seen for the next Poll (a dialog is open).
     bool Pending() const { return !m_pending.empty(); }
+    // Readable when Poll has new events to read (see CFolderWatch); -1 when
+    // nothing is watched.
+    int ReadyHandle() const { return m_watch.ReadyHandle(); }
 
     const std::string& LastFailure() const { return m_watch.LastFailure(); }
 

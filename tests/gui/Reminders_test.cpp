@@ -186,11 +186,17 @@ CTBalloon* PopupFor(const std::string& title)
     return nullptr;
 }
 
-// Waits until the tick has run the reminder check twice more.
+// Waits until the tick has checked the reminders twice more (a change of
+// them, as a test's clock moving on is not, makes the next tick check).
 bool TwoMoreChecks()
 {
-    const int until = Ctx().noteList->TickCount() + 8;
-    return PumpUntil([until] { return Ctx().noteList->TickCount() >= until; }, 30000);
+    for (int i = 0; i < 2; ++i) {
+        const int checks = Reminders().Checks();
+        Reminders().RemindersChanged();
+        if (!PumpUntil([checks] { return Reminders().Checks() > checks; }, 30000))
+            return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -152,6 +152,33 @@ TEST(Watching, AnUnchangedNoteShowsItsNewPageAndOwnSavesAreNotTakenForChanges)
         << "the other program's page stays";
 }
 
+// With nothing due the tick sleeps; typing wakes it for the autosave, and
+// another program's change of the folder wakes it to show the change.
+TEST(Watching, TheTickSleepsUntilSomethingIsDue)
+{
+    CWindowFixture window;
+    const long long id = OpenOnDiary(window);
+    PumpFor(CHTMLListBox::kActiveMs + 1000);
+    int ticks = Ctx().noteList->TickCount();
+    PumpFor(3000);
+    EXPECT_LE(Ctx().noteList->TickCount() - ticks, 1) << "no tick is due in these three seconds";
+
+    TypeAtEnd(" typed while it slept");
+    const std::string before = window.NoteFileBytes(id, ".htm");
+    EXPECT_TRUE(PumpUntil([&] { return window.NoteFileBytes(id, ".htm") != before; }, 8000))
+        << "the change is saved a few seconds later";
+
+    PumpFor(CHTMLListBox::kActiveMs + 1000);
+    ticks = Ctx().noteList->TickCount();
+    COtherMachine other(window.Store());
+    WriteBytes(other.PagePath(id), Page("<p>Changed elsewhere</p>"));
+    SyncIn(other.dir.Path(), window.Store(), {"html/" + std::to_string(id) + ".htm"});
+    EXPECT_TRUE(PumpUntil([] { return Handler().PagesShownAgain() > 0 && ShownNoteLoaded(); }, 4000))
+        << "the folder's change woke the tick";
+    EXPECT_GT(Ctx().noteList->TickCount(), ticks);
+    EXPECT_TRUE(ShownBodyHolds("Changed elsewhere"));
+}
+
 TEST(Watching, DatabaseAndSettingsChangedOutsideAreReadAgainKeepingTypedText)
 {
     CWindowFixture window;

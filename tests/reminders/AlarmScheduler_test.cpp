@@ -1,5 +1,7 @@
 // Firing: the once-a-second check, the pending list, the Search marks, the
 // popup, sound and mail, and the calendar's questions.
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "platform/TextCodec.h"
@@ -129,6 +131,37 @@ TEST(AlarmScheduler, DailyRemindersFireOnTimeAndNeverLate)
     EXPECT_EQ(s.Note(100).m_alarmActive, 1);
     EXPECT_TRUE(s.CheckAt(kMonday8 + 3610).empty());
     EXPECT_EQ(s.CheckAt(kMonday8 + 3600 + 2 * 86400), std::vector<NoteId>{100});
+}
+
+// The window sleeps until the next due time: a check before it fires
+// nothing, and a check at it fires, through one-time and weekly reminders,
+// one handled already and one missed while the program was closed.
+TEST(AlarmScheduler, TheNextDueTimeIsWhenTheNextCheckFires)
+{
+    CReminderStore none;
+    none.Load(kMonday8, NoteLine(100, "Plain"), "");
+    EXPECT_EQ(none.scheduler->NextDueTime(), INT64_MAX);
+
+    CReminderStore s;
+    s.Load(kMonday8, NoteLine(100, "Stand-up") + NoteLine(200, "Call") + NoteLine(300, "Done") + NoteLine(400, "Missed"),
+           AlarmLine(100, 2, 1, 0, 0, 9, 0, kMon | kWed, kMonday8 - 86400) +
+               AlarmLine(200, 1, 1, kMonday8 + 600, 0, 0, 0, 0, kMonday8) +
+               AlarmLine(300, 1, 1, kMonday8 - 60, 0, 0, 0, 0, kMonday8 - 60) +
+               AlarmLine(400, 1, 1, kMonday8 - 30, 0, 0, 0, 0, kMonday8 - 86400));
+    const std::vector<std::pair<int64_t, std::vector<NoteId>>> expected = {
+        {kMonday8 - 30, {400}},
+        {kMonday8 + 600, {200}},
+        {kMonday8 + 3600, {100}},
+        {kMonday8 + 3600 + 2 * 86400, {100}},
+        {kMonday8 + 3600 + 7 * 86400, {100}},
+    };
+    for (const auto& [due, fired] : expected) {
+        ASSERT_EQ(s.scheduler->NextDueTime(), due);
+        if (due > kMonday8) {
+            EXPECT_TRUE(s.CheckAt(due - 1).empty()) << due;
+        }
+        EXPECT_EQ(s.CheckAt(std::max(due, kMonday8)), fired) << due;
+    }
 }
 
 TEST(AlarmScheduler, NothingAtOrBeforeTheHandledTimeFires)

@@ -52,7 +52,7 @@ void RegisterReminderCommands(CAppCommands& commands, CAppContext& ctx)
     ctx.reminders = std::make_unique<CReminderWindow>(ctx);
     if (ctx.noteList) {
         CReminderWindow* reminders = ctx.reminders.get();
-        ctx.noteList->AddTickHandler([reminders](int counter) { reminders->OnTick(counter); });
+        ctx.noteList->AddTickHandler([reminders](int counter) { return reminders->OnTick(counter); });
     }
     ctx.reminders->RemindersChanged();
 }

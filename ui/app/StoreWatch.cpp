@@ -58,14 +58,36 @@ CStoreChangeHandler::CStoreChangeHandler(CAppContext& ctx)
 
 CStoreChangeHandler::~CStoreChangeHandler() = default;
 
+void CStoreChangeHandler::WatchFolder()
+{
+    const int fd = m_ctx.storeWatcher.ReadyHandle();
+    if (fd == m_folderReady.Watched())
+        return;
+    CAppContext& ctx = m_ctx;
+    m_folderReady.Watch(fd, [this, &ctx] {
+        m_unread = true;
+        if (ctx.noteList)
+            ctx.noteList->WakeTick();
+    });
+}
+
+int CStoreChangeHandler::NextTickMs() const
+{
+    return m_unread || m_ctx.storeWatcher.Pending() ? CHTMLListBox::kTickMs : CHTMLListBox::kIdleMs;
+}
+
 bool CStoreChangeHandler::Check()
 {
     CAppContext& ctx = m_ctx;
     if (!ctx.mainFrame || !ctx.noteList || !ctx.noteTab || ctx.closing)
         return false;
+    // The watch is made anew with each store loaded.
+    WatchFolder();
     if (m_dialogs->AnyOpen() || ctx.menusOpen > 0 || !ctx.mainFrame->IsEnabled() || wxWindow::GetCapture())
         return false;
+    m_unread = false;
     const StoreChanges changes = ctx.storeWatcher.Poll();
+    WatchFolder(); // read: the next change wakes the tick again
     if (!changes.Any())
         return false;
     if (changes.StoreFiles())
@@ -224,6 +246,9 @@ void WatchStoreChanges(CAppContext& ctx)
     ctx.storeChanges = std::make_unique<CStoreChangeHandler>(ctx);
     if (ctx.noteList) {
         CStoreChangeHandler* handler = ctx.storeChanges.get();
-        ctx.noteList->AddTickHandler([handler](int) { (void)handler->Check(); });
+        ctx.noteList->AddTickHandler([handler](int) {
+            (void)handler->Check(); // it shows what it did
+            return handler->NextTickMs();
+        });
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wx/ReadyWatch.h"
 #include "store/StoreWatcher.h"
 
 class CAppContext;
@@ -26,9 +27,13 @@ public:
     CStoreChangeHandler(const CStoreChangeHandler&) = delete;
     CStoreChangeHandler& operator=(const CStoreChangeHandler&) = delete;
 
-    // Looks for changes now (the note list's tick does it every quarter
-    // second); true when it acted on one.
+    // Looks for changes now (on the note list's tick, which the system wakes
+    // when the folder changes); true when it acted on one.
     bool Check();
+    // The milliseconds until the tick must look again: a quarter second
+    // while changes are being written or wait for a dialog to close; else
+    // none before the folder changes.
+    int NextTickMs() const;
     // How many times the store was read again for a change made outside.
     int Reloads() const { return m_reloads; }
     // How many notes' pages were shown again for a change made outside.
@@ -39,8 +44,13 @@ private:
     void ReloadStore(const StoreChanges& changes);
     void ShowChangedPages(const std::vector<std::string>& pages);
 
+    // Wakes the tick when the storage folder changes.
+    void WatchFolder();
+
     CAppContext& m_ctx;
     std::unique_ptr<CModalDialogs> m_dialogs;
+    CReadyWatch m_folderReady;
+    bool m_unread = false; // the folder changed and was not read yet
     int m_reloads = 0;
     int m_pagesShownAgain = 0;
 };

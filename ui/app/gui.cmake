@@ -48,6 +48,10 @@ add_dependencies(quillnote alarm_wav)
 # Tab switching in the real window, timed with Google Benchmark (needs a display).
 if(QUILLNOTE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
+  # The floor for the start and idle timings: one frame, one web view, one page.
+  add_executable(bare_webview bench/gui/BareWebView.cpp)
+  target_link_libraries(bare_webview PRIVATE quillnote_wx)
+  set_target_properties(bare_webview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_executable(gui_tab_switch_bench bench/gui/TabSwitchBench.cpp)
   target_link_libraries(gui_tab_switch_bench PRIVATE quillnote_gui benchmark::benchmark)
   set_target_properties(gui_tab_switch_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,5 +1,6 @@
 #include "ui/reminders/ReminderWindow.h"
 
+#include "platform/Clock.h"
 #include "platform/DataFiles.h"
 
 #include <cstdio>
@@ -79,19 +80,43 @@ bool CReminderWindow::SendTestMail(const std::string& server, const std::string&
     return m_testMail->SendTestMail(server, user);
 }
 
-void CReminderWindow::OnTick(int counter)
+int CReminderWindow::OnTick(int counter)
 {
+    using namespace std::chrono;
+    int next = CHTMLListBox::kIdleMs;
     // `counter` is the count after this tick's increment: the tray blinks
     // when the count before it was even.
-    if ((counter - 1) % 2 == 0 && m_scheduler->HasPendingReminders())
-        SetTray(m_trayIcon == 1 ? 2 : 1, kPendingTip);
-    if (counter % 4 == 0)
-        CheckAlarms();
+    if (m_scheduler->HasPendingReminders()) {
+        if ((counter - 1) % 2 == 0)
+            SetTray(m_trayIcon == 1 ? 2 : 1, kPendingTip);
+        next = CHTMLListBox::kTickMs;
+    }
+    const steady_clock::time_point now = steady_clock::now();
+    const int64_t wall = m_ctx.alarms.Clock().Now(); // the clock the scheduler fires by
+    if (now >= m_nextLook) {
+        m_nextLook = now + seconds(1);
+        // Without a change of the reminders, nothing fires before the next
+        // due time; the clock going back, or a minute gone by, looks again.
+        if (wall >= m_nextDue || wall < m_lastNow || now - m_dueFound >= minutes(1)) {
+            CheckAlarms();
+            m_nextDue = m_scheduler->NextDueTime();
+            m_dueFound = now;
+        }
+        m_lastNow = wall;
+    }
+    if (m_nextDue != INT64_MAX) {
+        const int64_t wait = std::max<int64_t>(m_nextDue - wall, 1) * 1000;
+        next = static_cast<int>(std::min<int64_t>(next, wait));
+    }
     m_sound->Poll();
+    if (m_sound->Playing())
+        next = CHTMLListBox::kTickMs;
+    return next;
 }
 
 std::vector<NoteId> CReminderWindow::CheckAlarms()
 {
+    ++m_checks;
     std::vector<NoteId> fired = m_scheduler->CheckAlarms();
     if (fired.empty())
         return fired;
@@ -123,6 +148,10 @@ bool CReminderWindow::ShowPendingReminders()
 
 void CReminderWindow::RemindersChanged()
 {
+    m_nextDue = INT64_MIN;
+    m_nextLook = {};
+    if (m_ctx.noteList)
+        m_ctx.noteList->WakeTick();
     if (auto* calendar = dynamic_cast<CCal*>(m_ctx.calendar))
         calendar->RefreshDayStates();
 }
@@ -162,8 +191,11 @@ bool CReminderWindow::PlayStoreSound(const std::string& name)
     std::string error;
     if (file.empty())
         error = "the sound file " + name + " is not in " + JoinPath(m_ctx.database.StorageFolder(), "wav");
-    else if (m_sound->Play(file, error))
+    else if (m_sound->Play(file, error)) {
+        if (m_ctx.noteList)
+            m_ctx.noteList->WakeTick(); // its end is polled on the tick
         return true;
+    }
     m_ctx.messages.ShowMessage("Unable to play the sound:\n" + error, "Error Message", MsgButtons::Ok,
                                MsgIcon::Error);
     return false;

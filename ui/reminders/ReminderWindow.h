@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +37,13 @@ public:
     CReminderWindow& operator=(const CReminderWindow&) = delete;
 
     // The note list's tick, `counter` counted after its increment: every
-    // other tick the tray icon blinks while reminders wait, every fourth the
-    // reminders are checked.
-    void OnTick(int counter);
+    // other tick the tray icon blinks while reminders wait; at most once a
+    // second the reminders are checked, when one may have come due (the
+    // next due time has passed, the clock went back, a reminder changed, or
+    // a minute went by). Returns the milliseconds until it next needs the
+    // tick: a quarter second while blinking or playing a sound, else until
+    // the next due time.
+    int OnTick(int counter);
     // The check itself: fires what has come due and brings the window up to
     // date. Returns the notes whose reminders fired.
     std::vector<NoteId> CheckAlarms();
@@ -45,8 +51,11 @@ public:
     // lists the notes of the waiting reminders under "Search", empties the
     // list and stops the blinking. False when none waited.
     bool ShowPendingReminders();
-    // A reminder was set, changed or removed: the calendar shows it.
+    // A reminder was set, changed or removed: the calendar shows it, and the
+    // next tick checks the reminders.
     void RemindersChanged();
+    // How many times the reminders were checked.
+    int Checks() const { return m_checks; }
 
     // IReminderNotifier.
     void ShowPopup(const std::string& text, int displayMs, NoteId noteId) override;
@@ -98,5 +107,10 @@ private:
     std::vector<wxWeakRef<CTBalloon>> m_popups;
     std::array<wxBitmapBundle, 3> m_trayIcons; // made when first shown
     int m_trayIcon = 0;
+    int m_checks = 0;
+    std::chrono::steady_clock::time_point m_nextLook{}; // no check before it (once a second)
+    std::chrono::steady_clock::time_point m_dueFound{}; // when m_nextDue was found
+    int64_t m_nextDue = INT64_MIN; // the earliest due time; INT64_MIN: not known, check
+    int64_t m_lastNow = 0;         // the wall clock at the last look
     std::string m_trayTip = "Quillnote";
 };

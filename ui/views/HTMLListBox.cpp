@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <wx/dcbuffer.h>
+#include <wx/eventfilter.h>
 
 #include "ui/views/CommandTarget.h"
 #include "ui/views/ToolbarSearch.h"
@@ -23,12 +24,37 @@
 namespace {
 
 constexpr int kMinNoteHeight = 70;
+// A changed note is saved this long after the tick first sees the change.
+constexpr auto kAutosaveDelay = std::chrono::seconds(5);
 
 } // namespace
 
+// Keys, clicks and commands anywhere in the program wake the tick: what the
+// user does may change what it has to do (the toolbar's state, a save).
+class CHTMLListBox::CActivity : public wxEventFilter {
+public:
+    explicit CActivity(CHTMLListBox& list) : m_list(list) { wxEvtHandler::AddFilter(this); }
+    ~CActivity() override { wxEvtHandler::RemoveFilter(this); }
+    CActivity(const CActivity&) = delete;
+    CActivity& operator=(const CActivity&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN ||
+            type == wxEVT_MIDDLE_DOWN || type == wxEVT_MOUSEWHEEL || type == wxEVT_MENU || type == wxEVT_SET_FOCUS ||
+            type == wxEVT_BUTTON)
+            m_list.WakeTick();
+        return Event_Skip;
+    }
+
+private:
+    CHTMLListBox& m_list;
+};
+
 CHTMLListBox::CHTMLListBox(wxWindow* parent, CAppContext& ctx)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxCLIP_CHILDREN), m_ctx(ctx),
-      m_timer(this)
+      m_timer(this), m_activity(std::make_unique<CActivity>(*this))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_SIZE, &CHTMLListBox::OnSize, this);
@@ -56,12 +82,39 @@ CHTMLListBox::~CHTMLListBox()
 
 void CHTMLListBox::StartTick()
 {
-    m_timer.Start(kTickMs);
+    m_ticking = true;
+    m_activeUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kActiveMs);
+    m_timer.Stop();
+    ScheduleTick(kTickMs);
 }
 
-void CHTMLListBox::AddTickHandler(std::function<void(int counter)> handler)
+void CHTMLListBox::StopTick()
+{
+    m_ticking = false;
+    m_timer.Stop();
+}
+
+void CHTMLListBox::AddTickHandler(std::function<int(int counter)> handler)
 {
     m_tickHandlers.push_back(std::move(handler));
+}
+
+void CHTMLListBox::WakeTick()
+{
+    m_activeUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kActiveMs);
+    ScheduleTick(kTickMs);
+}
+
+void CHTMLListBox::ScheduleTick(int ms)
+{
+    if (!m_ticking)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto at = now + std::chrono::milliseconds(ms);
+    if (m_timer.IsRunning() && m_nextTick <= at)
+        return; // due sooner already
+    m_nextTick = at;
+    m_timer.StartOnce(std::max(1, ms));
 }
 
 const CNoteRecord* CHTMLListBox::AddNote(const CNoteRecord* note, bool create, bool atEnd)
@@ -307,29 +360,56 @@ void CHTMLListBox::OnPaint(wxPaintEvent& event)
 
 void CHTMLListBox::OnTimer(wxTimerEvent&)
 {
+    m_nextTick = {};
     OnTick();
 }
 
 void CHTMLListBox::OnTick()
 {
     // A script call under way runs the event loop: the tick waits for the next round.
-    if (m_inTick || CHtmlEngine::ScriptDepth() > 0)
+    if (m_inTick || CHtmlEngine::ScriptDepth() > 0) {
+        ScheduleTick(kTickMs);
         return;
+    }
     m_inTick = true;
     ++m_tick;
+    int next = kIdleMs;
     for (auto& handler : m_tickHandlers)
-        handler(m_tick);
+        next = std::min(next, handler(m_tick));
     if (m_ctx.toolbar) {
         const CNotePane* pane = ChangeablePane(m_ctx);
         m_ctx.toolbar->UpdateFormatControls(pane && pane->Record()->m_collapsed != 1);
     }
-    if (m_currentPane && m_currentPane->HasDocument() && m_ctx.focusedDocWindow) {
-        // The page's change message makes this free while nothing changes.
-        CHtmlEngine* engine = m_currentPane->Engine();
-        if (m_tick % 20 == 0 && engine && engine->ChangeHint())
+    const auto now = std::chrono::steady_clock::now();
+    // The page's change message makes this free while nothing changes.
+    CHtmlEngine* engine = m_currentPane && m_currentPane->HasDocument() && m_ctx.focusedDocWindow
+                              ? m_currentPane->Engine()
+                              : nullptr;
+    if (engine && engine->ChangeHint()) {
+        if (!m_autosaveDue) {
+            m_autosaveDue = true;
+            m_autosaveAt = now + kAutosaveDelay;
+        }
+        if (now >= m_autosaveAt) {
+            m_autosaveDue = false;
             m_currentPane->Save(false);
+            // What could not be written is tried again as long after.
+            if (m_currentPane && m_currentPane->Engine() && m_currentPane->Engine()->ChangeHint()) {
+                m_autosaveDue = true;
+                m_autosaveAt = now + kAutosaveDelay;
+                next = std::min<int>(next, std::chrono::milliseconds(kAutosaveDelay).count());
+            }
+        } else {
+            next = std::min(next, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        m_autosaveAt - now).count()));
+        }
+    } else {
+        m_autosaveDue = false;
     }
+    if (now < m_activeUntil)
+        next = kTickMs;
     m_inTick = false;
+    ScheduleTick(std::max(next, kTickMs));
 }
 
 void CHTMLListBox::BeginDrag(CNoteContainer* frame)

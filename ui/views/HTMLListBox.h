@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,11 +17,20 @@ class CNoteTitle;
 struct CNoteRecord;
 
 // The note list: one entry per note of the current tab, of which the
-// selected one is on screen in a pooled pane set. Owns the 250 ms tick that
-// autosaves the current note every 5 seconds.
+// selected one is on screen in a pooled pane set. Owns the tick, which
+// autosaves the current note 5 seconds after a change and runs the work other
+// parts hang on it. The tick comes every quarter second only while something
+// is due (a changed note, a blink, a sound, a change of the store being
+// read, the user at work); otherwise it sleeps until the next thing due, at
+// most kIdleMs, and whatever needs it sooner wakes it.
 class CHTMLListBox : public wxWindow, public CVirtualListBox2 {
 public:
     static constexpr int kTickMs = 250;
+    // The longest sleep: the wall clock's jumps (a machine waking from sleep)
+    // are seen within it.
+    static constexpr int kIdleMs = 10000;
+    // After a key, a click or a command, the tick comes every quarter second this long.
+    static constexpr int kActiveMs = 2000;
 
     CHTMLListBox(wxWindow* parent, CAppContext& ctx);
     ~CHTMLListBox() override;
@@ -31,10 +41,16 @@ public:
     void SetEntryTitle(const std::string& url, const std::string& title);
     void RecolourCurrentTitleBar();
     void StartTick();
-    void StopTick() { m_timer.Stop(); }
+    void StopTick();
     // Work that other parts hang on the tick (the reminder check, the tray
-    // icon's blinking); each is called with the counter after its increment.
-    void AddTickHandler(std::function<void(int counter)> handler);
+    // icon's blinking); each is called with the counter after its increment,
+    // and returns the milliseconds until it next needs the tick (kIdleMs
+    // when nothing of it is due before it is woken).
+    void AddTickHandler(std::function<int(int counter)> handler);
+    // Something may need the tick soon (the user at work, a change in the
+    // storage folder, a reminder set): it comes within a quarter second, and
+    // every quarter second for kActiveMs.
+    void WakeTick();
     // The tick's work, also called directly by tests.
     void OnTick();
     int TickCount() const { return m_tick; }
@@ -93,8 +109,18 @@ private:
 
     CAppContext& m_ctx;
     std::vector<PaneSet> m_pool;
-    std::vector<std::function<void(int)>> m_tickHandlers;
+    class CActivity;
+    // Runs the tick in `ms` milliseconds, or sooner when it was due sooner.
+    void ScheduleTick(int ms);
+
+    std::vector<std::function<int(int)>> m_tickHandlers;
     wxTimer m_timer;
+    std::unique_ptr<CActivity> m_activity; // wakes the tick on keys, clicks and commands
+    std::chrono::steady_clock::time_point m_nextTick{};   // when the timer runs out
+    std::chrono::steady_clock::time_point m_activeUntil{}; // the tick keeps coming until then
+    std::chrono::steady_clock::time_point m_autosaveAt{};  // the changed note is saved then
+    bool m_autosaveDue = false;
+    bool m_ticking = false; // started and not stopped
     int m_tick = 1;
     bool m_inTick = false;
     int m_dragLine = -1;

@@ -36,7 +36,12 @@ CHTMLNoteView::CHTMLNoteView(CNotePane& pane, wxWindow* parent) : m_pane(pane)
     events.loadFailed = [this](const std::string& url) { OnLoadFailed(url); };
     events.navigating = [this](const std::string& url) { return OnBeforeNavigate(url); };
     events.linkClicked = [this](const std::string& url) { OnLinkClicked(url); };
-    events.focused = [this] { OnActivateView(); };
+    events.focused = [this] {
+        m_pane.m_list.WakeTick();
+        OnActivateView();
+    };
+    // A change is saved a few seconds later: the tick must come for it.
+    events.changed = [this] { m_pane.m_list.WakeTick(); };
     events.key = [this](int key, int modifiers, bool down) { return OnKey(key, modifiers, down); };
     events.contextMenu = [this](int x, int y) { return OnShowContextMenu(x, y); };
     events.filesDropped = [this](const std::vector<std::string>& paths, int x, int y) {
@@ -176,6 +181,8 @@ bool CHTMLNoteView::OnKey(int key, int modifiers, bool down)
     // A key typed here makes this note the one commands act on, should its
     // focus-in not have arrived (yet).
     CAppContext& ctx = m_pane.m_list.Context();
+    if (down)
+        m_pane.m_list.WakeTick(); // the user at work: the toolbar and the autosave follow
     if (down && (m_pane.m_list.m_currentPane != &m_pane || ctx.focusedDocWindow != this))
         OnActivateView();
     // Decided now, done once the key's own handling is over: a command may
