@@ -40,3 +40,7 @@ void PinLocalTimeZone();
 
 // The calendar time in the local time zone of `t`; false when the system cannot tell it.
 [[nodiscard]] bool ToLocalTime(int64_t t, std::tm& local);
+
+// How long this process has run, in milliseconds (to the system's clock
+// tick, 10 ms); -1 when the system cannot tell.
+double ProcessAgeMilliseconds();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -337,6 +338,7 @@ constexpr const char* kPicturesAlsoRules = R"JSON([
 struct CCompiledFilter {
     const char* name;
     const char* rules;
+    std::string id;                        // the name with a hash of the rules: changed rules are compiled anew
     WebKitUserContentFilter* filter = nullptr;
     bool compiling = false;
     bool done = false;
@@ -347,8 +349,8 @@ struct CCompiledFilter {
 // user's cache), shared by every view.
 struct CContentFilters {
     WebKitUserContentFilterStore* store = nullptr; // made when first needed
-    CCompiledFilter localOnly{"quillnote-local-only", kLocalOnlyRules, nullptr, false, false, {}};
-    CCompiledFilter picturesAlso{"quillnote-local-and-pictures", kPicturesAlsoRules, nullptr, false, false, {}};
+    CCompiledFilter localOnly{"quillnote-local-only", kLocalOnlyRules, {}, nullptr, false, false, {}};
+    CCompiledFilter picturesAlso{"quillnote-local-and-pictures", kPicturesAlsoRules, {}, nullptr, false, false, {}};
 };
 
 CContentFilters& ContentFilters()
@@ -369,11 +371,35 @@ CCompiledFilter& PicturesAlso()
 
 WebKitUserContentFilterStore* FilterStore();
 
+void OnFilterCompiled(GObject* source, GAsyncResult* result, gpointer data);
+
+// A list compiled by an earlier start is read back (a fraction of the
+// compilation's time); one never compiled, or compiled from other rules, is
+// compiled now.
+void OnFilterLoaded(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto& state = *static_cast<CCompiledFilter*>(data);
+    GError* error = nullptr;
+    state.filter = webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    if (error)
+        g_error_free(error);
+    if (!state.filter) {
+        GBytes* rules = g_bytes_new_static(state.rules, std::strlen(state.rules));
+        webkit_user_content_filter_store_save(WEBKIT_USER_CONTENT_FILTER_STORE(source), state.id.c_str(), rules, nullptr,
+                                              OnFilterCompiled, &state);
+        g_bytes_unref(rules);
+        return;
+    }
+    OnFilterCompiled(nullptr, nullptr, data);
+}
+
 void OnFilterCompiled(GObject* source, GAsyncResult* result, gpointer data)
 {
     auto& state = *static_cast<CCompiledFilter*>(data);
     GError* error = nullptr;
-    state.filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    if (source) // compiled now; else read back, and state.filter set already
+        state.filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
     if (!state.filter) {
         std::fprintf(stderr, "quillnote: the content filter %s could not be made: %s\n", state.name,
                      error ? error->message : "no reason given");
@@ -401,9 +427,11 @@ void WithFilter(CCompiledFilter& state, WebKitWebView* view, std::function<void(
     if (state.compiling)
         return;
     state.compiling = true;
-    GBytes* rules = g_bytes_new_static(state.rules, std::strlen(state.rules));
-    webkit_user_content_filter_store_save(FilterStore(), state.name, rules, nullptr, OnFilterCompiled, &state);
-    g_bytes_unref(rules);
+    uint64_t hash = 1469598103934665603ull; // FNV-1a of the rules
+    for (const char* c = state.rules; *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    state.id = std::string(state.name) + "-" + std::to_string(hash);
+    webkit_user_content_filter_store_load(FilterStore(), state.id.c_str(), nullptr, OnFilterLoaded, &state);
 }
 
 std::string FilterStoreFolder()

@@ -64,11 +64,15 @@ wxRect KeepOnScreen(wxRect rect)
 CMainFrame* CMainFrame::Open(const std::string& storeDir)
 {
     auto* frame = new CMainFrame();
+    TraceStart("frame");
     CAppContext& ctx = frame->Context();
     ctx.LoadStore(storeDir);
+    TraceStart("store loaded");
     // The toolbar band across the top, the main view below it.
     ctx.toolbar = new CToolbarSearch(frame, ctx);
+    TraceStart("toolbar");
     frame->m_view = new CQuillnoteView(frame, ctx);
+    TraceStart("views");
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(ctx.toolbar, 0, wxEXPAND);
     column->Add(frame->m_view, 1, wxEXPAND);
@@ -86,7 +90,9 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
     RegisterToolCommands(*frame->m_commands, ctx);
     RegisterReminderCommands(*frame->m_commands, ctx);
     WatchStoreChanges(ctx);
+    TraceStart("commands");
     frame->RestorePlacement();
+    TraceStart("placed");
 
     const CSettings& s = ctx.database.Settings();
     if (s.StartMinimized() == 1 && frame->m_tray->Available()) {
@@ -98,6 +104,7 @@ CMainFrame* CMainFrame::Open(const std::string& storeDir)
             frame->Iconize(true);
         frame->m_view->InitialUpdate();
     }
+    TraceStart("shown");
     if (!frame->IsShown() || !ctx.noteList || ctx.noteList->VisibleEntries().empty())
         ReportAppEvent("ready");
     return frame;

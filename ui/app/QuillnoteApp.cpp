@@ -44,10 +44,12 @@ bool CQuillnoteApp::OnCmdLineParsed(wxCmdLineParser& parser)
 
 bool CQuillnoteApp::OnInit()
 {
+    TraceStart("init");
     if (!wxApp::OnInit())
         return false;
     SetAppName("Quillnote");
     PrepareGuiProcess();
+    TraceStart("prepared");
 
     m_instance = std::make_unique<CSingleInstance>();
     if (!m_instance->Acquire()) {
@@ -65,7 +67,9 @@ bool CQuillnoteApp::OnInit()
         return true;
     }
     RemoveStaleMailStaging(); // attachments an earlier run handed to the mail program
+    TraceStart("single copy");
     CMainFrame* frame = CMainFrame::Open(m_storeDir);
+    TraceStart("window open");
     m_frame = frame;
     SetTopWindow(frame);
     const bool serving = m_instance->Serve([this](const std::string& requestedStore) -> std::string {
@@ -107,6 +111,7 @@ bool CQuillnoteApp::OnInit()
         if (m_frame && !m_frame->Closing())
             m_frame->CloseAndExit();
     });
+    TraceStart("session");
     Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent& event) { event.Skip(); });
     Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) { CloseForGood(); });
     // Once the window is up, the tip of the day when the settings ask for it.

@@ -10,3 +10,6 @@ void ReportAppEvent(const std::string& line);
 // True in such a timing run: nothing that waits for the user (the tip of the
 // day) comes up.
 bool QuitWhenReady();
+// With QUILLNOTE_TRACE_START=1, says on stderr how far into the start the
+// program is when it reaches `stage`: milliseconds since the process began.
+void TraceStart(const char* stage);

@@ -6,6 +6,7 @@
 
 #include "platform/wx/WxColour.h"
 #include "ui/base/AppContext.h"
+#include "ui/base/AppEvents.h"
 #include "ui/views/Cal.h"
 #include "ui/views/HTMLListBox.h"
 #include "ui/views/NoteTab.h"
@@ -82,7 +83,9 @@ void CQuillnoteView::InitialUpdate()
     const wxSize size = GetClientSize();
     DoLayout(size.x, size.y);
     m_ctx.noteList->StartTick();
+    TraceStart("laid out");
     m_ctx.noteTab->Rebuild();
+    TraceStart("tab built");
 }
 
 void CQuillnoteView::DoLayout(int width, int height)
