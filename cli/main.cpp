@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "cli/CliContext.h"
+#include "platform/FileSystem.h"
 #include "platform/StorageEnvironment.h"
+#include "reminders/AlarmList.h"
 #include "store/DeletedNotes.h"
 
 MsgResult CStderrMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon)
@@ -34,6 +36,10 @@ CNoteDatabase& CliContext::LoadStore()
     db = std::make_unique<CNoteDatabase>(services);
     if (!storeDir.empty())
         db->SetFixedStorageFolder(storeDir);
+    // A command that has not taken the store's lock only reads: it writes
+    // nothing in the store, not even the copies of the last start, which
+    // belong to the window's start and to the commands that change the notes.
+    ReadOnly(!lock.Held());
     loadFailed = !db->Load();
     if (db->Start() == StoreStart::MissingWithCopy)
         std::cerr << "quillnote-cli: the note database " << db->DatabasePath() << " is missing, but "
@@ -59,8 +65,10 @@ bool CliContext::LockStore()
     const std::string folder = probe.FolderToLoad();
     if (lock.Acquire(folder, "quillnote-cli", static_cast<int>(lockWaitSeconds * 1000))) {
         // What an earlier load read may have changed on disk meanwhile.
-        if (db)
+        if (db) {
+            ReadOnly(false);
             loadFailed = !db->Load();
+        }
         return true;
     }
     if (lock.HolderProgram() == CNoteDatabase::kAppName)
@@ -72,10 +80,28 @@ bool CliContext::LockStore()
     return false;
 }
 
-bool RefuseLinkedFolders(CNoteDatabase& db)
+void CliContext::ReadOnly(bool readOnly)
+{
+    const std::string reason = readOnly ? "not written, since a command that only reads changes nothing" : "";
+    db->RefuseWrites(reason);
+    if (alarms)
+        static_cast<CAlarmList&>(*alarms).RefuseWrites(reason);
+}
+
+bool RefuseLinkedFolders(CNoteDatabase& db, bool missingIsFine)
 {
     if (StoreFoldersAreReal(db))
         return true;
+    if (missingIsFine) {
+        bool linked = false;
+        for (const std::string& folder : {db.HtmlFolder(), db.BinFolder()}) {
+            FileInfo info;
+            linked = linked || !db.FileSystem().Inspect(folder, info) ||
+                     (info.kind != FileKind::Folder && info.kind != FileKind::Missing);
+        }
+        if (!linked)
+            return true;
+    }
     std::cerr << "quillnote-cli: " << db.HtmlFolder() << " or " << db.BinFolder()
               << " is not a real folder (a symbolic link leads out of the store); nothing was changed\n";
     return false;

@@ -128,6 +128,10 @@ public:
     // store that has notes (Start() says where), Load makes none, takes no
     // copies and returns false, and nothing is written until the copy is put
     // back (RestoreSavedCopy) or the database rebuilt (RecoverNotes).
+    // While WritesRefused() it only reads: no folder is made, no copy taken,
+    // no default written back and no database made (a store that has none
+    // reads as empty); only a restore stopped half-way is finished, under
+    // the store's lock, when it can be taken.
     [[nodiscard]] bool Load();
     // What the last Load found where the note database belongs.
     StoreStart Start() const { return m_start; }
@@ -190,8 +194,9 @@ public:
     bool SettingsUnreadable() const { return m_settingsUnread; }
     // While `reason` is not empty every write of the database and the
     // settings file (and CreateNote) is refused, LastFailure giving the file
-    // and `reason`: for a process that reads a store another one is changing.
-    // Kept across Load; an empty reason lifts it.
+    // and `reason`: for a process that reads a store another one is changing,
+    // or that only reads (Load then writes nothing either). Kept across Load;
+    // an empty reason lifts it.
     void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
     const std::string& WritesRefused() const { return m_writesRefused; }
     // Why the last Load left the store as a restore from a backup left it,
