@@ -150,6 +150,7 @@ int main(int argc, char** argv)
     RegisterBackupCommands(app, ctx);
     RegisterSearchCommands(app, ctx);
     RegisterThumbnailCommands(app, ctx);
+    RegisterSyncCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

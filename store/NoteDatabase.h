@@ -104,6 +104,23 @@ public:
     // Every note pointing at `alarm` lets go of it (the alarm list is about to delete it).
     void UnlinkAlarm(const CAlarmRecord& alarm);
 
+    // --- taking in another copy of the store -----------------------------
+    // Puts `notes` before the note at index `at` of Notes() (last when `at`
+    // is past the end), in their order, each counted and pointed at its
+    // reminder as AppendNote does. Nothing is written.
+    void InsertNotes(size_t at, std::vector<std::unique_ptr<CNoteRecord>> notes);
+    // `note` takes every field of `from` that the database file keeps, but
+    // its NoteId and file name: another copy's version of the same note. The
+    // counters follow its deleted state, and it is pointed at its reminder
+    // again. Nothing is written.
+    void ReplaceNoteFields(const CNoteRecord& note, const CNoteRecord& from);
+    // Reads another copy of the store's files into this (empty) object,
+    // writing nothing: the settings file `settingsPath` (its tags name the
+    // database's tag identifiers), then the database `databasePath` unless
+    // it is empty. False, with LastFailure(), when either could not be read.
+    // Every write stays refused afterwards.
+    [[nodiscard]] bool ReadCopy(const std::string& databasePath, const std::string& settingsPath);
+
     // --- tags and tabs ---------------------------------------------------
     // The tags and the tab strip, kept in the settings file by WriteTags and
     // WriteTabs; changed through their own operations, and through these

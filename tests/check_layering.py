@@ -6,14 +6,14 @@ window code keeps state in mutable globals.
     check_layering.py --self-test                                      check that every rule catches its fault
 
 The layers, bottom up: platform/ and store/; reminders/ and backup/ on the
-store; the window (app/, notes/, tools/, dialogs/) on top. The rules:
-  - no file of store/ includes reminders/, backup/, notes/, tools/, dialogs/
-    or app/;
+store; sync/ on both; the window (app/, notes/, tools/, dialogs/) on top. The rules:
+  - no file of store/ includes reminders/, backup/, sync/, notes/, tools/,
+    dialogs/ or app/;
   - no core source (those the folders' sources.cmake list in QN_CORE_SOURCES)
     reaches a wxWidgets header, itself or through the project headers it includes;
-  - no header of reminders/ or backup/, nor a core source there, includes
-    app/, notes/, tools/ or dialogs/;
-  - no file of backup/ reaches a POSIX system header (<unistd.h>, <sys/...>),
+  - no header of reminders/, backup/ or sync/, nor a core source there,
+    includes app/, notes/, tools/ or dialogs/;
+  - no file of backup/ or sync/ reaches a POSIX system header (<unistd.h>, <sys/...>),
     itself or through the project headers it includes: its system calls go
     through the interfaces of platform/, so that it builds on Windows too;
   - no window source (those listed in QN_GUI_SOURCES), nor the header of the
@@ -39,7 +39,7 @@ POSIX_HEADERS = {
 }
 POSIX_PREFIXES = ("sys/", "arpa/", "net/", "netinet/")
 # The folders whose files keep to portable headers.
-PORTABLE_FOLDERS = ("backup",)
+PORTABLE_FOLDERS = ("backup", "sync")
 
 
 def includes_of(path):
@@ -368,9 +368,9 @@ def check(root, core_sources, gui_sources=()):
                 faults.append(f"{rel}:{line}: includes {name}: {why}")
 
     for rel in files_of(root, "store"):
-        forbid(rel, ("reminders/", "backup/", "notes/", "tools/", "dialogs/", "app/"),
+        forbid(rel, ("reminders/", "backup/", "sync/", "notes/", "tools/", "dialogs/", "app/"),
                "the store depends on nothing above it")
-    for folder in ("reminders", "backup"):
+    for folder in ("reminders", "backup", "sync"):
         for rel in files_of(root, folder):
             if rel.endswith(HEADER_ENDINGS) or rel in core:
                 forbid(rel, ("app/", "notes/", "tools/", "dialogs/"), f"{folder}/ is core and knows no window")

@@ -1,0 +1,723 @@
+// Taking the conflict copies of a synchronised store into the store.
+#include "sync/ConflictMerge.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "reminders/AlarmList.h"
+#include "store/NoteDatabase.h"
+
+namespace {
+
+enum class Side { Ours, Theirs };
+
+// The fields the database file keeps, the same in both versions.
+bool SameStored(const CNoteRecord& a, const CNoteRecord& b)
+{
+    return a.m_title == b.m_title && a.m_fileName == b.m_fileName && a.m_height == b.m_height &&
+           a.m_deleted == b.m_deleted && a.m_collapsed == b.m_collapsed && a.m_modified == b.m_modified &&
+           a.m_reserved == b.m_reserved && a.m_tagIds == b.m_tagIds && a.m_editable == b.m_editable &&
+           a.m_priority == b.m_priority && a.m_hasAlarm == b.m_hasAlarm;
+}
+
+// A record's copy, for a list it is put into.
+std::unique_ptr<CNoteRecord> CopyOf(const CNoteRecord& note)
+{
+    auto copy = std::make_unique<CNoteRecord>(note);
+    copy->m_alarm = nullptr;
+    copy->m_alarmActive = 0;
+    copy->m_searchHit = 0;
+    return copy;
+}
+
+std::string Utf16Of(std::string_view ascii)
+{
+    std::string out;
+    AppendUtf16Le(out, ascii);
+    return out;
+}
+
+// `page` (UTF-16LE, with or without its byte-order mark) with every link to
+// a bin file of note `from` ("bin/<from>_") made one to the same file of
+// note `to`.
+std::string RenumberBinLinks(const std::string& page, NoteId from, NoteId to)
+{
+    const std::string pattern = Utf16Of("bin/" + std::to_string(from) + "_");
+    const std::string replacement = Utf16Of("bin/" + std::to_string(to) + "_");
+    std::string out;
+    size_t done = 0, at = 0;
+    while ((at = page.find(pattern, at)) != std::string::npos) {
+        if (at % 2 != 0) { // across two characters, not one of them
+            ++at;
+            continue;
+        }
+        out.append(page, done, at - done);
+        out += replacement;
+        at += pattern.size();
+        done = at;
+    }
+    out.append(page, done, std::string::npos);
+    return out;
+}
+
+std::string TitleSuffix(const std::string& device, const std::string& when)
+{
+    return device.empty() ? " (conflict, " + when + ")" : " (conflict from " + device + ", " + when + ")";
+}
+
+// A page changed on both sides, as the merge settles it.
+struct CPagePlan {
+    const CConflictCopy* copy = nullptr;
+    const CConflictCopy* text = nullptr; // the copy of its text, when there is one
+    std::string current, theirs;         // the page in place, and the copy
+    bool identical = false;              // nothing to settle: the copy is only moved
+    bool fillsGap = false;               // the page itself is gone: the copy takes its place
+    bool swap = false;                   // the copy is the winner's page: it goes in place
+    NoteId newId = 0;                    // the note made of the other page
+    bool newPage = true;                 // its page is still to be written (not there from before)
+    bool newRecord = true;               // its record is still to be added
+    std::string loserPage;               // its page, links renumbered
+    std::unique_ptr<CNoteRecord> record; // its record, until it joins the store
+};
+
+class CMerge {
+public:
+    CMerge(CNoteDatabase& db, CAlarmList& alarms, CMergeReport& report)
+        : m_db(db), m_alarms(alarms), m_report(report), m_fs(db.FileSystem())
+    {
+    }
+
+    void Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progress);
+
+private:
+    struct CReadCopy {
+        const CConflictCopy* copy = nullptr;
+        const CConflictCopy* settings = nullptr; // the settings copy read with a database copy
+        std::unique_ptr<CNoteDatabase> store;    // its notes (none for a settings copy alone), tags and tabs
+    };
+
+    bool Fail(const CConflictCopy& copy, const std::string& why)
+    {
+        m_report.failures.push_back(copy.path + ": " + why);
+        return false;
+    }
+    bool ReadStoreCopy(CReadCopy& read, const std::string& databasePath, const std::string& settingsPath);
+    bool ReadAlarmCopy(const CConflictCopy& copy, std::vector<std::unique_ptr<CAlarmRecord>>& records);
+    std::unordered_map<int32_t, int32_t> MergeTags(const CNoteDatabase& theirs);
+    void MergeTabs(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds);
+    void MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds);
+    void MergeAlarms(std::vector<std::unique_ptr<CAlarmRecord>> records);
+    bool PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& texts);
+    Side SideOf(const CConflictCopy& page) const;
+    bool WriteNewNoteFiles(const CPagePlan& plan);
+    bool WriteStore();
+    void PutWinnerPages(const std::vector<CPagePlan>& plans);
+    void MoveAway(const CConflictCopy& copy);
+
+    CNoteDatabase& m_db;
+    CAlarmList& m_alarms;
+    CMergeReport& m_report;
+    IFileSystem& m_fs;
+    std::unordered_map<NoteId, const CNoteRecord*> m_index; // the store's notes by NoteId
+    std::unordered_map<NoteId, Side> m_winner;              // which side's version of a note won
+    std::unordered_set<NoteId> m_pageConflicts;             // notes whose page has a copy
+    std::unordered_map<NoteId, CNoteRecord> m_loser;        // their losing version, in this store's tag ids
+    std::vector<const CConflictCopy*> m_databaseCopies;     // merged, for telling which side a page is
+    std::optional<int64_t> m_lastCheck;                     // a copy's later reminder check
+    bool m_notesChanged = false, m_tagsChanged = false, m_tabsChanged = false, m_alarmsChanged = false;
+    std::vector<const CConflictCopy*> m_taken; // copies merged, to move away once written
+};
+
+bool CMerge::ReadStoreCopy(CReadCopy& read, const std::string& databasePath, const std::string& settingsPath)
+{
+    CStoreServices services;
+    services.fileSystem = &m_fs;
+    services.clock = &m_db.Clock();
+    read.store = std::make_unique<CNoteDatabase>(services);
+    read.store->RefuseWrites("not written, since it is a conflict copy, only read");
+    read.store->UseFolder(m_db.StorageFolder());
+    if (read.store->ReadCopy(databasePath, settingsPath))
+        return true;
+    return Fail(*read.copy, read.store->LastFailure());
+}
+
+bool CMerge::ReadAlarmCopy(const CConflictCopy& copy, std::vector<std::unique_ptr<CAlarmRecord>>& records)
+{
+    std::string bytes;
+    if (!m_fs.ReadFile(copy.path, bytes))
+        return Fail(copy, m_fs.LastError());
+    const std::string text = DecodeUtf16File(bytes);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = TrimWhite(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+        if (line.empty())
+            continue;
+        std::unique_ptr<CAlarmRecord> record = ParseAlarmLine(line);
+        if (record && record->m_noteId != 0)
+            records.push_back(std::move(record));
+    }
+    return true;
+}
+
+std::unordered_map<int32_t, int32_t> CMerge::MergeTags(const CNoteDatabase& theirs)
+{
+    std::unordered_map<int32_t, int32_t> ids;
+    CTagList& tags = m_db.Tags();
+    for (const CTagRecord& tag : theirs.Tags()) {
+        const CTagRecord* same = nullptr;
+        for (const CTagRecord& ours : tags)
+            if (ours.m_name == tag.m_name) {
+                same = &ours;
+                break;
+            }
+        int32_t id = 0;
+        if (same) {
+            id = same->m_id;
+        } else {
+            id = tag.m_id >= 1 && !tags.Find(tag.m_id) ? tag.m_id : tags.TakeNextId();
+            tags.AddWithId(tag.m_name, id);
+            ++m_report.tagsAdded;
+            m_tagsChanged = true;
+        }
+        if (id != tag.m_id)
+            ++m_report.tagsRenumbered;
+        ids[tag.m_id] = id;
+    }
+    return ids;
+}
+
+TagSlots Renumbered(const TagSlots& slots, const std::unordered_map<int32_t, int32_t>& tagIds)
+{
+    TagSlots out{};
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const auto found = tagIds.find(slots[i]);
+        out[i] = slots[i] == 0 || found == tagIds.end() ? 0 : found->second;
+    }
+    return out;
+}
+
+void CMerge::MergeTabs(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
+{
+    CTabList& tabs = m_db.Tabs();
+    for (const CTabRecord& tab : theirs.Tabs()) {
+        const TagSlots tags = Renumbered(tab.m_tagIds, tagIds);
+        const CTabRecord* ours = tabs.Find(tab.m_name);
+        if (!ours) {
+            CTabRecord added = tab;
+            added.m_tagIds = tags;
+            tabs.Append(std::move(added));
+            ++m_report.tabsAdded;
+            m_tabsChanged = true;
+            continue;
+        }
+        // A tag the other side gave the tab joins it where a slot is free.
+        CTabRecord extended = *ours;
+        bool grew = false;
+        for (int32_t id : tags) {
+            if (id == 0 || std::find(extended.m_tagIds.begin(), extended.m_tagIds.end(), id) != extended.m_tagIds.end())
+                continue;
+            const auto free = std::find(extended.m_tagIds.begin(), extended.m_tagIds.end(), 0);
+            if (free == extended.m_tagIds.end())
+                break;
+            *free = id;
+            grew = true;
+        }
+        if (!grew)
+            continue;
+        // The tab keeps its place: the tabs after it are taken out and put back.
+        std::vector<CTabRecord> after;
+        bool past = false;
+        for (const CTabRecord& t : tabs) {
+            if (&t == ours)
+                past = true;
+            else if (past)
+                after.push_back(t);
+        }
+        tabs.Remove(*ours);
+        tabs.Append(std::move(extended));
+        for (const CTabRecord& t : after) {
+            tabs.Remove(*tabs.Find(t.m_name));
+            tabs.Append(t);
+        }
+        ++m_report.tabsExtended;
+        m_tabsChanged = true;
+    }
+}
+
+void CMerge::MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
+{
+    std::vector<std::unique_ptr<CNoteRecord>> live, deleted;
+    for (const CNoteRecord& their : theirs.Notes()) {
+        std::unique_ptr<CNoteRecord> mapped = CopyOf(their);
+        mapped->m_tagIds = Renumbered(their.m_tagIds, tagIds);
+        // Filled slots first, as a load leaves them.
+        std::stable_partition(mapped->m_tagIds.begin(), mapped->m_tagIds.end(), [](int32_t id) { return id != 0; });
+        const auto found = m_index.find(their.m_noteId);
+        if (found == m_index.end()) {
+            m_winner[their.m_noteId] = Side::Theirs;
+            m_index[their.m_noteId] = mapped.get();
+            ++m_report.notesAdded;
+            (mapped->m_deleted ? deleted : live).push_back(std::move(mapped));
+            continue;
+        }
+        const CNoteRecord& ours = *found->second;
+        if (SameStored(ours, *mapped))
+            continue;
+        // The later change wins; at the same time, a deletion is the one change made.
+        const bool theirsWins = mapped->m_modified > ours.m_modified ||
+                                (mapped->m_modified == ours.m_modified && mapped->m_deleted && !ours.m_deleted);
+        if (theirsWins) {
+            if (m_pageConflicts.count(their.m_noteId))
+                m_loser[their.m_noteId] = *CopyOf(ours);
+            if (ours.m_deleted && !mapped->m_deleted)
+                ++m_report.notesRevived;
+            m_db.ReplaceNoteFields(ours, *mapped);
+            m_winner[their.m_noteId] = Side::Theirs;
+            ++m_report.notesUpdated;
+            m_notesChanged = true;
+        } else {
+            if (m_pageConflicts.count(their.m_noteId))
+                m_loser[their.m_noteId] = *mapped;
+            m_winner.emplace(their.m_noteId, Side::Ours);
+        }
+    }
+    if (!live.empty() || !deleted.empty())
+        m_notesChanged = true;
+    // New notes come first, as the program puts a new note; deleted ones last, as the file keeps them.
+    m_db.InsertNotes(0, std::move(live));
+    m_db.InsertNotes(SIZE_MAX, std::move(deleted));
+}
+
+std::string AlarmLine(const CAlarmRecord& record)
+{
+    return FormatAlarmLine(record);
+}
+
+void CMerge::MergeAlarms(std::vector<std::unique_ptr<CAlarmRecord>> records)
+{
+    for (std::unique_ptr<CAlarmRecord>& their : records) {
+        const NoteId id = their->m_noteId;
+        CAlarmRecord* ours = m_alarms.FindAlarm(id);
+        if (ours) {
+            if (AlarmLine(*ours) == AlarmLine(*their))
+                continue;
+            const auto winner = m_winner.find(id);
+            const bool theirsWins = their->m_handledUntil > ours->m_handledUntil ||
+                                    (their->m_handledUntil == ours->m_handledUntil && winner != m_winner.end() &&
+                                     winner->second == Side::Theirs);
+            if (!theirsWins)
+                continue;
+            (void)m_alarms.RemoveAlarm(id, m_db);
+            ++m_report.remindersUpdated;
+        } else {
+            ++m_report.remindersAdded;
+        }
+        CAlarmRecord* listed = m_alarms.InsertAlarm(std::move(their));
+        m_alarmsChanged = true;
+        const auto note = m_index.find(id);
+        if (listed && note != m_index.end() && note->second->m_hasAlarm != 0)
+            m_db.SetNoteAlarm(*note->second, note->second->m_hasAlarm, listed);
+    }
+}
+
+Side CMerge::SideOf(const CConflictCopy& page) const
+{
+    // Without another copy of the database the page's copy is the other side's.
+    if (m_databaseCopies.empty())
+        return Side::Theirs;
+    for (const CConflictCopy* db : m_databaseCopies)
+        if (db->naming.tool == page.naming.tool && db->naming.device == page.naming.device)
+            return Side::Theirs;
+    return Side::Ours;
+}
+
+bool CMerge::PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& texts)
+{
+    const CConflictCopy& copy = *plan.copy;
+    const NoteId id = copy.noteId;
+    if (!m_fs.ReadFile(copy.path, plan.theirs))
+        return Fail(copy, m_fs.LastError());
+    FileInfo info;
+    if (m_fs.Inspect(copy.originalPath, info) && info.kind == FileKind::File) {
+        if (!m_fs.ReadFile(copy.originalPath, plan.current))
+            return Fail(copy, copy.originalPath + ": " + m_fs.LastError());
+    } else if (info.kind != FileKind::Missing) {
+        return Fail(copy, copy.originalPath + " is not a file");
+    } else {
+        plan.fillsGap = plan.identical = true;
+    }
+    for (const CConflictCopy* text : texts)
+        if (text->noteId == id && text->naming.tool == copy.naming.tool && text->naming.device == copy.naming.device &&
+            text->naming.date == copy.naming.date)
+            plan.text = text;
+    if (plan.identical || plan.current == plan.theirs) {
+        plan.identical = true;
+        return true;
+    }
+
+    // A merge stopped after it made the other page's note is taken up where it was.
+    const CNoteRecord* winner = m_index.count(id) ? m_index.at(id) : nullptr;
+    for (NoteId candidate = id + 1; candidate < id + 10000; ++candidate) {
+        const bool listed = m_index.count(candidate) != 0;
+        FileInfo there;
+        const std::string path = m_db.NoteFilePath(candidate);
+        const bool pageThere = !m_fs.Inspect(path, there) || there.kind != FileKind::Missing;
+        if (!listed && !pageThere) {
+            plan.newId = candidate;
+            break;
+        }
+        std::string made;
+        if (!pageThere || there.kind != FileKind::File || !m_fs.ReadFile(path, made))
+            continue;
+        const bool wasCurrent = made == RenumberBinLinks(plan.current, id, candidate);
+        if (!wasCurrent && made != RenumberBinLinks(plan.theirs, id, candidate))
+            continue;
+        plan.newId = candidate;
+        plan.newPage = false;
+        plan.newRecord = !listed;
+        plan.swap = wasCurrent;
+        plan.loserPage = made;
+        break;
+    }
+    if (plan.newId == 0)
+        return Fail(copy, "no free NoteId for the other side's page");
+
+    Side loserSide = Side::Theirs;
+    std::string device = copy.naming.device;
+    if (plan.newPage) {
+        // The winning version of the note keeps the page of its own side.
+        const Side pageSide = SideOf(copy);
+        const auto won = m_winner.find(id);
+        const Side winnerSide = won == m_winner.end() ? Side::Ours : won->second;
+        plan.swap = !plan.current.empty() && pageSide == winnerSide && !m_databaseCopies.empty();
+        loserSide = plan.swap ? (winnerSide == Side::Ours ? Side::Theirs : Side::Ours) : pageSide;
+        if (plan.swap)
+            device = loserSide == Side::Theirs ? m_databaseCopies.back()->naming.device : std::string();
+        plan.loserPage = RenumberBinLinks(plan.swap ? plan.current : plan.theirs, id, plan.newId);
+    }
+    if (plan.newRecord) {
+        const auto loser = m_loser.find(id);
+        CNoteRecord base;
+        if (loser != m_loser.end())
+            base = loser->second;
+        else if (winner)
+            base = *winner;
+        else
+            base.m_title = "Note " + std::to_string(id);
+        plan.record = CopyOf(base);
+        plan.record->m_noteId = plan.newId;
+        plan.record->m_fileName = std::to_string(plan.newId) + ".htm";
+        plan.record->m_title = base.m_title + TitleSuffix(device, copy.When());
+        plan.record->m_deleted = 0;
+        plan.record->m_hasAlarm = 0;
+    }
+    return true;
+}
+
+bool CMerge::WriteNewNoteFiles(const CPagePlan& plan)
+{
+    const NoteId id = plan.copy->noteId;
+    // Its bin files go with it, under its own NoteId (the winner keeps the originals).
+    const std::string prefix = std::to_string(id) + "_";
+    std::vector<FolderEntry> entries;
+    if (m_fs.ListFolderEntries(m_db.BinFolder(), entries))
+        for (const FolderEntry& e : entries)
+            if (e.info.kind == FileKind::File && e.name.compare(0, prefix.size(), prefix) == 0) {
+                const std::string to =
+                    JoinPath(m_db.BinFolder(), std::to_string(plan.newId) + "_" + e.name.substr(prefix.size()));
+                if (!m_fs.Exists(to) && !m_fs.CopyFileNew(JoinPath(m_db.BinFolder(), e.name), to))
+                    return Fail(*plan.copy, to + ": " + m_fs.LastError());
+            }
+    const std::string page = m_db.NoteFilePath(plan.newId);
+    if (plan.newPage && !m_fs.CreateNewFile(page, plan.loserPage))
+        return Fail(*plan.copy, page + ": " + m_fs.LastError());
+    // Its text: the text beside the page it had.
+    const std::string text = m_db.TextPathFor(std::to_string(plan.newId) + ".htm");
+    const std::string from = plan.swap ? m_db.TextPathFor(std::to_string(id) + ".htm")
+                                       : (plan.text ? plan.text->path : std::string());
+    if (!from.empty() && m_fs.Exists(from) && !m_fs.Exists(text) && !m_fs.CopyFileNew(from, text))
+        return Fail(*plan.copy, text + ": " + m_fs.LastError());
+    return true;
+}
+
+bool CMerge::WriteStore()
+{
+    bool ok = true;
+    auto failed = [&](const std::string& why) {
+        m_report.failures.push_back(why);
+        ok = false;
+    };
+    if (m_alarmsChanged && !m_alarms.SaveAlarms())
+        failed(m_alarms.LastFailure());
+    if (m_tagsChanged && !m_db.WriteTags())
+        failed(m_db.LastFailure());
+    if (m_tabsChanged && !m_db.WriteTabs())
+        failed(m_db.LastFailure());
+    // The later reminder check, so that neither side's reminders fire twice.
+    const bool laterCheck = m_lastCheck && *m_lastCheck > m_db.LastReminderCheck().value_or(INT64_MIN);
+    if (laterCheck && !m_db.WriteLastReminderCheck(*m_lastCheck))
+        failed(m_db.LastFailure());
+    if (m_notesChanged && !m_db.WriteDatabase())
+        failed(m_db.LastFailure());
+    m_report.storeChanged = m_alarmsChanged || m_tagsChanged || m_tabsChanged || m_notesChanged || laterCheck;
+    return ok;
+}
+
+void CMerge::PutWinnerPages(const std::vector<CPagePlan>& plans)
+{
+    for (const CPagePlan& plan : plans) {
+        const CConflictCopy& copy = *plan.copy;
+        if (plan.fillsGap) {
+            if (m_fs.CreateNewFile(copy.originalPath, plan.theirs))
+                m_report.storeChanged = true;
+            else
+                m_report.failures.push_back(copy.originalPath + ": " + m_fs.LastError());
+            continue;
+        }
+        if (plan.identical || !plan.swap)
+            continue;
+        if (!m_fs.WriteFileAtomic(copy.originalPath, plan.theirs)) {
+            m_report.failures.push_back(copy.originalPath + ": " + m_fs.LastError());
+            continue;
+        }
+        m_report.storeChanged = true;
+        // The text in place was the other page's (its note has it now).
+        const std::string text = m_db.TextPathFor(std::to_string(copy.noteId) + ".htm");
+        std::string bytes;
+        if (plan.text && m_fs.ReadFile(plan.text->path, bytes))
+            (void)m_fs.WriteFileAtomic(text, bytes);
+        else if (m_fs.Exists(text))
+            (void)m_fs.RemoveFile(text);
+    }
+}
+
+void CMerge::MoveAway(const CConflictCopy& copy)
+{
+    const std::string day = [&] {
+        std::tm local{};
+        char text[16] = "undated";
+        if (ToLocalTime(m_db.Clock().Now(), local))
+            std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return std::string(text);
+    }();
+    std::string folder = JoinPath(m_db.StorageFolder(), kConflictsFolder);
+    (void)m_fs.CreateFolder(folder);
+    folder = JoinPath(folder, day);
+    (void)m_fs.CreateFolder(folder);
+    if (copy.kind == ConflictKind::Page || copy.kind == ConflictKind::PageText) {
+        folder = JoinPath(folder, "html");
+        (void)m_fs.CreateFolder(folder);
+    }
+    const std::string name(LastPathComponent(copy.path));
+    const size_t dot = std::min(name.rfind('.'), name.size());
+    std::string to = JoinPath(folder, name);
+    for (int n = 2; m_fs.Exists(to) && n < 1000; ++n)
+        to = JoinPath(folder, name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot));
+    if (m_fs.Exists(to) || m_fs.Rename(copy.path, to) != IFileSystem::Renamed::Done) {
+        m_report.failures.push_back(copy.path + ": not moved to " + folder + ": " + m_fs.LastError());
+        return;
+    }
+    m_report.merged.push_back(copy.path);
+    m_report.movedTo.push_back(to);
+}
+
+void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progress)
+{
+    std::vector<const CConflictCopy*> databases, settings, alarms, pages, texts;
+    for (const CConflictCopy& c : copies) {
+        switch (c.kind) {
+        case ConflictKind::Database: databases.push_back(&c); break;
+        case ConflictKind::Settings: settings.push_back(&c); break;
+        case ConflictKind::Alarms: alarms.push_back(&c); break;
+        case ConflictKind::Page: pages.push_back(&c); m_pageConflicts.insert(c.noteId); break;
+        case ConflictKind::PageText: texts.push_back(&c); break;
+        }
+    }
+    const int total = static_cast<int>(databases.size() + settings.size() + alarms.size()) + 2;
+    int done = 0;
+    auto step = [&](const std::string& what) { return !progress || progress->Step(done++, total, what); };
+
+    // Reading, which may be stopped: nothing has changed yet.
+    std::vector<CReadCopy> stores;
+    std::unordered_set<const CConflictCopy*> pairedSettings;
+    for (const CConflictCopy* db : databases) {
+        if (!step("Reading " + db->path)) {
+            m_report.cancelled = true;
+            return;
+        }
+        CReadCopy read;
+        read.copy = db;
+        // The settings copy from the same side names its tags; without one,
+        // the settings in place were not changed there, and name them.
+        for (const CConflictCopy* s : settings)
+            if (!pairedSettings.count(s) && s->naming.tool == db->naming.tool &&
+                s->naming.device == db->naming.device && s->naming.date == db->naming.date) {
+                read.settings = s;
+                break;
+            }
+        if (!ReadStoreCopy(read, db->path, read.settings ? read.settings->path : m_db.SettingsPath()))
+            continue;
+        if (read.settings)
+            pairedSettings.insert(read.settings);
+        stores.push_back(std::move(read));
+    }
+    for (const CConflictCopy* s : settings) {
+        if (pairedSettings.count(s))
+            continue;
+        if (!step("Reading " + s->path)) {
+            m_report.cancelled = true;
+            return;
+        }
+        CReadCopy read;
+        read.copy = s;
+        if (ReadStoreCopy(read, "", s->path))
+            stores.push_back(std::move(read));
+    }
+    std::vector<std::pair<const CConflictCopy*, std::vector<std::unique_ptr<CAlarmRecord>>>> alarmCopies;
+    for (const CConflictCopy* a : alarms) {
+        if (!step("Reading " + a->path)) {
+            m_report.cancelled = true;
+            return;
+        }
+        std::vector<std::unique_ptr<CAlarmRecord>> records;
+        if (ReadAlarmCopy(*a, records))
+            alarmCopies.emplace_back(a, std::move(records));
+    }
+    if (!step("Merging")) {
+        m_report.cancelled = true;
+        return;
+    }
+
+    // Merging in memory.
+    for (const CNoteRecord& note : m_db.Notes())
+        m_index.emplace(note.m_noteId, &note);
+    for (CReadCopy& read : stores) {
+        const auto tagIds = MergeTags(*read.store);
+        MergeTabs(*read.store, tagIds);
+        if (read.copy->kind == ConflictKind::Database) {
+            MergeNotes(*read.store, tagIds);
+            m_databaseCopies.push_back(read.copy);
+        }
+        if (std::optional<int64_t> check = read.store->LastReminderCheck())
+            m_lastCheck = std::max(m_lastCheck.value_or(*check), *check);
+        m_taken.push_back(read.copy);
+        if (read.settings)
+            m_taken.push_back(read.settings);
+    }
+    for (auto& [copy, records] : alarmCopies) {
+        MergeAlarms(std::move(records));
+        m_taken.push_back(copy);
+    }
+    // A note only a copy had, pointed at its reminder now that both are in.
+    for (const CNoteRecord& note : m_db.Notes())
+        if (note.m_hasAlarm != 0 && !note.m_alarm && !note.m_deleted)
+            if (CAlarmRecord* alarm = m_alarms.FindAlarm(note.m_noteId))
+                m_db.SetNoteAlarm(note, note.m_hasAlarm, alarm);
+
+    std::vector<CPagePlan> plans;
+    for (const CConflictCopy* page : pages) {
+        CPagePlan plan;
+        plan.copy = page;
+        if (!PlanPage(plan, texts))
+            continue;
+        if (plan.record) {
+            // Beside the note whose page it was.
+            size_t at = 0;
+            for (const CNoteRecord& note : m_db.Notes()) {
+                ++at;
+                if (note.m_noteId == page->noteId)
+                    break;
+            }
+            m_index[plan.newId] = plan.record.get();
+            m_report.conflictNotes.push_back({plan.newId, page->noteId, plan.record->m_title});
+            std::vector<std::unique_ptr<CNoteRecord>> one;
+            one.push_back(std::move(plan.record));
+            m_db.InsertNotes(at, std::move(one));
+            m_notesChanged = true;
+        } else if (!plan.identical) {
+            m_report.conflictNotes.push_back({plan.newId, page->noteId, m_index.at(plan.newId)->m_title});
+        }
+        plans.push_back(std::move(plan));
+    }
+
+    // Writing: the new notes' files first, then the store's files (which
+    // list the new notes), then the winners' pages, then the copies go.
+    (void)step("Writing");
+    for (CPagePlan& plan : plans)
+        if (!plan.identical && !WriteNewNoteFiles(plan))
+            return;
+    if (!WriteStore())
+        return;
+    PutWinnerPages(plans);
+    for (const CPagePlan& plan : plans) {
+        m_taken.push_back(plan.copy);
+        if (plan.text)
+            m_taken.push_back(plan.text);
+    }
+    // The texts of pages that had no copy of their own are the engine's, made again at the next save.
+    for (const CConflictCopy* text : texts)
+        if (std::find(m_taken.begin(), m_taken.end(), text) == m_taken.end())
+            m_taken.push_back(text);
+    for (const CConflictCopy* copy : m_taken)
+        MoveAway(*copy);
+}
+
+} // namespace
+
+CMergeReport MergeConflictCopies(CNoteDatabase& db, CAlarmList& alarms, const std::vector<CConflictCopy>& copies,
+                                 IMergeProgress* progress)
+{
+    CMergeReport report;
+    if (!copies.empty())
+        CMerge(db, alarms, report).Run(copies, progress);
+    return report;
+}
+
+std::string DescribeMerge(const CMergeReport& report)
+{
+    if (report.merged.empty() && report.failures.empty())
+        return {};
+    std::string text;
+    auto count = [&](int n, const char* what) {
+        if (n > 0)
+            text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    };
+    count(report.notesAdded, report.notesAdded == 1 ? "note added" : "notes added");
+    count(report.notesUpdated, report.notesUpdated == 1 ? "note taken in its later version"
+                                                        : "notes taken in their later version");
+    count(report.notesRevived, "of them deleted here and changed later on the other machine");
+    count(report.tagsAdded, report.tagsAdded == 1 ? "tag added" : "tags added");
+    count(report.tabsAdded, report.tabsAdded == 1 ? "tab added" : "tabs added");
+    count(report.tabsExtended, report.tabsExtended == 1 ? "tab given more tags" : "tabs given more tags");
+    count(report.remindersAdded, report.remindersAdded == 1 ? "reminder added" : "reminders added");
+    count(report.remindersUpdated, report.remindersUpdated == 1 ? "reminder taken in its later version"
+                                                                : "reminders taken in their later version");
+    std::string out = "Another machine changed these notes at the same time as this one. The conflicting copies "
+                      "the synchronisation left (" + std::to_string(report.merged.size()) +
+                      ") were merged into the notes" + (text.empty() ? "" : ": " + text) + ".";
+    if (!report.conflictNotes.empty()) {
+        out += "\n\nNotes changed on both machines keep both versions; the other version is now the note";
+        out += report.conflictNotes.size() == 1 ? ":" : "s:";
+        for (const CConflictNote& n : report.conflictNotes)
+            out += "\n  " + n.title;
+    }
+    if (!report.merged.empty())
+        out += "\n\nThe copies were moved into the folder \"" + std::string(kConflictsFolder) +
+               "\" of the notes.";
+    if (!report.failures.empty()) {
+        out += "\n\nNot merged:";
+        for (const std::string& f : report.failures)
+            out += "\n  " + f;
+    }
+    return out;
+}
