@@ -417,7 +417,8 @@ bool CMerge::PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& 
         plan.record = CopyOf(base);
         plan.record->m_noteId = plan.newId;
         plan.record->m_fileName = std::to_string(plan.newId) + ".htm";
-        plan.record->m_title = base.m_title + TitleSuffix(device, copy.When());
+        // As the database keeps it (its comma a look-alike), so that the report names it as listed.
+        plan.record->m_title = SanitizeTitleForDatabase(base.m_title + TitleSuffix(device, copy.When()));
         plan.record->m_deleted = 0;
         plan.record->m_hasAlarm = 0;
     }
