@@ -56,6 +56,8 @@ struct CliContext {
     // false, with a message naming the holder printed, when it cannot. Called
     // before LoadStore, so that what is changed is what is on disk.
     bool LockStore();
+    // The storage folder the options name, absolute, before anything is read.
+    std::string StoreFolder() const;
     // Refuses (or allows again) every write of the store and its reminders.
     void ReadOnly(bool readOnly);
 };

@@ -2,9 +2,11 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "cli/CliContext.h"
 #include "cli/JsonOut.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "reminders/AlarmList.h"
 #include "sync/ConflictMerge.h"
@@ -42,13 +44,17 @@ int RunConflicts(CliContext& ctx, bool json)
 
 int RunMerge(CliContext& ctx, bool json)
 {
+    // The copies are read while the store loads: nothing but the tool that
+    // made them writes them, so they need no lock.
+    const std::string folder = ctx.StoreFolder();
+    CConflictMerge merge(DefaultFileSystem(), DefaultClock(), folder,
+                         FindConflictCopies(DefaultFileSystem(), folder, CAlarmList::kFileName));
+    std::thread reading([&merge] { (void)merge.Read(); });
     CNoteDatabase* store = ctx.LoadStoreToChange();
+    reading.join();
     if (!store)
         return ExitFailed;
-    CNoteDatabase& db = *store;
-    const std::vector<CConflictCopy> copies =
-        FindConflictCopies(db.FileSystem(), db.StorageFolder(), CAlarmList::kFileName);
-    const CMergeReport r = MergeConflictCopies(db, static_cast<CAlarmList&>(*ctx.alarms), copies);
+    const CMergeReport r = merge.Apply(*store, static_cast<CAlarmList&>(*ctx.alarms));
     if (json) {
         nlohmann::json notes = nlohmann::json::array();
         for (const CConflictNote& n : r.conflictNotes)

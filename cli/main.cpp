@@ -56,13 +56,18 @@ CNoteDatabase& CliContext::LoadStore()
     return *db;
 }
 
-bool CliContext::LockStore()
+std::string CliContext::StoreFolder() const
 {
     CStoreServices none;
     CNoteDatabase probe(none);
     if (!storeDir.empty())
         probe.SetFixedStorageFolder(storeDir);
-    const std::string folder = probe.FolderToLoad();
+    return probe.FolderToLoad();
+}
+
+bool CliContext::LockStore()
+{
+    const std::string folder = StoreFolder();
     if (lock.Acquire(folder, "quillnote-cli", static_cast<int>(lockWaitSeconds * 1000))) {
         // What an earlier load read may have changed on disk meanwhile.
         if (db) {

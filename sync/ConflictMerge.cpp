@@ -88,14 +88,17 @@ struct CPagePlan {
     std::unique_ptr<CNoteRecord> record; // its record, until it joins the store
 };
 
-class CMerge {
+} // namespace
+
+class CConflictMerge::CMerge {
 public:
-    CMerge(CNoteDatabase& db, CAlarmList& alarms, CMergeReport& report)
-        : m_db(db), m_alarms(alarms), m_report(report), m_fs(db.FileSystem())
+    CMerge(IFileSystem& fs, IClock& clock, std::string storageFolder, std::vector<CConflictCopy> copies)
+        : m_fs(fs), m_clock(clock), m_storageFolder(std::move(storageFolder)), m_copies(std::move(copies))
     {
     }
 
-    void Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progress);
+    bool Read(IMergeProgress* progress);
+    CMergeReport Apply(CNoteDatabase& db, CAlarmList& alarms);
 
 private:
     struct CReadCopy {
@@ -122,10 +125,19 @@ private:
     void PutWinnerPages(const std::vector<CPagePlan>& plans);
     void MoveAway(const CConflictCopy& copy);
 
-    CNoteDatabase& m_db;
-    CAlarmList& m_alarms;
-    CMergeReport& m_report;
     IFileSystem& m_fs;
+    IClock& m_clock;
+    const std::string m_storageFolder;
+    const std::vector<CConflictCopy> m_copies;
+    CMergeReport m_report;
+    CNoteDatabase* m_dbp = nullptr;   // while Apply runs
+    CAlarmList* m_alarmsp = nullptr;  // while Apply runs
+    CNoteDatabase& Db() { return *m_dbp; }
+    // What Read read.
+    bool m_read = false;
+    std::vector<const CConflictCopy*> m_pages, m_texts;
+    std::vector<CReadCopy> m_stores;
+    std::vector<std::pair<const CConflictCopy*, std::vector<std::unique_ptr<CAlarmRecord>>>> m_alarmCopies;
     std::unordered_map<NoteId, const CNoteRecord*> m_index; // the store's notes by NoteId
     std::unordered_map<NoteId, Side> m_winner;              // which side's version of a note won
     std::unordered_set<NoteId> m_pageConflicts;             // notes whose page has a copy
@@ -136,20 +148,20 @@ private:
     std::vector<const CConflictCopy*> m_taken; // copies merged, to move away once written
 };
 
-bool CMerge::ReadStoreCopy(CReadCopy& read, const std::string& databasePath, const std::string& settingsPath)
+bool CConflictMerge::CMerge::ReadStoreCopy(CReadCopy& read, const std::string& databasePath, const std::string& settingsPath)
 {
     CStoreServices services;
     services.fileSystem = &m_fs;
-    services.clock = &m_db.Clock();
+    services.clock = &m_clock;
     read.store = std::make_unique<CNoteDatabase>(services);
     read.store->RefuseWrites("not written, since it is a conflict copy, only read");
-    read.store->UseFolder(m_db.StorageFolder());
+    read.store->UseFolder(m_storageFolder);
     if (read.store->ReadCopy(databasePath, settingsPath))
         return true;
     return Fail(*read.copy, read.store->LastFailure());
 }
 
-bool CMerge::ReadAlarmCopy(const CConflictCopy& copy, std::vector<std::unique_ptr<CAlarmRecord>>& records)
+bool CConflictMerge::CMerge::ReadAlarmCopy(const CConflictCopy& copy, std::vector<std::unique_ptr<CAlarmRecord>>& records)
 {
     std::string bytes;
     if (!m_fs.ReadFile(copy.path, bytes))
@@ -169,10 +181,10 @@ bool CMerge::ReadAlarmCopy(const CConflictCopy& copy, std::vector<std::unique_pt
     return true;
 }
 
-std::unordered_map<int32_t, int32_t> CMerge::MergeTags(const CNoteDatabase& theirs)
+std::unordered_map<int32_t, int32_t> CConflictMerge::CMerge::MergeTags(const CNoteDatabase& theirs)
 {
     std::unordered_map<int32_t, int32_t> ids;
-    CTagList& tags = m_db.Tags();
+    CTagList& tags = Db().Tags();
     for (const CTagRecord& tag : theirs.Tags()) {
         const CTagRecord* same = nullptr;
         for (const CTagRecord& ours : tags)
@@ -196,6 +208,8 @@ std::unordered_map<int32_t, int32_t> CMerge::MergeTags(const CNoteDatabase& thei
     return ids;
 }
 
+namespace {
+
 TagSlots Renumbered(const TagSlots& slots, const std::unordered_map<int32_t, int32_t>& tagIds)
 {
     TagSlots out{};
@@ -206,9 +220,11 @@ TagSlots Renumbered(const TagSlots& slots, const std::unordered_map<int32_t, int
     return out;
 }
 
-void CMerge::MergeTabs(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
+} // namespace
+
+void CConflictMerge::CMerge::MergeTabs(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
 {
-    CTabList& tabs = m_db.Tabs();
+    CTabList& tabs = Db().Tabs();
     for (const CTabRecord& tab : theirs.Tabs()) {
         const TagSlots tags = Renumbered(tab.m_tagIds, tagIds);
         const CTabRecord* ours = tabs.Find(tab.m_name);
@@ -254,7 +270,7 @@ void CMerge::MergeTabs(const CNoteDatabase& theirs, const std::unordered_map<int
     }
 }
 
-void CMerge::MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
+void CConflictMerge::CMerge::MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
 {
     std::vector<std::unique_ptr<CNoteRecord>> live, deleted;
     for (const CNoteRecord& their : theirs.Notes()) {
@@ -281,7 +297,7 @@ void CMerge::MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<in
                 m_loser[their.m_noteId] = *CopyOf(ours);
             if (ours.m_deleted && !mapped->m_deleted)
                 ++m_report.notesRevived;
-            m_db.ReplaceNoteFields(ours, *mapped);
+            Db().ReplaceNoteFields(ours, *mapped);
             m_winner[their.m_noteId] = Side::Theirs;
             ++m_report.notesUpdated;
             m_notesChanged = true;
@@ -294,20 +310,24 @@ void CMerge::MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<in
     if (!live.empty() || !deleted.empty())
         m_notesChanged = true;
     // New notes come first, as the program puts a new note; deleted ones last, as the file keeps them.
-    m_db.InsertNotes(0, std::move(live));
-    m_db.InsertNotes(SIZE_MAX, std::move(deleted));
+    Db().InsertNotes(0, std::move(live));
+    Db().InsertNotes(SIZE_MAX, std::move(deleted));
 }
+
+namespace {
 
 std::string AlarmLine(const CAlarmRecord& record)
 {
     return FormatAlarmLine(record);
 }
 
-void CMerge::MergeAlarms(std::vector<std::unique_ptr<CAlarmRecord>> records)
+} // namespace
+
+void CConflictMerge::CMerge::MergeAlarms(std::vector<std::unique_ptr<CAlarmRecord>> records)
 {
     for (std::unique_ptr<CAlarmRecord>& their : records) {
         const NoteId id = their->m_noteId;
-        CAlarmRecord* ours = m_alarms.FindAlarm(id);
+        CAlarmRecord* ours = m_alarmsp->FindAlarm(id);
         if (ours) {
             if (AlarmLine(*ours) == AlarmLine(*their))
                 continue;
@@ -317,20 +337,20 @@ void CMerge::MergeAlarms(std::vector<std::unique_ptr<CAlarmRecord>> records)
                                      winner->second == Side::Theirs);
             if (!theirsWins)
                 continue;
-            (void)m_alarms.RemoveAlarm(id, m_db);
+            (void)m_alarmsp->RemoveAlarm(id, Db());
             ++m_report.remindersUpdated;
         } else {
             ++m_report.remindersAdded;
         }
-        CAlarmRecord* listed = m_alarms.InsertAlarm(std::move(their));
+        CAlarmRecord* listed = m_alarmsp->InsertAlarm(std::move(their));
         m_alarmsChanged = true;
         const auto note = m_index.find(id);
         if (listed && note != m_index.end() && note->second->m_hasAlarm != 0)
-            m_db.SetNoteAlarm(*note->second, note->second->m_hasAlarm, listed);
+            Db().SetNoteAlarm(*note->second, note->second->m_hasAlarm, listed);
     }
 }
 
-Side CMerge::SideOf(const CConflictCopy& page) const
+Side CConflictMerge::CMerge::SideOf(const CConflictCopy& page) const
 {
     // Without another copy of the database the page's copy is the other side's.
     if (m_databaseCopies.empty())
@@ -341,7 +361,7 @@ Side CMerge::SideOf(const CConflictCopy& page) const
     return Side::Ours;
 }
 
-bool CMerge::PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& texts)
+bool CConflictMerge::CMerge::PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& texts)
 {
     const CConflictCopy& copy = *plan.copy;
     const NoteId id = copy.noteId;
@@ -370,7 +390,7 @@ bool CMerge::PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& 
     for (NoteId candidate = id + 1; candidate < id + 10000; ++candidate) {
         const bool listed = m_index.count(candidate) != 0;
         FileInfo there;
-        const std::string path = m_db.NoteFilePath(candidate);
+        const std::string path = Db().NoteFilePath(candidate);
         const bool pageThere = !m_fs.Inspect(path, there) || there.kind != FileKind::Missing;
         if (!listed && !pageThere) {
             plan.newId = candidate;
@@ -425,56 +445,56 @@ bool CMerge::PlanPage(CPagePlan& plan, const std::vector<const CConflictCopy*>& 
     return true;
 }
 
-bool CMerge::WriteNewNoteFiles(const CPagePlan& plan)
+bool CConflictMerge::CMerge::WriteNewNoteFiles(const CPagePlan& plan)
 {
     const NoteId id = plan.copy->noteId;
     // Its bin files go with it, under its own NoteId (the winner keeps the originals).
     const std::string prefix = std::to_string(id) + "_";
     std::vector<FolderEntry> entries;
-    if (m_fs.ListFolderEntries(m_db.BinFolder(), entries))
+    if (m_fs.ListFolderEntries(Db().BinFolder(), entries))
         for (const FolderEntry& e : entries)
             if (e.info.kind == FileKind::File && e.name.compare(0, prefix.size(), prefix) == 0) {
                 const std::string to =
-                    JoinPath(m_db.BinFolder(), std::to_string(plan.newId) + "_" + e.name.substr(prefix.size()));
-                if (!m_fs.Exists(to) && !m_fs.CopyFileNew(JoinPath(m_db.BinFolder(), e.name), to))
+                    JoinPath(Db().BinFolder(), std::to_string(plan.newId) + "_" + e.name.substr(prefix.size()));
+                if (!m_fs.Exists(to) && !m_fs.CopyFileNew(JoinPath(Db().BinFolder(), e.name), to))
                     return Fail(*plan.copy, to + ": " + m_fs.LastError());
             }
-    const std::string page = m_db.NoteFilePath(plan.newId);
+    const std::string page = Db().NoteFilePath(plan.newId);
     if (plan.newPage && !m_fs.CreateNewFile(page, plan.loserPage))
         return Fail(*plan.copy, page + ": " + m_fs.LastError());
     // Its text: the text beside the page it had.
-    const std::string text = m_db.TextPathFor(std::to_string(plan.newId) + ".htm");
-    const std::string from = plan.swap ? m_db.TextPathFor(std::to_string(id) + ".htm")
+    const std::string text = Db().TextPathFor(std::to_string(plan.newId) + ".htm");
+    const std::string from = plan.swap ? Db().TextPathFor(std::to_string(id) + ".htm")
                                        : (plan.text ? plan.text->path : std::string());
     if (!from.empty() && m_fs.Exists(from) && !m_fs.Exists(text) && !m_fs.CopyFileNew(from, text))
         return Fail(*plan.copy, text + ": " + m_fs.LastError());
     return true;
 }
 
-bool CMerge::WriteStore()
+bool CConflictMerge::CMerge::WriteStore()
 {
     bool ok = true;
     auto failed = [&](const std::string& why) {
         m_report.failures.push_back(why);
         ok = false;
     };
-    if (m_alarmsChanged && !m_alarms.SaveAlarms())
-        failed(m_alarms.LastFailure());
-    if (m_tagsChanged && !m_db.WriteTags())
-        failed(m_db.LastFailure());
-    if (m_tabsChanged && !m_db.WriteTabs())
-        failed(m_db.LastFailure());
+    if (m_alarmsChanged && !m_alarmsp->SaveAlarms())
+        failed(m_alarmsp->LastFailure());
+    if (m_tagsChanged && !Db().WriteTags())
+        failed(Db().LastFailure());
+    if (m_tabsChanged && !Db().WriteTabs())
+        failed(Db().LastFailure());
     // The later reminder check, so that neither side's reminders fire twice.
-    const bool laterCheck = m_lastCheck && *m_lastCheck > m_db.LastReminderCheck().value_or(INT64_MIN);
-    if (laterCheck && !m_db.WriteLastReminderCheck(*m_lastCheck))
-        failed(m_db.LastFailure());
-    if (m_notesChanged && !m_db.WriteDatabase())
-        failed(m_db.LastFailure());
+    const bool laterCheck = m_lastCheck && *m_lastCheck > Db().LastReminderCheck().value_or(INT64_MIN);
+    if (laterCheck && !Db().WriteLastReminderCheck(*m_lastCheck))
+        failed(Db().LastFailure());
+    if (m_notesChanged && !Db().WriteDatabase())
+        failed(Db().LastFailure());
     m_report.storeChanged = m_alarmsChanged || m_tagsChanged || m_tabsChanged || m_notesChanged || laterCheck;
     return ok;
 }
 
-void CMerge::PutWinnerPages(const std::vector<CPagePlan>& plans)
+void CConflictMerge::CMerge::PutWinnerPages(const std::vector<CPagePlan>& plans)
 {
     for (const CPagePlan& plan : plans) {
         const CConflictCopy& copy = *plan.copy;
@@ -493,7 +513,7 @@ void CMerge::PutWinnerPages(const std::vector<CPagePlan>& plans)
         }
         m_report.storeChanged = true;
         // The text in place was the other page's (its note has it now).
-        const std::string text = m_db.TextPathFor(std::to_string(copy.noteId) + ".htm");
+        const std::string text = Db().TextPathFor(std::to_string(copy.noteId) + ".htm");
         std::string bytes;
         if (plan.text && m_fs.ReadFile(plan.text->path, bytes))
             (void)m_fs.WriteFileAtomic(text, bytes);
@@ -502,16 +522,16 @@ void CMerge::PutWinnerPages(const std::vector<CPagePlan>& plans)
     }
 }
 
-void CMerge::MoveAway(const CConflictCopy& copy)
+void CConflictMerge::CMerge::MoveAway(const CConflictCopy& copy)
 {
     const std::string day = [&] {
         std::tm local{};
         char text[16] = "undated";
-        if (ToLocalTime(m_db.Clock().Now(), local))
+        if (ToLocalTime(Db().Clock().Now(), local))
             std::strftime(text, sizeof text, "%Y-%m-%d", &local);
         return std::string(text);
     }();
-    std::string folder = JoinPath(m_db.StorageFolder(), kConflictsFolder);
+    std::string folder = JoinPath(Db().StorageFolder(), kConflictsFolder);
     (void)m_fs.CreateFolder(folder);
     folder = JoinPath(folder, day);
     (void)m_fs.CreateFolder(folder);
@@ -532,30 +552,31 @@ void CMerge::MoveAway(const CConflictCopy& copy)
     m_report.movedTo.push_back(to);
 }
 
-void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progress)
+bool CConflictMerge::CMerge::Read(IMergeProgress* progress)
 {
-    std::vector<const CConflictCopy*> databases, settings, alarms, pages, texts;
-    for (const CConflictCopy& c : copies) {
+    std::vector<const CConflictCopy*> databases, settings, alarms;
+    for (const CConflictCopy& c : m_copies) {
         switch (c.kind) {
         case ConflictKind::Database: databases.push_back(&c); break;
         case ConflictKind::Settings: settings.push_back(&c); break;
         case ConflictKind::Alarms: alarms.push_back(&c); break;
-        case ConflictKind::Page: pages.push_back(&c); m_pageConflicts.insert(c.noteId); break;
-        case ConflictKind::PageText: texts.push_back(&c); break;
+        case ConflictKind::Page: m_pages.push_back(&c); m_pageConflicts.insert(c.noteId); break;
+        case ConflictKind::PageText: m_texts.push_back(&c); break;
         }
     }
-    const int total = static_cast<int>(databases.size() + settings.size() + alarms.size()) + 2;
+    const int total = static_cast<int>(databases.size() + settings.size() + alarms.size());
     int done = 0;
-    auto step = [&](const std::string& what) { return !progress || progress->Step(done++, total, what); };
-
-    // Reading, which may be stopped: nothing has changed yet.
-    std::vector<CReadCopy> stores;
+    auto step = [&](const std::string& what) {
+        if (!progress || progress->Step(done++, total, what))
+            return true;
+        m_report.cancelled = true;
+        return false;
+    };
     std::unordered_set<const CConflictCopy*> pairedSettings;
+    const std::string settingsInPlace = JoinPath(m_storageFolder, std::string(CNoteDatabase::kAppName) + ".ini");
     for (const CConflictCopy* db : databases) {
-        if (!step("Reading " + db->path)) {
-            m_report.cancelled = true;
-            return;
-        }
+        if (!step("Reading " + db->path))
+            return false;
         CReadCopy read;
         read.copy = db;
         // The settings copy from the same side names its tags; without one,
@@ -566,43 +587,51 @@ void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progr
                 read.settings = s;
                 break;
             }
-        if (!ReadStoreCopy(read, db->path, read.settings ? read.settings->path : m_db.SettingsPath()))
+        if (!ReadStoreCopy(read, db->path, read.settings ? read.settings->path : settingsInPlace))
             continue;
         if (read.settings)
             pairedSettings.insert(read.settings);
-        stores.push_back(std::move(read));
+        m_stores.push_back(std::move(read));
     }
     for (const CConflictCopy* s : settings) {
         if (pairedSettings.count(s))
             continue;
-        if (!step("Reading " + s->path)) {
-            m_report.cancelled = true;
-            return;
-        }
+        if (!step("Reading " + s->path))
+            return false;
         CReadCopy read;
         read.copy = s;
         if (ReadStoreCopy(read, "", s->path))
-            stores.push_back(std::move(read));
+            m_stores.push_back(std::move(read));
     }
-    std::vector<std::pair<const CConflictCopy*, std::vector<std::unique_ptr<CAlarmRecord>>>> alarmCopies;
     for (const CConflictCopy* a : alarms) {
-        if (!step("Reading " + a->path)) {
-            m_report.cancelled = true;
-            return;
-        }
+        if (!step("Reading " + a->path))
+            return false;
         std::vector<std::unique_ptr<CAlarmRecord>> records;
         if (ReadAlarmCopy(*a, records))
-            alarmCopies.emplace_back(a, std::move(records));
+            m_alarmCopies.emplace_back(a, std::move(records));
     }
-    if (!step("Merging")) {
-        m_report.cancelled = true;
-        return;
-    }
+    m_read = true;
+    return true;
+}
 
+CMergeReport CConflictMerge::CMerge::Apply(CNoteDatabase& db, CAlarmList& alarms)
+{
+    if (!m_read) {
+        if (!m_report.cancelled)
+            m_report.failures.push_back("the conflict copies were not read before the merge");
+        return m_report;
+    }
+    m_read = false; // taken in once
+    m_dbp = &db;
+    m_alarmsp = &alarms;
+    struct CDone {
+        CMerge& merge;
+        ~CDone() { merge.m_dbp = nullptr, merge.m_alarmsp = nullptr; }
+    } done{*this};
     // Merging in memory.
-    for (const CNoteRecord& note : m_db.Notes())
+    for (const CNoteRecord& note : Db().Notes())
         m_index.emplace(note.m_noteId, &note);
-    for (CReadCopy& read : stores) {
+    for (CReadCopy& read : m_stores) {
         const auto tagIds = MergeTags(*read.store);
         MergeTabs(*read.store, tagIds);
         if (read.copy->kind == ConflictKind::Database) {
@@ -615,26 +644,26 @@ void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progr
         if (read.settings)
             m_taken.push_back(read.settings);
     }
-    for (auto& [copy, records] : alarmCopies) {
+    for (auto& [copy, records] : m_alarmCopies) {
         MergeAlarms(std::move(records));
         m_taken.push_back(copy);
     }
     // A note only a copy had, pointed at its reminder now that both are in.
-    for (const CNoteRecord& note : m_db.Notes())
+    for (const CNoteRecord& note : Db().Notes())
         if (note.m_hasAlarm != 0 && !note.m_alarm && !note.m_deleted)
-            if (CAlarmRecord* alarm = m_alarms.FindAlarm(note.m_noteId))
-                m_db.SetNoteAlarm(note, note.m_hasAlarm, alarm);
+            if (CAlarmRecord* alarm = m_alarmsp->FindAlarm(note.m_noteId))
+                Db().SetNoteAlarm(note, note.m_hasAlarm, alarm);
 
     std::vector<CPagePlan> plans;
-    for (const CConflictCopy* page : pages) {
+    for (const CConflictCopy* page : m_pages) {
         CPagePlan plan;
         plan.copy = page;
-        if (!PlanPage(plan, texts))
+        if (!PlanPage(plan, m_texts))
             continue;
         if (plan.record) {
             // Beside the note whose page it was.
             size_t at = 0;
-            for (const CNoteRecord& note : m_db.Notes()) {
+            for (const CNoteRecord& note : Db().Notes()) {
                 ++at;
                 if (note.m_noteId == page->noteId)
                     break;
@@ -643,7 +672,7 @@ void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progr
             m_report.conflictNotes.push_back({plan.newId, page->noteId, plan.record->m_title});
             std::vector<std::unique_ptr<CNoteRecord>> one;
             one.push_back(std::move(plan.record));
-            m_db.InsertNotes(at, std::move(one));
+            Db().InsertNotes(at, std::move(one));
             m_notesChanged = true;
         } else if (!plan.identical) {
             m_report.conflictNotes.push_back({plan.newId, page->noteId, m_index.at(plan.newId)->m_title});
@@ -653,12 +682,11 @@ void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progr
 
     // Writing: the new notes' files first, then the store's files (which
     // list the new notes), then the winners' pages, then the copies go.
-    (void)step("Writing");
     for (CPagePlan& plan : plans)
         if (!plan.identical && !WriteNewNoteFiles(plan))
-            return;
+            return m_report;
     if (!WriteStore())
-        return;
+        return m_report;
     PutWinnerPages(plans);
     for (const CPagePlan& plan : plans) {
         m_taken.push_back(plan.copy);
@@ -666,22 +694,41 @@ void CMerge::Run(const std::vector<CConflictCopy>& copies, IMergeProgress* progr
             m_taken.push_back(plan.text);
     }
     // The texts of pages that had no copy of their own are the engine's, made again at the next save.
-    for (const CConflictCopy* text : texts)
+    for (const CConflictCopy* text : m_texts)
         if (std::find(m_taken.begin(), m_taken.end(), text) == m_taken.end())
             m_taken.push_back(text);
     for (const CConflictCopy* copy : m_taken)
         MoveAway(*copy);
+    return m_report;
 }
 
-} // namespace
+
+CConflictMerge::CConflictMerge(IFileSystem& fs, IClock& clock, std::string storageFolder,
+                               std::vector<CConflictCopy> copies)
+    : m_merge(std::make_unique<CMerge>(fs, clock, std::move(storageFolder), std::move(copies)))
+{
+}
+
+CConflictMerge::~CConflictMerge() = default;
+
+bool CConflictMerge::Read(IMergeProgress* progress)
+{
+    return m_merge->Read(progress);
+}
+
+CMergeReport CConflictMerge::Apply(CNoteDatabase& db, CAlarmList& alarms)
+{
+    return m_merge->Apply(db, alarms);
+}
 
 CMergeReport MergeConflictCopies(CNoteDatabase& db, CAlarmList& alarms, const std::vector<CConflictCopy>& copies,
                                  IMergeProgress* progress)
 {
-    CMergeReport report;
-    if (!copies.empty())
-        CMerge(db, alarms, report).Run(copies, progress);
-    return report;
+    if (copies.empty())
+        return {};
+    CConflictMerge merge(db.FileSystem(), db.Clock(), db.StorageFolder(), copies);
+    (void)merge.Read(progress);
+    return merge.Apply(db, alarms);
 }
 
 std::string DescribeMerge(const CMergeReport& report)

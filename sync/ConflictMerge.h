@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 
 class CAlarmList;
 class CNoteDatabase;
+class IClock;
+class IFileSystem;
 
 // A note a merge made from the other side's page of a note changed on both sides.
 struct CConflictNote {
@@ -35,8 +38,8 @@ struct CMergeReport {
     bool storeChanged = false;
 };
 
-// Told between the steps of a merge; returning false stops it before it
-// writes anything (once it writes, it goes to the end).
+// Told as a merge reads the copies, before each one; returning false stops
+// it, and nothing is written (once it writes, it goes to the end).
 class IMergeProgress {
 public:
     virtual ~IMergeProgress() = default;
@@ -70,6 +73,28 @@ inline constexpr const char* kConflictsFolder = "conflicts";
 // rebuilt afterwards. On the user-interface thread, as every store change.
 CMergeReport MergeConflictCopies(CNoteDatabase& db, CAlarmList& alarms, const std::vector<CConflictCopy>& copies,
                                  IMergeProgress* progress = nullptr);
+
+// MergeConflictCopies in its two parts: Read, the long one, reads the
+// copies' databases, settings and reminders on any thread (another one
+// than the store's, while the store loads or the window goes on), touching
+// no store object; Apply then takes them in on the store's thread, as
+// MergeConflictCopies does. `fs` and `clock` must outlive it.
+class CConflictMerge {
+public:
+    CConflictMerge(IFileSystem& fs, IClock& clock, std::string storageFolder, std::vector<CConflictCopy> copies);
+    ~CConflictMerge();
+    CConflictMerge(const CConflictMerge&) = delete;
+    CConflictMerge& operator=(const CConflictMerge&) = delete;
+
+    // False when `progress` stopped it (the report says cancelled).
+    bool Read(IMergeProgress* progress = nullptr);
+    // Once, after a Read that went to its end: the merge and its writes.
+    CMergeReport Apply(CNoteDatabase& db, CAlarmList& alarms);
+
+private:
+    class CMerge;
+    std::unique_ptr<CMerge> m_merge;
+};
 
 // The report as the user is told it: counts, then each conflict note made;
 // empty when nothing was merged.

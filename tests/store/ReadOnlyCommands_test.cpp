@@ -73,6 +73,8 @@ void MakeFullStore(const std::string& dir)
     WriteBytes(dir + "/alarms.db", Utf16Bytes("1214800000,1 ,1 ,1900000000,0 ,0 ,0 ,0 ,1700000000,,\r\n"));
     WriteBytes(dir + "/Quillnote.db.sav", Utf16Bytes(""));
     WriteBytes(dir + "/Quillnote.ini.sav", Utf16Bytes("[tags]\r\ntag_count=0\r\n"));
+    // A conflict copy a synchronising tool left, for `conflicts` to list and leave.
+    WriteBytes(dir + "/Quillnote.sync-conflict-20240105-101112-ABCDEFG.db", Utf16Bytes(""));
 }
 
 } // namespace
@@ -97,7 +99,8 @@ TEST(ReadOnlyCommands, LeaveEveryFileOfTheStoreAsItWas)
     const std::vector<std::string> commands = {
         "info", "info --json", "list", "list --json", "list --deleted", "list --search", "list --tab Work",
         "list --sort 1", "tags", "tags --json", "tabs", "tabs --json", "alarms", "alarms --json",
-        "alarms day 1 3 2030", "search milk", "search --tab Work milk", "search nothing-like-it",
+        "alarms day 1 3 2030", "search milk", "search --tab Work milk", "search nothing-like-it", "conflicts",
+        "conflicts --json",
         "backup --to " + ShellQuote(outside.Path()),
     };
     for (const auto& store : stores) {
