@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "reminders/AlarmList.h"
+#include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
 
 namespace {
@@ -365,6 +366,9 @@ bool CConflictMerge::CMerge::PlanPage(CPagePlan& plan, const std::vector<const C
 {
     const CConflictCopy& copy = *plan.copy;
     const NoteId id = copy.noteId;
+    // Nothing is made or copied through a folder that leads out of the store.
+    if (!StoreFoldersAreReal(Db()))
+        return Fail(copy, Db().HtmlFolder() + " or " + Db().BinFolder() + " is not a real folder");
     if (!m_fs.ReadFile(copy.path, plan.theirs))
         return Fail(copy, m_fs.LastError());
     FileInfo info;
