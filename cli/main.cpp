@@ -1,5 +1,6 @@
 // quillnote-cli: the note store from the command line, for scripts, tests and benchmarks.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/CliContext.h"
@@ -171,5 +172,16 @@ int main(int argc, char** argv)
         return CliFail(ExitUsage, "no command given");
     int status = ctx.run();
     // A command that went on without the note database did not succeed.
-    return status == ExitOk && ctx.loadFailed ? int(ExitFailed) : status;
+    if (status == ExitOk && ctx.loadFailed)
+        status = ExitFailed;
+#if !defined(QN_CHECKS_LEAKS)
+    // The records of a large store take a while to free one by one, and the
+    // system takes the memory back at once: the process ends here, its output
+    // flushed and the store's lock let go.
+    std::cout.flush();
+    std::cerr.flush();
+    ctx.lock.Release();
+    std::_Exit(status);
+#endif
+    return status;
 }

@@ -20,13 +20,19 @@ namespace {
 
 enum class Side { Ours, Theirs };
 
+// The fields the database file keeps but the tags, the same in both versions.
+bool SameFieldsButTags(const CNoteRecord& a, const CNoteRecord& b)
+{
+    return a.m_modified == b.m_modified && a.m_deleted == b.m_deleted && a.m_height == b.m_height &&
+           a.m_collapsed == b.m_collapsed && a.m_reserved == b.m_reserved && a.m_editable == b.m_editable &&
+           a.m_priority == b.m_priority && a.m_hasAlarm == b.m_hasAlarm && a.m_title == b.m_title &&
+           a.m_fileName == b.m_fileName;
+}
+
 // The fields the database file keeps, the same in both versions.
 bool SameStored(const CNoteRecord& a, const CNoteRecord& b)
 {
-    return a.m_title == b.m_title && a.m_fileName == b.m_fileName && a.m_height == b.m_height &&
-           a.m_deleted == b.m_deleted && a.m_collapsed == b.m_collapsed && a.m_modified == b.m_modified &&
-           a.m_reserved == b.m_reserved && a.m_tagIds == b.m_tagIds && a.m_editable == b.m_editable &&
-           a.m_priority == b.m_priority && a.m_hasAlarm == b.m_hasAlarm;
+    return a.m_tagIds == b.m_tagIds && SameFieldsButTags(a, b);
 }
 
 // A record's copy, for a list it is put into.
@@ -274,12 +280,22 @@ void CConflictMerge::CMerge::MergeTabs(const CNoteDatabase& theirs, const std::u
 void CConflictMerge::CMerge::MergeNotes(const CNoteDatabase& theirs, const std::unordered_map<int32_t, int32_t>& tagIds)
 {
     std::vector<std::unique_ptr<CNoteRecord>> live, deleted;
+    // Most notes are the same on both sides: they are compared before anything is copied.
+    bool sameIds = true;
+    for (const auto& [from, to] : tagIds)
+        sameIds = sameIds && from == to;
     for (const CNoteRecord& their : theirs.Notes()) {
-        std::unique_ptr<CNoteRecord> mapped = CopyOf(their);
-        mapped->m_tagIds = Renumbered(their.m_tagIds, tagIds);
-        // Filled slots first, as a load leaves them.
-        std::stable_partition(mapped->m_tagIds.begin(), mapped->m_tagIds.end(), [](int32_t id) { return id != 0; });
+        TagSlots tags = their.m_tagIds;
+        if (!sameIds) {
+            tags = Renumbered(their.m_tagIds, tagIds);
+            // Filled slots first, as a load leaves them.
+            std::stable_partition(tags.begin(), tags.end(), [](int32_t id) { return id != 0; });
+        }
         const auto found = m_index.find(their.m_noteId);
+        if (found != m_index.end() && found->second->m_tagIds == tags && SameFieldsButTags(*found->second, their))
+            continue;
+        std::unique_ptr<CNoteRecord> mapped = CopyOf(their);
+        mapped->m_tagIds = tags;
         if (found == m_index.end()) {
             m_winner[their.m_noteId] = Side::Theirs;
             m_index[their.m_noteId] = mapped.get();
@@ -633,6 +649,7 @@ CMergeReport CConflictMerge::CMerge::Apply(CNoteDatabase& db, CAlarmList& alarms
         ~CDone() { merge.m_dbp = nullptr, merge.m_alarmsp = nullptr; }
     } done{*this};
     // Merging in memory.
+    m_index.reserve(Db().Notes().size() + 1024);
     for (const CNoteRecord& note : Db().Notes())
         m_index.emplace(note.m_noteId, &note);
     for (CReadCopy& read : m_stores) {
