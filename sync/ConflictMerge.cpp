@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "reminders/AlarmList.h"
+#include "reminders/Int64Map.h"
 #include "store/DeletedNotes.h"
 #include "store/NoteDatabase.h"
 
@@ -145,7 +146,13 @@ private:
     std::vector<const CConflictCopy*> m_pages, m_texts;
     std::vector<CReadCopy> m_stores;
     std::vector<std::pair<const CConflictCopy*, std::vector<std::unique_ptr<CAlarmRecord>>>> m_alarmCopies;
-    std::unordered_map<NoteId, const CNoteRecord*> m_index; // the store's notes by NoteId
+    // The store's notes by NoteId (none is INT64_MIN, the map's empty mark).
+    CInt64Map<const CNoteRecord*, INT64_MIN> m_index;
+    const CNoteRecord* Indexed(NoteId id) const
+    {
+        const CNoteRecord* const* found = m_index.Find(id);
+        return found ? *found : nullptr;
+    }
     std::unordered_map<NoteId, Side> m_winner;              // which side's version of a note won
     std::unordered_set<NoteId> m_pageConflicts;             // notes whose page has a copy
     std::unordered_map<NoteId, CNoteRecord> m_loser;        // their losing version, in this store's tag ids
@@ -291,19 +298,19 @@ void CConflictMerge::CMerge::MergeNotes(const CNoteDatabase& theirs, const std::
             // Filled slots first, as a load leaves them.
             std::stable_partition(tags.begin(), tags.end(), [](int32_t id) { return id != 0; });
         }
-        const auto found = m_index.find(their.m_noteId);
-        if (found != m_index.end() && found->second->m_tagIds == tags && SameFieldsButTags(*found->second, their))
+        const CNoteRecord* found = Indexed(their.m_noteId);
+        if (found && found->m_tagIds == tags && SameFieldsButTags(*found, their))
             continue;
         std::unique_ptr<CNoteRecord> mapped = CopyOf(their);
         mapped->m_tagIds = tags;
-        if (found == m_index.end()) {
+        if (!found) {
             m_winner[their.m_noteId] = Side::Theirs;
-            m_index[their.m_noteId] = mapped.get();
+            (void)m_index.Insert(their.m_noteId, mapped.get());
             ++m_report.notesAdded;
             (mapped->m_deleted ? deleted : live).push_back(std::move(mapped));
             continue;
         }
-        const CNoteRecord& ours = *found->second;
+        const CNoteRecord& ours = *found;
         if (SameStored(ours, *mapped))
             continue;
         // The later change wins; at the same time, a deletion is the one change made.
@@ -361,9 +368,9 @@ void CConflictMerge::CMerge::MergeAlarms(std::vector<std::unique_ptr<CAlarmRecor
         }
         CAlarmRecord* listed = m_alarmsp->InsertAlarm(std::move(their));
         m_alarmsChanged = true;
-        const auto note = m_index.find(id);
-        if (listed && note != m_index.end() && note->second->m_hasAlarm != 0)
-            Db().SetNoteAlarm(*note->second, note->second->m_hasAlarm, listed);
+        const CNoteRecord* note = Indexed(id);
+        if (listed && note && note->m_hasAlarm != 0)
+            Db().SetNoteAlarm(*note, note->m_hasAlarm, listed);
     }
 }
 
@@ -406,9 +413,9 @@ bool CConflictMerge::CMerge::PlanPage(CPagePlan& plan, const std::vector<const C
     }
 
     // A merge stopped after it made the other page's note is taken up where it was.
-    const CNoteRecord* winner = m_index.count(id) ? m_index.at(id) : nullptr;
+    const CNoteRecord* winner = Indexed(id);
     for (NoteId candidate = id + 1; candidate < id + 10000; ++candidate) {
-        const bool listed = m_index.count(candidate) != 0;
+        const bool listed = Indexed(candidate) != nullptr;
         FileInfo there;
         const std::string path = Db().NoteFilePath(candidate);
         const bool pageThere = !m_fs.Inspect(path, there) || there.kind != FileKind::Missing;
@@ -649,9 +656,10 @@ CMergeReport CConflictMerge::CMerge::Apply(CNoteDatabase& db, CAlarmList& alarms
         ~CDone() { merge.m_dbp = nullptr, merge.m_alarmsp = nullptr; }
     } done{*this};
     // Merging in memory.
-    m_index.reserve(Db().Notes().size() + 1024);
+    m_index.Reserve(Db().Notes().size() + 1024);
     for (const CNoteRecord& note : Db().Notes())
-        m_index.emplace(note.m_noteId, &note);
+        if (note.m_noteId != INT64_MIN)
+            (void)m_index.Insert(note.m_noteId, &note); // the first of a NoteId, as FindNoteById finds it
     for (CReadCopy& read : m_stores) {
         const auto tagIds = MergeTags(*read.store);
         MergeTabs(*read.store, tagIds);
@@ -689,14 +697,14 @@ CMergeReport CConflictMerge::CMerge::Apply(CNoteDatabase& db, CAlarmList& alarms
                 if (note.m_noteId == page->noteId)
                     break;
             }
-            m_index[plan.newId] = plan.record.get();
+            (void)m_index.Insert(plan.newId, plan.record.get());
             m_report.conflictNotes.push_back({plan.newId, page->noteId, plan.record->m_title});
             std::vector<std::unique_ptr<CNoteRecord>> one;
             one.push_back(std::move(plan.record));
             Db().InsertNotes(at, std::move(one));
             m_notesChanged = true;
         } else if (!plan.identical) {
-            m_report.conflictNotes.push_back({plan.newId, page->noteId, m_index.at(plan.newId)->m_title});
+            m_report.conflictNotes.push_back({plan.newId, page->noteId, Indexed(plan.newId)->m_title});
         }
         plans.push_back(std::move(plan));
     }
