@@ -5,9 +5,9 @@
 #
 #   bench/store_timing.sh [BUILD_DIR] [RUNS]     (defaults: build, 7)
 #
-# load  = quillnote-cli --store DIR info          (Load: .sav copies, settings, database)
+# load  = quillnote-cli --store DIR info          (Load, reading only: settings, database)
 # list  = quillnote-cli --store DIR list --json   (Load, then every note as JSON)
-# new   = quillnote-cli --store DIR new           (Load, a note file, WriteDatabase)
+# new   = quillnote-cli --store DIR new           (the lock, Load with the .sav copies, a note file, WriteDatabase)
 # write = new - load, the cost of one WriteDatabase
 # load-thp = load with glibc's heap on transparent huge pages
 #            (GLIBC_TUNABLES=glibc.malloc.hugetlb=1): how much of "load" is the

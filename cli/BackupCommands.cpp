@@ -88,7 +88,7 @@ int RunBackup(CliContext& ctx, const std::string& to)
 {
     std::setlocale(LC_TIME, ""); // the stamp follows the user's date format
     CNoteDatabase& db = ctx.LoadStore();
-    if (!RefuseLinkedFolders(db))
+    if (!RefuseLinkedFolders(db, true))
         return ExitFailed;
     const int64_t now = db.Clock().Now();
     std::string archive = to.empty() ? DefaultBackupArchivePath(now)

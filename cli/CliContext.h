@@ -42,7 +42,9 @@ struct CliContext {
     // The command that was chosen; returns the exit status.
     std::function<int()> run;
 
-    // Builds the store with the options given and loads it as the program does.
+    // Builds the store with the options given and loads it as the program
+    // does; without the store's lock (LockStore) it only reads, and every
+    // write of the store is refused.
     CNoteDatabase& LoadStore();
     // LoadStore for a command that changes the store: null when the note
     // database could not be read, since what was read is not the whole store
@@ -54,11 +56,17 @@ struct CliContext {
     // false, with a message naming the holder printed, when it cannot. Called
     // before LoadStore, so that what is changed is what is on disk.
     bool LockStore();
+    // The storage folder the options name, absolute, before anything is read.
+    std::string StoreFolder() const;
+    // Refuses (or allows again) every write of the store and its reminders.
+    void ReadOnly(bool readOnly);
 };
 
 // False, with a message printed, when the store's html or bin folder is a
-// symbolic link: whatever it leads to is not the store's to change.
-bool RefuseLinkedFolders(CNoteDatabase& db);
+// symbolic link: whatever it leads to is not the store's to change. With
+// `missingIsFine`, folders that are not there yet pass (a command that only
+// reads makes none).
+bool RefuseLinkedFolders(CNoteDatabase& db, bool missingIsFine = false);
 // False, with a message printed, when the store is as a restore from a
 // backup left it, part old and part new (CNoteDatabase::RestorePending).
 bool RefusePendingRestore(const CNoteDatabase& db);
@@ -76,5 +84,6 @@ void RegisterAlarmCommands(CLI::App& app, CliContext& ctx);
 void RegisterBackupCommands(CLI::App& app, CliContext& ctx);
 void RegisterSearchCommands(CLI::App& app, CliContext& ctx);
 void RegisterThumbnailCommands(CLI::App& app, CliContext& ctx);
+void RegisterSyncCommands(CLI::App& app, CliContext& ctx);
 // Creates the alarm list the store reads while loading (before LoadStore).
 void InstallReminders(CliContext& ctx);

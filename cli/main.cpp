@@ -1,9 +1,12 @@
 // quillnote-cli: the note store from the command line, for scripts, tests and benchmarks.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/CliContext.h"
+#include "platform/FileSystem.h"
 #include "platform/StorageEnvironment.h"
+#include "reminders/AlarmList.h"
 #include "store/DeletedNotes.h"
 
 MsgResult CStderrMessages::ShowMessage(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon)
@@ -34,6 +37,10 @@ CNoteDatabase& CliContext::LoadStore()
     db = std::make_unique<CNoteDatabase>(services);
     if (!storeDir.empty())
         db->SetFixedStorageFolder(storeDir);
+    // A command that has not taken the store's lock only reads: it writes
+    // nothing in the store, not even the copies of the last start, which
+    // belong to the window's start and to the commands that change the notes.
+    ReadOnly(!lock.Held());
     loadFailed = !db->Load();
     if (db->Start() == StoreStart::MissingWithCopy)
         std::cerr << "quillnote-cli: the note database " << db->DatabasePath() << " is missing, but "
@@ -50,17 +57,24 @@ CNoteDatabase& CliContext::LoadStore()
     return *db;
 }
 
-bool CliContext::LockStore()
+std::string CliContext::StoreFolder() const
 {
     CStoreServices none;
     CNoteDatabase probe(none);
     if (!storeDir.empty())
         probe.SetFixedStorageFolder(storeDir);
-    const std::string folder = probe.FolderToLoad();
+    return probe.FolderToLoad();
+}
+
+bool CliContext::LockStore()
+{
+    const std::string folder = StoreFolder();
     if (lock.Acquire(folder, "quillnote-cli", static_cast<int>(lockWaitSeconds * 1000))) {
         // What an earlier load read may have changed on disk meanwhile.
-        if (db)
+        if (db) {
+            ReadOnly(false);
             loadFailed = !db->Load();
+        }
         return true;
     }
     if (lock.HolderProgram() == CNoteDatabase::kAppName)
@@ -72,10 +86,28 @@ bool CliContext::LockStore()
     return false;
 }
 
-bool RefuseLinkedFolders(CNoteDatabase& db)
+void CliContext::ReadOnly(bool readOnly)
+{
+    const std::string reason = readOnly ? "not written, since a command that only reads changes nothing" : "";
+    db->RefuseWrites(reason);
+    if (alarms)
+        static_cast<CAlarmList&>(*alarms).RefuseWrites(reason);
+}
+
+bool RefuseLinkedFolders(CNoteDatabase& db, bool missingIsFine)
 {
     if (StoreFoldersAreReal(db))
         return true;
+    if (missingIsFine) {
+        bool linked = false;
+        for (const std::string& folder : {db.HtmlFolder(), db.BinFolder()}) {
+            FileInfo info;
+            linked = linked || !db.FileSystem().Inspect(folder, info) ||
+                     (info.kind != FileKind::Folder && info.kind != FileKind::Missing);
+        }
+        if (!linked)
+            return true;
+    }
     std::cerr << "quillnote-cli: " << db.HtmlFolder() << " or " << db.BinFolder()
               << " is not a real folder (a symbolic link leads out of the store); nothing was changed\n";
     return false;
@@ -124,6 +156,7 @@ int main(int argc, char** argv)
     RegisterBackupCommands(app, ctx);
     RegisterSearchCommands(app, ctx);
     RegisterThumbnailCommands(app, ctx);
+    RegisterSyncCommands(app, ctx);
 
     try {
         app.parse(argc, argv);
@@ -139,5 +172,16 @@ int main(int argc, char** argv)
         return CliFail(ExitUsage, "no command given");
     int status = ctx.run();
     // A command that went on without the note database did not succeed.
-    return status == ExitOk && ctx.loadFailed ? int(ExitFailed) : status;
+    if (status == ExitOk && ctx.loadFailed)
+        status = ExitFailed;
+#if !defined(QN_CHECKS_LEAKS)
+    // The records of a large store take a while to free one by one, and the
+    // system takes the memory back at once: the process ends here, its output
+    // flushed and the store's lock let go.
+    std::cout.flush();
+    std::cerr.flush();
+    ctx.lock.Release();
+    std::_Exit(status);
+#endif
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "platform/StampingFileSystem.h"
 
+#include "platform/ContentHash.h"
+
 void CStampingFileSystem::Follow(std::function<bool(const std::string&)> followWrites,
                                  std::function<bool(const std::string&)> followReads)
 {
@@ -24,14 +26,47 @@ std::optional<FileStamp> CStampingFileSystem::KnownStamp(const std::string& path
     return found->second;
 }
 
-FileStamp CStampingFileSystem::Remember(const std::string& path)
+FileStamp CStampingFileSystem::Stamp(const std::string& path)
 {
     FileStamp stamp;
     if (!m_inner.Stat(path, stamp))
         stamp = FileStamp{};
     std::lock_guard lock(m_mutex);
     m_stamps[path] = stamp;
+    m_hashes.erase(path);
     return stamp;
+}
+
+FileStamp CStampingFileSystem::Remember(const std::string& path)
+{
+    const FileStamp stamp = Stamp(path);
+    CContentHash hash;
+    if (stamp.size >= 0 && m_inner.ReadFilePieces(path, [&hash](std::string_view piece) { hash.Add(piece); })) {
+        // Read after the stamp: a change meanwhile shows as one, and its bytes are the ones known.
+        std::lock_guard lock(m_mutex);
+        m_hashes[path] = hash.Value();
+    }
+    return stamp;
+}
+
+bool CStampingFileSystem::ContentAsKnown(const std::string& path)
+{
+    std::optional<uint64_t> known;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_hashes.find(path); found != m_hashes.end())
+            known = found->second;
+    }
+    FileStamp stamp;
+    if (!known || !m_inner.Stat(path, stamp))
+        return false;
+    CContentHash hash;
+    if (!m_inner.ReadFilePieces(path, [&hash](std::string_view piece) { hash.Add(piece); }) ||
+        hash.Value() != *known)
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_stamps[path] = stamp;
+    return true;
 }
 
 std::vector<std::string> CStampingFileSystem::KnownPaths() const
@@ -48,14 +83,20 @@ void CStampingFileSystem::ForgetAll()
 {
     std::lock_guard lock(m_mutex);
     m_stamps.clear();
+    m_hashes.clear();
 }
 
-bool CStampingFileSystem::Wrote(bool ok, const std::string& path)
+bool CStampingFileSystem::Wrote(bool ok, const std::string& path, std::optional<uint64_t> hash)
 {
     // After a failed write the file is as it was, and whatever stamp is
     // remembered for it still holds.
-    if (ok && Followed(path, false))
-        (void)Remember(path);
+    if (ok && Followed(path, false)) {
+        (void)Stamp(path);
+        if (hash) {
+            std::lock_guard lock(m_mutex);
+            m_hashes[path] = *hash;
+        }
+    }
     return ok;
 }
 
@@ -64,35 +105,63 @@ void CStampingFileSystem::BeforeRead(const std::string& path)
     // Taken before the read: a change made while it reads shows as a
     // change, never the other way round.
     if (Followed(path, true))
-        (void)Remember(path);
+        (void)Stamp(path);
+}
+
+void CStampingFileSystem::Read(const std::string& path, uint64_t hash)
+{
+    if (!Followed(path, true))
+        return;
+    std::lock_guard lock(m_mutex);
+    m_hashes[path] = hash;
 }
 
 bool CStampingFileSystem::ReadFile(const std::string& path, std::string& bytes)
 {
     BeforeRead(path);
-    return m_inner.ReadFile(path, bytes);
+    if (!m_inner.ReadFile(path, bytes))
+        return false;
+    Read(path, ContentHashOf(bytes));
+    return true;
 }
 
 bool CStampingFileSystem::ReadFilePieces(const std::string& path, const std::function<void(std::string_view)>& sink)
 {
     BeforeRead(path);
-    return m_inner.ReadFilePieces(path, sink);
+    CContentHash hash;
+    if (!m_inner.ReadFilePieces(path, [&](std::string_view piece) {
+            hash.Add(piece);
+            sink(piece);
+        }))
+        return false;
+    Read(path, hash.Value());
+    return true;
 }
 
 bool CStampingFileSystem::WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
-    return Wrote(m_inner.WriteFileAtomic(path, bytes), path);
+    const bool ok = m_inner.WriteFileAtomic(path, bytes);
+    return Wrote(ok, path, ok ? std::optional<uint64_t>(ContentHashOf(bytes)) : std::nullopt);
 }
 
 bool CStampingFileSystem::WriteFileAtomicPieces(const std::string& path,
                                                 const std::function<bool(const PieceWriter&)>& produce)
 {
-    return Wrote(m_inner.WriteFileAtomicPieces(path, produce), path);
+    CContentHash hash;
+    const bool ok = m_inner.WriteFileAtomicPieces(path, [&](const PieceWriter& write) {
+        hash = CContentHash(); // each call makes the file from its start
+        return produce([&](std::string_view piece) {
+            hash.Add(piece);
+            return write(piece);
+        });
+    });
+    return Wrote(ok, path, ok ? std::optional<uint64_t>(hash.Value()) : std::nullopt);
 }
 
 bool CStampingFileSystem::CreateNewFile(const std::string& path, std::string_view bytes)
 {
-    return Wrote(m_inner.CreateNewFile(path, bytes), path);
+    const bool ok = m_inner.CreateNewFile(path, bytes);
+    return Wrote(ok, path, ok ? std::optional<uint64_t>(ContentHashOf(bytes)) : std::nullopt);
 }
 
 bool CStampingFileSystem::CopyFile(const std::string& from, const std::string& to)
@@ -131,7 +200,14 @@ IFileSystem::Renamed CStampingFileSystem::Rename(const std::string& from, const 
 
 bool CStampingFileSystem::SetModifiedTime(const std::string& path, FileTime time)
 {
-    return Wrote(m_inner.SetModifiedTime(path, time), path);
+    // The bytes stay what they were.
+    std::optional<uint64_t> hash;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_hashes.find(path); found != m_hashes.end())
+            hash = found->second;
+    }
+    return Wrote(m_inner.SetModifiedTime(path, time), path, hash);
 }
 
 bool CStampingFileSystem::RemoveTree(const std::string& path)

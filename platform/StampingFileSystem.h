@@ -24,8 +24,14 @@ public:
     // The stamp `path` had when this process last read, wrote or Remember()ed
     // it: FileStamp{} when it was missing then, none when it was never seen.
     std::optional<FileStamp> KnownStamp(const std::string& path) const;
-    // Takes the stamp `path` has now as the one this process knows.
+    // Takes the stamp `path` has now as the one this process knows, and its
+    // bytes as those it has (a page the editor shows, read by the engine).
     FileStamp Remember(const std::string& path);
+    // Whether `path`, whose stamp differs from the one known, still holds
+    // the bytes this process last read or wrote (a synchronising tool touched
+    // its times, or wrote the same bytes again): its stamp is then taken as
+    // known. False when they differ, or when no bytes are known for it.
+    bool ContentAsKnown(const std::string& path);
     // Every path a stamp is remembered for.
     std::vector<std::string> KnownPaths() const;
     // Forgets every stamp.
@@ -69,9 +75,13 @@ public:
     std::string LastError() const override { return m_inner.LastError(); }
 
 private:
-    // Remembers the stamp of `path` when it is followed; `ok` is passed on.
-    bool Wrote(bool ok, const std::string& path);
+    // Remembers the stamp of `path` when it is followed, and the hash of
+    // its bytes when they are known; `ok` is passed on.
+    bool Wrote(bool ok, const std::string& path, std::optional<uint64_t> hash = std::nullopt);
+    // Remembers the stamp alone; the bytes become unknown.
+    FileStamp Stamp(const std::string& path);
     void BeforeRead(const std::string& path);
+    void Read(const std::string& path, uint64_t hash);
     bool Followed(const std::string& path, bool reading) const;
 
     IFileSystem& m_inner;
@@ -79,4 +89,5 @@ private:
     std::function<bool(const std::string&)> m_followWrites;
     std::function<bool(const std::string&)> m_followReads;
     std::unordered_map<std::string, FileStamp> m_stamps;
+    std::unordered_map<std::string, uint64_t> m_hashes; // of the bytes last read or written, where known
 };

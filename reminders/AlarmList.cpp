@@ -111,8 +111,10 @@ CAlarmList::~CAlarmList() = default;
 void CAlarmList::LoadAlarms(const std::string& storageFolder)
 {
     FreeAlarms();
-    // Mostly there already; without it the reminders stay, only silent.
-    (void)m_fs->CreateFolder(JoinPath(storageFolder, "wav"));
+    // Mostly there already; without it the reminders stay, only silent. A
+    // list that may not write makes nothing either.
+    if (m_writesRefused.empty())
+        (void)m_fs->CreateFolder(JoinPath(storageFolder, "wav"));
     m_path = JoinPath(storageFolder, kFileName);
 
     // Every record is scheduled as of one moment, so the local-time

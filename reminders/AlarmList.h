@@ -53,7 +53,8 @@ public:
     // "<file>: <reason>" of the last SaveAlarms that failed.
     const std::string& LastFailure() const { return m_lastFailure; }
     // While `reason` is not empty SaveAlarms writes nothing and fails with
-    // it: for a process that reads a store another one is changing.
+    // it, and LoadAlarms makes no folder: for a process that reads a store
+    // another one is changing, or that only reads.
     void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
     const std::string& WritesRefused() const { return m_writesRefused; }
     void FreeAlarms();

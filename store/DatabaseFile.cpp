@@ -185,8 +185,14 @@ bool CNoteDatabase::ReadDatabaseFile()
     if (readOrForget())
         return true;
     const std::string readError = m_fs->LastError();
-    if (m_fs->Exists(m_databasePath)) {
+    FileInfo where;
+    const bool surelyMissing = m_fs->Inspect(m_databasePath, where) && where.kind == FileKind::Missing;
+    if (m_fs->Exists(m_databasePath) || (!surelyMissing && !WriteRefusal().empty())) {
         m_lastFailure = m_databasePath + ": " + readError;
+    } else if (!WriteRefusal().empty()) {
+        // The first start, seen by a process that may not write: no notes,
+        // and the file is left for one that may to make.
+        return true;
     } else {
         // The first start: an empty database.
         if (m_fs->CreateNewFile(m_databasePath, kUtf16Bom) && readOrForget())

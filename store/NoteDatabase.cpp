@@ -322,6 +322,66 @@ void CNoteDatabase::SetAlarmActive(const CNoteRecord& note, bool active)
     Mutable(note).m_alarmActive = active ? 1 : 0;
 }
 
+void CNoteDatabase::InsertNotes(size_t at, std::vector<std::unique_ptr<CNoteRecord>> notes)
+{
+    at = std::min(at, m_notes.size());
+    for (auto& note : notes) {
+        if (note->m_deleted) {
+            ++m_deletedCount;
+        } else {
+            LinkAlarm(*note);
+            ++m_totalCount;
+        }
+    }
+    m_notes.insert(m_notes.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(notes.begin()),
+                   std::make_move_iterator(notes.end()));
+}
+
+void CNoteDatabase::ReplaceNoteFields(const CNoteRecord& note, const CNoteRecord& from)
+{
+    CNoteRecord& n = Mutable(note);
+    if (n.m_deleted != from.m_deleted) {
+        (from.m_deleted ? m_deletedCount : m_totalCount) += 1;
+        (from.m_deleted ? m_totalCount : m_deletedCount) -= 1;
+        if (from.m_deleted)
+            std::erase(m_sortedNotes, &n);
+    }
+    n.m_title = from.m_title;
+    n.m_height = from.m_height;
+    n.m_deleted = from.m_deleted;
+    n.m_collapsed = from.m_collapsed;
+    n.m_modified = from.m_modified;
+    n.m_reserved = from.m_reserved;
+    n.m_tagIds = from.m_tagIds;
+    n.m_editable = from.m_editable;
+    n.m_priority = from.m_priority;
+    n.m_hasAlarm = from.m_hasAlarm;
+    n.m_alarm = nullptr;
+    n.m_alarmActive = 0;
+    if (!n.m_deleted)
+        LinkAlarm(n);
+}
+
+bool CNoteDatabase::ReadCopy(const std::string& databasePath, const std::string& settingsPath)
+{
+    if (m_writesRefused.empty())
+        m_writesRefused = "not written, since it is another copy of the store, only read";
+    Reset();
+    m_settingsPath = settingsPath;
+    m_databasePath = databasePath;
+    m_ini.reset();
+    if (!ReadSettings() && m_settingsUnread)
+        return false;
+    if (databasePath.empty())
+        return true;
+    FileInfo info;
+    if (m_fs->Inspect(databasePath, info) && info.kind == FileKind::Missing) {
+        m_lastFailure = databasePath + ": not there";
+        return false;
+    }
+    return ReadDatabaseFile();
+}
+
 void CNoteDatabase::UnlinkAlarm(const CAlarmRecord& alarm)
 {
     for (auto& note : m_notes) {

@@ -104,6 +104,23 @@ public:
     // Every note pointing at `alarm` lets go of it (the alarm list is about to delete it).
     void UnlinkAlarm(const CAlarmRecord& alarm);
 
+    // --- taking in another copy of the store -----------------------------
+    // Puts `notes` before the note at index `at` of Notes() (last when `at`
+    // is past the end), in their order, each counted and pointed at its
+    // reminder as AppendNote does. Nothing is written.
+    void InsertNotes(size_t at, std::vector<std::unique_ptr<CNoteRecord>> notes);
+    // `note` takes every field of `from` that the database file keeps, but
+    // its NoteId and file name: another copy's version of the same note. The
+    // counters follow its deleted state, and it is pointed at its reminder
+    // again. Nothing is written.
+    void ReplaceNoteFields(const CNoteRecord& note, const CNoteRecord& from);
+    // Reads another copy of the store's files into this (empty) object,
+    // writing nothing: the settings file `settingsPath` (its tags name the
+    // database's tag identifiers), then the database `databasePath` unless
+    // it is empty. False, with LastFailure(), when either could not be read.
+    // Every write stays refused afterwards.
+    [[nodiscard]] bool ReadCopy(const std::string& databasePath, const std::string& settingsPath);
+
     // --- tags and tabs ---------------------------------------------------
     // The tags and the tab strip, kept in the settings file by WriteTags and
     // WriteTabs; changed through their own operations, and through these
@@ -128,6 +145,10 @@ public:
     // store that has notes (Start() says where), Load makes none, takes no
     // copies and returns false, and nothing is written until the copy is put
     // back (RestoreSavedCopy) or the database rebuilt (RecoverNotes).
+    // While WritesRefused() it only reads: no folder is made, no copy taken,
+    // no default written back and no database made (a store that has none
+    // reads as empty); only a restore stopped half-way is finished, under
+    // the store's lock, when it can be taken.
     [[nodiscard]] bool Load();
     // What the last Load found where the note database belongs.
     StoreStart Start() const { return m_start; }
@@ -190,8 +211,9 @@ public:
     bool SettingsUnreadable() const { return m_settingsUnread; }
     // While `reason` is not empty every write of the database and the
     // settings file (and CreateNote) is refused, LastFailure giving the file
-    // and `reason`: for a process that reads a store another one is changing.
-    // Kept across Load; an empty reason lifts it.
+    // and `reason`: for a process that reads a store another one is changing,
+    // or that only reads (Load then writes nothing either). Kept across Load;
+    // an empty reason lifts it.
     void RefuseWrites(std::string reason) { m_writesRefused = std::move(reason); }
     const std::string& WritesRefused() const { return m_writesRefused; }
     // Why the last Load left the store as a restore from a backup left it,

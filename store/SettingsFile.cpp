@@ -82,10 +82,15 @@ bool CNoteDatabase::ReadSettings()
         return false;
     }
 
+    // Defaults are written back for the keys that are missing, unless this
+    // process may not write: it then reads them and leaves the file alone.
+    const bool writeBack = WriteRefusal().empty();
+
     // One overload per member type, so each table row picks its reader.
     struct Reader {
         CNoteDatabase& db;
         CIniFile& ini;
+        bool writeBack;
         int64_t ReadInt(const char* section, const char* key, SettingKind kind, int64_t def)
         {
             int32_t v = ini.GetInt(section, key, -1);
@@ -96,7 +101,8 @@ bool CNoteDatabase::ReadSettings()
             else if (kind == SettingKind::ScreenH)
                 def = db.m_screen->FullScreenHeight() - 200;
             // Gathered by the batch, whose Commit reports the write.
-            (void)db.WriteIntSetting(section, key, static_cast<uint32_t>(def));
+            if (writeBack)
+                (void)db.WriteIntSetting(section, key, static_cast<uint32_t>(def));
             return def;
         }
         void operator()(int32_t& m, const char* section, const char* key, SettingKind kind, int64_t def)
@@ -114,10 +120,11 @@ bool CNoteDatabase::ReadSettings()
                 m = *v;
             } else {
                 m = def;
-                ini.WriteString(section, key, std::string_view(def));
+                if (writeBack)
+                    ini.WriteString(section, key, std::string_view(def));
             }
         }
-    } read{*this, ini};
+    } read{*this, ini, writeBack};
 #define QN_READ(section, key, name, kind, def, rank)                \
     {                                                              \
         settings_detail::kind value{};                             \
@@ -131,7 +138,8 @@ bool CNoteDatabase::ReadSettings()
     m_tags.Clear();
     int32_t tagCount = ini.GetInt(kSectionTags, "tag_count", -1);
     if (tagCount == -1) {
-        ini.WriteUInt(kSectionTags, "Tag_count", 0);
+        if (writeBack)
+            ini.WriteUInt(kSectionTags, "Tag_count", 0);
         tagCount = 0;
     }
     for (int32_t i = 0; i < std::min(tagCount, kMaxEntries); ++i) {
@@ -153,11 +161,18 @@ bool CNoteDatabase::ReadSettings()
         const int32_t v = ini.GetInt(kSectionTabs, key, -1);
         if (v != -1)
             return v;
-        (void)WriteIntSetting(kSectionTabs, key, 0);
+        if (writeBack)
+            (void)WriteIntSetting(kSectionTabs, key, 0);
         return 0;
     };
     m_tabs.SetCurrent(readOrWrite("tab_current"));
-    (void)ReadDefaultTabCurrentNote();
+    if (std::optional<std::string> note = ini.GetString(kSectionTabs, "default_tab_current_note");
+        note && !note->empty())
+        m_tabs.SetDefaultTabCurrentNote(ParseLeadingInt64(*note));
+    else if (writeBack)
+        (void)ReadDefaultTabCurrentNote(); // writes it back
+    else
+        m_tabs.SetDefaultTabCurrentNote(0);
     m_tabs.SetDefaultTabSort(readOrWrite("default_tab_sort"));
     m_tabs.SetSearchTabSort(readOrWrite("search_tab_sort"));
 
@@ -193,7 +208,7 @@ bool CNoteDatabase::ReadSettings()
             m_tabs.Append(std::move(tab));
     }
     // Older files keep only names and tags in their tab entries: bring them up to date.
-    if (tabCount == 0 || !sawSort || !sawCurrent)
+    if (writeBack && (tabCount == 0 || !sawSort || !sawCurrent))
         (void)WriteTabs();
     return SettingsWritten(batch.Commit());
 }

@@ -103,18 +103,25 @@ bool CNoteDatabase::Load()
 {
     Reset();
     UseFolder(FolderToLoad());
-    // A documents folder that does not exist yet is made along with ours.
-    CreateFolders(*m_fs, m_storageFolder);
-    // Mostly there already; a folder that cannot be made fails the writes into it.
-    (void)m_fs->CreateFolder(m_htmlFolder);
-    // Never through a link: an html folder aimed elsewhere gets nothing made in it.
-    FileInfo html;
-    if (m_fs->Inspect(m_htmlFolder, html) && html.kind == FileKind::Folder)
-        (void)m_fs->CreateFolder(m_binFolder);
-    // A restore killed while it moved files is finished first: its staging
-    // folder is one of the temporaries removed next, which wait while it is
-    // left in place.
-    if (SettleInterruptedRestore()) {
+    // A process that may not write (it only reads, or another one holds the
+    // store) changes nothing in the folder: no folder made, no copy taken,
+    // no default written back, no temporary removed.
+    const bool mayWrite = m_writesRefused.empty();
+    if (mayWrite) {
+        // A documents folder that does not exist yet is made along with ours.
+        CreateFolders(*m_fs, m_storageFolder);
+        // Mostly there already; a folder that cannot be made fails the writes into it.
+        (void)m_fs->CreateFolder(m_htmlFolder);
+        // Never through a link: an html folder aimed elsewhere gets nothing made in it.
+        FileInfo html;
+        if (m_fs->Inspect(m_htmlFolder, html) && html.kind == FileKind::Folder)
+            (void)m_fs->CreateFolder(m_binFolder);
+    }
+    // A restore killed while it moved files is finished first (under the
+    // store's lock, by whoever can take it: a store half old and half new is
+    // no state to read): its staging folder is one of the temporaries removed
+    // next, which wait while it is left in place.
+    if (SettleInterruptedRestore() && mayWrite) {
         // Writers killed half-way leave temporary files that nothing else removes.
         m_fs->RemoveStaleTemporaries(m_storageFolder);
     }
@@ -130,7 +137,7 @@ bool CNoteDatabase::Load()
     // The state before this start, for the user to go back to; a copy that
     // cannot be made leaves the one before, and the start goes on. While the
     // database is gone the copies stay as the last start left them.
-    if (!databaseGone)
+    if (!databaseGone && mayWrite)
         (void)m_fs->CopyFile(m_settingsPath, m_settingsPath + ".sav");
     // Settings whose defaults cannot be written back are still read, and a
     // settings file that cannot be read leaves the defaults; LastFailure keeps why.
@@ -143,7 +150,7 @@ bool CNoteDatabase::Load()
     // database that is not there yet has no copy: reading creates it. A
     // database without notes never replaces a copy that has some.
     std::jthread databaseCopy;
-    if (m_start == StoreStart::DatabaseThere)
+    if (m_start == StoreStart::DatabaseThere && mayWrite)
         databaseCopy = std::jthread([this] {
             const std::string copy = m_databasePath + ".sav";
             if (DatabaseFileHoldsNotes(*m_fs, m_databasePath) || !DatabaseFileHoldsNotes(*m_fs, copy))

@@ -1,6 +1,7 @@
 #include "store/StoreWatcher.h"
 
 #include "platform/StampingFileSystem.h"
+#include "store/ConflictCopies.h"
 #include "store/NoteDatabase.h"
 
 namespace {
@@ -27,6 +28,7 @@ void CStoreWatcher::Prepare(const std::string& storageFolder, const std::string&
     if (storageFolder != m_storageFolder)
         m_fs.ForgetAll();
     m_storageFolder = storageFolder;
+    m_alarmFileName = alarmFileName;
     m_files = Files(storageFolder, alarmFileName);
     m_fs.Follow([this](const std::string& path) { return IsStoreFile(path) || IsPage(path); },
                 [this](const std::string& path) { return IsStoreFile(path); });
@@ -47,6 +49,7 @@ void CStoreWatcher::Stop()
 {
     m_watch.Clear();
     m_pending.clear();
+    m_conflicts.clear();
     m_pollsWaiting = 0;
 }
 
@@ -65,18 +68,24 @@ bool CStoreWatcher::IsPage(const std::string& path) const
 StoreChanges CStoreWatcher::Poll()
 {
     const CFolderWatch::Changes seen = m_watch.Take();
-    for (const std::string& path : seen.paths)
-        if (IsStoreFile(path) || IsPage(path))
+    for (const std::string& path : seen.paths) {
+        // A page's conflict copy ends in ".htm" too: it is no page of a note.
+        if (IsConflictCopyPath(m_storageFolder, m_alarmFileName, path))
+            m_conflicts.insert(path);
+        else if (IsStoreFile(path) || IsPage(path))
             m_pending.insert(path);
+    }
     if (seen.overflowed) {
         // Events were lost: the store files and every page this process
-        // knows are compared again.
+        // knows are compared again, and the conflict copies looked for.
         m_pending.insert({m_files.database, m_files.settings, m_files.alarms});
         for (const std::string& path : m_fs.KnownPaths())
             if (IsPage(path))
                 m_pending.insert(path);
+        for (const CConflictCopy& copy : FindConflictCopies(m_fs, m_storageFolder, m_alarmFileName))
+            m_conflicts.insert(copy.path);
     }
-    if (m_pending.empty())
+    if (m_pending.empty() && m_conflicts.empty())
         return {};
     // A file being written arrives in several events: wait until they stop.
     if ((!seen.paths.empty() || seen.overflowed) && ++m_pollsWaiting < kMaxPollsWaiting)
@@ -93,6 +102,10 @@ StoreChanges CStoreWatcher::Poll()
         const std::optional<FileStamp> known = m_fs.KnownStamp(path);
         if (known && *known == now)
             continue; // as this process left it
+        // Its times touched, or the same bytes written again (synchronising
+        // tools do both): nothing to show.
+        if (known && m_fs.ContentAsKnown(path))
+            continue;
         if (path == m_files.database)
             changes.database = true;
         else if (path == m_files.settings)
@@ -103,5 +116,12 @@ StoreChanges CStoreWatcher::Poll()
             changes.pages.push_back(path);
     }
     m_pending.clear();
+    // The copies that are still there, as files (FindConflictCopies has the last word on each).
+    for (const std::string& path : m_conflicts) {
+        FileInfo info;
+        if (m_fs.Inspect(path, info) && info.kind == FileKind::File)
+            changes.conflictCopies.push_back(path);
+    }
+    m_conflicts.clear();
     return changes;
 }

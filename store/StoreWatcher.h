@@ -17,9 +17,13 @@ struct StoreChanges {
     // Note pages ("<NoteId>.htm" in the html folder) that differ from what
     // this process last read or wrote; those it never saw count too.
     std::vector<std::string> pages;
+    // Conflict copies a synchronising tool made of the store's files
+    // (store/ConflictCopies.h) since the watch began: the window merges
+    // them (MergeConflictCopies) and tells the user.
+    std::vector<std::string> conflictCopies;
 
     bool StoreFiles() const { return database || settings || alarms; }
-    bool Any() const { return StoreFiles() || !pages.empty(); }
+    bool Any() const { return StoreFiles() || !pages.empty() || !conflictCopies.empty(); }
 };
 
 // Watches the storage folder and its html folder, and tells what changed
@@ -48,12 +52,15 @@ public:
 
     // Called now and then (every quarter second): what changed, once no new
     // change has come for one call, or once changes have kept coming for
-    // kMaxPollsWaiting calls. Only files count: one removed, or replaced by
-    // a folder or a link, is left to the next save, which writes it again or
-    // says why it cannot.
+    // kMaxPollsWaiting calls, so that a burst (a synchronisation of a
+    // thousand pages) is told at once. A file replaced by a rename counts as
+    // written; one whose bytes are still those this process read or wrote
+    // (its times touched) does not. Only files count: one removed, or
+    // replaced by a folder or a link, is left to the next save, which writes
+    // it again or says why it cannot.
     StoreChanges Poll();
     // Leaves what was seen for the next Poll (a dialog is open).
-    bool Pending() const { return !m_pending.empty(); }
+    bool Pending() const { return !m_pending.empty() || !m_conflicts.empty(); }
     // Readable when Poll has new events to read (see CFolderWatch); -1 when
     // nothing is watched.
     int ReadyHandle() const { return m_watch.ReadyHandle(); }
@@ -69,7 +76,9 @@ private:
     CStampingFileSystem& m_fs;
     CFolderWatch m_watch;
     std::string m_storageFolder;
+    std::string m_alarmFileName;
     Files m_files;
     std::set<std::string> m_pending;
+    std::set<std::string> m_conflicts; // conflict copies seen, not yet told
     int m_pollsWaiting = 0;
 };

@@ -1,4 +1,5 @@
 list(APPEND QN_CORE_SOURCES
+  store/ConflictCopies.cpp
   store/DatabaseFile.cpp
   store/DeletedNotes.cpp
   store/NoteDatabase.cpp

@@ -6,9 +6,9 @@ window code keeps state in mutable globals.
     check_layering.py --self-test                                      check that every rule catches its fault
 
 The layers, bottom up: the core (platform/ and store/; reminders/, backup/,
-notes/ and tools/ on the store), then the window: platform/wx/, ui/base/,
+notes/ and tools/ on the store; sync/ on both), then the window: platform/wx/, ui/base/,
 ui/views/, ui/reminders/, ui/dialogs/, ui/app/. The rules:
-  - no file of store/ includes reminders/, backup/, notes/, tools/ or the window;
+  - no file of store/ includes reminders/, backup/, sync/, notes/, tools/ or the window;
   - no file of the core's folders includes the window (ui/, platform/wx/), and
     every source the build lists as window code (QN_GUI_SOURCES) lives in a
     window folder: the core's folders hold no window code (platform/ holds
@@ -22,7 +22,7 @@ ui/views/, ui/reminders/, ui/dialogs/, ui/app/. The rules:
     window reach the program through the context (ui/base/AppContext.h) and
     commands by id (ui/base/AppCommands.h), never through ui/app/; a folder of
     ui/ not in the order is refused until it is given its place;
-  - no file of backup/ reaches a POSIX system header (<unistd.h>, <sys/...>),
+  - no file of backup/ or sync/ reaches a POSIX system header (<unistd.h>, <sys/...>),
     itself or through the project headers it includes: its system calls go
     through the interfaces of platform/, so that it builds on Windows too;
   - no window source (those listed in QN_GUI_SOURCES), nor the header of the
@@ -48,9 +48,9 @@ POSIX_HEADERS = {
 }
 POSIX_PREFIXES = ("sys/", "arpa/", "net/", "netinet/")
 # The folders whose files keep to portable headers.
-PORTABLE_FOLDERS = ("backup",)
+PORTABLE_FOLDERS = ("backup", "sync")
 # The core's folders (platform/ without its wx/ folder).
-CORE_FOLDERS = ("platform", "store", "reminders", "backup", "notes", "tools")
+CORE_FOLDERS = ("platform", "store", "reminders", "backup", "sync", "notes", "tools")
 # The window's folders, bottom up: each may include those before it.
 WINDOW_LAYERS = ("platform/wx", "ui/base", "ui/views", "ui/reminders", "ui/dialogs", "ui/app")
 WINDOW_PREFIXES = ("ui/", "platform/wx/")
@@ -444,7 +444,7 @@ def check(root, core_sources, gui_sources=()):
                 faults.append(f"{rel}:{line}: includes {name}: {why}")
 
     for rel in files_of(root, "store"):
-        forbid(rel, ("reminders/", "backup/", "notes/", "tools/") + WINDOW_PREFIXES,
+        forbid(rel, ("reminders/", "backup/", "sync/", "notes/", "tools/") + WINDOW_PREFIXES,
                "the store depends on nothing above it")
     for folder in CORE_FOLDERS:
         for rel in files_of(root, folder):

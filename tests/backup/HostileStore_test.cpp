@@ -28,7 +28,7 @@ TEST(HostileStore, ALinkedHtmlOrBinFolderIsRefusedAndItsTargetKept)
 {
     for (const char* linked : {"html", "html/bin"}) {
         CCliStore store;
-        ASSERT_EQ(store.Run("info").status, 0); // makes html and html/bin
+        fs::create_directories(store.dir / "html/bin"); // as the window's first start makes them
         CTempDir victim;
         WriteBytes(victim / "1_precious.doc", "the user's own");
         WriteBytes(victim / "1214000000.htm", "the user's own");

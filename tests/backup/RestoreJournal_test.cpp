@@ -36,7 +36,7 @@ TEST(RestoreJournal, TheNextStartFinishesTheMoveAndSaysSo)
 {
     CTempDir dir;
     CopyFixture("basic", dir.Path());
-    ASSERT_EQ(RunCommand(Cli(dir.Path(), "info")).status, 0);
+    fs::create_directories(dir / "html/bin"); // as the window's first start makes them
     // The state a restore killed half-way leaves: one file moved, two still staged.
     const std::string staging = dir / (".restore." + std::to_string(DeadPid()) + ".0123456789abcdef.tmp");
     fs::create_directories(staging + "/html/bin");
@@ -95,6 +95,9 @@ TEST(RestoreJournal, ARestoreKilledAtAnyMomentLeavesTheStoreOldOrNewAfterTheNext
         }
         EXPECT_TRUE(olds == 1500 || news == 1500) << "killed after " << delay << " ms: " << olds << " old, " << news
                                                   << " new";
+        // What the killed restore staged goes with the next program that may
+        // change the store (a command that only reads removes nothing).
+        ASSERT_EQ(RunCommand(Cli(dir.Path(), "purge-files --yes")).status, 0);
         for (const auto& e : fs::directory_iterator(dir.Path()))
             EXPECT_NE(e.path().filename().string().rfind(".restore.", 0), 0u) << e.path();
     }

@@ -66,7 +66,10 @@ TEST(Cli, InfoShowsTheFolderFilesAndCounters)
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(store.dir.Path()), std::string::npos);
     EXPECT_NE(r.out.find("next tag id: 13"), std::string::npos);
-    // Loading had the program's effects: the ".sav" copies exist.
+    // A command that only reads takes no copy: those belong to the window's
+    // start and to the commands that change the notes.
+    EXPECT_FALSE(std::filesystem::exists(store.dir / "Quillnote.db.sav"));
+    ASSERT_EQ(store.Run("purge-files --yes").status, 0);
     EXPECT_EQ(ReadBytes(store.dir / "Quillnote.db.sav"), ReadBytes(FixturePath("basic/Quillnote.db")));
 }
 
@@ -276,7 +279,7 @@ TEST(Cli, ACommandNeverReplacesTheCopyOfAMissingDatabase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CCliStore s;
-        ASSERT_EQ(s.Run("list").status, 0); // takes the copy
+        ASSERT_EQ(s.Run("purge-files --yes").status, 0); // takes the copy, and changes nothing else here
         const std::string db = s.dir / "Quillnote.db";
         const std::string copy = ReadBytes(db + ".sav");
         ASSERT_EQ(copy, ReadBytes(db));

@@ -17,7 +17,11 @@ namespace fs = std::filesystem;
 
 struct CLockStore {
     CTempDir dir;
-    CLockStore() { CopyFixture("basic", dir.Path()); }
+    CLockStore()
+    {
+        CopyFixture("basic", dir.Path());
+        fs::create_directories(dir / "html/bin"); // as the window's first start makes them
+    }
     std::string Cli(const std::string& args) const
     {
         return ShellQuote(CliPath()) + " --store " + ShellQuote(dir.Path()) + " " + args;

@@ -2,6 +2,8 @@
 // apart from the process's own writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -143,6 +145,79 @@ TEST(StoreWatcher, AWriterThatNeverStopsIsToldAfterAWhile)
     }
     EXPECT_EQ(polls, CStoreWatcher::kMaxPollsWaiting);
     EXPECT_EQ(changes.pages, std::vector<std::string>{store.page});
+}
+
+TEST(StoreWatcher, TimesTouchedOrTheSameBytesWrittenAgainAreNotChanges)
+{
+    CWatchedStore store;
+    // A synchronising tool sets each file's times, or writes it again as it was.
+    for (const std::string& path : {store.db, store.ini, store.page})
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
+    CWatchedStore::WriteOutside(store.alarms, "first", false);
+    EXPECT_FALSE(store.PollUntilReported().Any());
+    // A file written by this process, then touched, is not a change either.
+    ASSERT_TRUE(store.files.WriteFileAtomic(store.db, "mine"));
+    fs::last_write_time(store.db, fs::last_write_time(store.db) + std::chrono::hours(2));
+    EXPECT_FALSE(store.PollUntilReported().Any());
+    // A real change after a touch still is.
+    CWatchedStore::WriteOutside(store.db, "theirs", false);
+    EXPECT_TRUE(store.PollUntilReported().database);
+}
+
+TEST(StoreWatcher, ARenameOverAStoreFileIsAChange)
+{
+    // Each tool writes a temporary file of its own naming, then renames it over the file.
+    for (const char* temporary : {".syncthing.Quillnote.db.tmp", ".Quillnote.db.~5f3a", "Quillnote.db.dropbox-tmp",
+                                  "~Quillnote.db.tmp"}) {
+        SCOPED_TRACE(temporary);
+        CWatchedStore store;
+        WriteBytes(store.dir / temporary, "theirs");
+        fs::rename(store.dir / temporary, store.db);
+        const StoreChanges changes = store.PollUntilReported();
+        EXPECT_TRUE(changes.database);
+        EXPECT_FALSE(changes.settings || changes.alarms || !changes.pages.empty() || !changes.conflictCopies.empty());
+    }
+}
+
+TEST(StoreWatcher, ABurstOfAThousandPagesIsToldOnce)
+{
+    CWatchedStore store;
+    std::vector<std::string> pages;
+    for (int i = 0; i < 1000; ++i) {
+        pages.push_back(store.dir / ("html/" + std::to_string(1600000000 + i) + ".htm"));
+        CWatchedStore::WriteOutside(pages.back(), "page " + std::to_string(i), false);
+    }
+    CWatchedStore::WriteOutside(store.db, "theirs", false);
+    int reports = 0;
+    StoreChanges changes;
+    for (int i = 0; i < CStoreWatcher::kMaxPollsWaiting + 2; ++i)
+        if (StoreChanges c = store.watcher.Poll(); c.Any()) {
+            ++reports;
+            changes = c;
+        }
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(changes.database);
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(changes.pages, pages);
+}
+
+TEST(StoreWatcher, AConflictCopyAppearingIsTold)
+{
+    CWatchedStore store;
+    const std::string copies[] = {store.dir / "Quillnote.sync-conflict-20240105-101112-ABCDEFG.db",
+                                  store.dir / "html/1500000000 (conflicted copy 2024-01-05 093612).htm"};
+    for (const std::string& copy : copies)
+        CWatchedStore::WriteOutside(copy, "the other side's", false);
+    // Look-alikes, and a copy of a file that is not the store's.
+    for (const char* name : {"Quillnote-old.db", "notes.sync-conflict-20240105-101112-ABCDEFG.db",
+                             "html/bin/1500000000_a.sync-conflict-20240105-101112-ABCDEFG.jpg"})
+        WriteBytes(store.dir / name, "not a conflict copy of ours");
+    StoreChanges changes = store.PollUntilReported();
+    std::sort(changes.conflictCopies.begin(), changes.conflictCopies.end());
+    EXPECT_EQ(changes.conflictCopies, std::vector<std::string>(std::begin(copies), std::end(copies)));
+    EXPECT_FALSE(changes.StoreFiles());
+    EXPECT_TRUE(changes.pages.empty()) << "a page's conflict copy is no page";
+    EXPECT_FALSE(store.PollUntilReported().Any()) << "told once";
 }
 
 } // namespace

@@ -81,8 +81,10 @@ bool PageChangedOutside(CAppContext& ctx, const std::string& path)
     FileInfo info;
     // A page never seen, or gone, or no file any more, is not someone else's
     // version of the note: the save writes it again or says why it cannot.
+    // A page whose times alone were touched (a synchronising tool) still
+    // holds what this window wrote: not a change.
     return known && ctx.fileSystem.Stat(path, now) && !(now == *known) && ctx.fileSystem.Inspect(path, info) &&
-           info.kind == FileKind::File;
+           info.kind == FileKind::File && !ctx.fileSystem.ContentAsKnown(path);
 }
 
 bool KeepTypedTextAsNewNote(CAppContext& ctx, const CNoteRecord& original, const std::string& html,
