@@ -124,6 +124,7 @@ int main(int argc, char** argv)
     RegisterBackupCommands(app, ctx);
     RegisterSearchCommands(app, ctx);
     RegisterThumbnailCommands(app, ctx);
+    RegisterExchangeCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -272,6 +272,10 @@ public:
         m_text.Break();
         m_text.Inline(label, false);
         m_text.Break();
+        m_text.Inline(note, false);
+        m_text.Break();
+        m_text.Inline(TrimWhite(secret), false);
+        m_text.Break();
         m_html += "<div class=\"en-crypt\" data-cipher=\"" + HtmlAttribute(cipher) + "\" data-length=\"" +
                   HtmlAttribute(length) + "\" data-hint=\"" + HtmlAttribute(hint) +
                   "\" style=\"border: 1px dashed #808080; padding: 4px; margin: 2px 0\"><b>" + HtmlText(label) +
