@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -50,7 +51,8 @@ std::string_view ExtensionForMime(std::string_view mime)
 }
 
 // A base64 decoder fed in pieces of any size: blanks between the digits are
-// skipped, anything else that is no digit is counted as damage.
+// skipped, anything else that is no digit is counted as damage; digits after
+// padding start again (pieces of base64 written one after another).
 class CBase64Decoder {
 public:
     // Appends the bytes `text` completes to `out`.
@@ -59,10 +61,6 @@ public:
         for (char c : text) {
             const int value = Value(static_cast<unsigned char>(c));
             if (value >= 0) {
-                if (m_ended) {
-                    m_damaged = true;
-                    continue;
-                }
                 m_quad = m_quad << 6 | static_cast<uint32_t>(value);
                 if (++m_count == 4) {
                     out += static_cast<char>(m_quad >> 16);
@@ -108,11 +106,9 @@ private:
         }
         m_quad = 0;
         m_count = 0;
-        m_ended = true;
     }
     uint32_t m_quad = 0;
     int m_count = 0;
-    bool m_ended = false;
     bool m_damaged = false;
 };
 
@@ -204,6 +200,7 @@ private:
 
     std::string m_firstError;
     long m_errorLine = 0;
+    int64_t m_total = 0; // the file's size
 };
 
 void CEnexReader::OnStart(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
@@ -407,7 +404,7 @@ void CEnexReader::FinishNote()
         return;
     }
     const std::string title = Title();
-    if (!m_session.Going()) {
+    if (!m_session.Going(title, std::max<int64_t>(0, xmlByteConsumed(m_ctxt)), m_total)) {
         DropResources();
         return;
     }
@@ -547,6 +544,7 @@ void CEnexReader::Run()
     xmlCtxtUseOptions(m_ctxt, XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_HUGE | XML_PARSE_NOCDATA);
     std::string buffer(kReadPiece, '\0');
     int64_t done = 0;
+    m_total = info.size;
     bool readFailed = false;
     for (;;) {
         if (!m_session.Going(Title(), done, info.size))

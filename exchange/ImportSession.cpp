@@ -541,6 +541,7 @@ bool CImportSession::Read(IExchangeProgress& progress)
     m_progress = &none; // the caller's may be gone before the commit
     if (Failed()) {
         Discard();
+        m_report.imported.clear(); // none of them is kept
         return false;
     }
     m_read = true;

@@ -105,6 +105,22 @@ inline std::map<std::string, std::string> FilesBelow(const std::string& root)
     return files;
 }
 
+// Compares two FilesBelow, naming only what differs.
+inline void ExpectSameFiles(const std::map<std::string, std::string>& actual,
+                            const std::map<std::string, std::string>& expected)
+{
+    for (const auto& [name, bytes] : expected) {
+        auto it = actual.find(name);
+        if (it == actual.end())
+            ADD_FAILURE() << "gone: " << name;
+        else if (it->second != bytes)
+            ADD_FAILURE() << "changed: " << name;
+    }
+    for (const auto& [name, bytes] : actual)
+        if (!expected.count(name))
+            ADD_FAILURE() << "new: " << name;
+}
+
 // The names in the bin folder that belong to `id`.
 inline std::vector<std::string> BinFilesOf(const std::string& bin, NoteId id)
 {
@@ -124,11 +140,13 @@ inline void SetModified(const std::string& path, int64_t seconds)
 }
 
 // A file system that refuses, with "injected failure", the writes of files
-// it opens from the `failWriteFrom`-th write on (1-based; 0: never), the
-// rename numbered `failRename`, or the flush of the whole file system.
+// it opens from the `failWriteFrom`-th write on (1-based; 0: never), or only
+// the write numbered `failWriteOnly`, the rename numbered `failRename`, or the
+// flush of the whole file system.
 class CFailingFileSystem : public CPosixFileSystem {
 public:
     int failWriteFrom = 0;
+    int failWriteOnly = 0;
     int failRename = 0;
     bool failFlush = false;
     int writes = 0;
@@ -173,7 +191,7 @@ public:
     bool Refuse()
     {
         ++writes;
-        if (failWriteFrom > 0 && writes >= failWriteFrom) {
+        if ((failWriteFrom > 0 && writes >= failWriteFrom) || writes == failWriteOnly) {
             SetLastError("injected failure");
             return true;
         }
