@@ -395,10 +395,7 @@ private:
         if (depth > 400)
             return {};
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            std::string text = MarkdownEscape(Collapse(Content(node)));
-            if (m_inTable)
-                ReplaceAll(text, "|", "\\|");
-            return text;
+            return MarkdownEscape(Collapse(Content(node))); // '|' too, as a table's cell needs
         }
         if (node->type != XML_ELEMENT_NODE)
             return {};

@@ -26,11 +26,12 @@ constexpr std::array kKept = {
     "small"sv,  "span"sv,   "strike"sv,  "strong"sv,  "sub"sv,     "summary"sv, "sup"sv,       "table"sv,
     "tbody"sv,  "td"sv,     "tfoot"sv,   "th"sv,      "thead"sv,   "time"sv,   "tr"sv,         "tt"sv,    "u"sv,
     "ul"sv,     "var"sv,    "wbr"sv};
-// Elements left out with everything inside them: what runs, embeds or belongs to the head.
+// Elements left out with everything inside them: what runs or belongs to
+// the head. (An object's or embed's element goes, but what is inside it
+// stays: its fallback, or text the parser put there after an embed.)
 constexpr std::array kDropped = {"script"sv, "style"sv,  "noscript"sv, "template"sv, "iframe"sv, "frame"sv,
-                                 "frameset"sv, "object"sv, "embed"sv,    "applet"sv,   "head"sv,   "title"sv,
-                                 "meta"sv,   "link"sv,   "base"sv,     "svg"sv,      "math"sv,   "select"sv,
-                                 "textarea"sv, "button"sv};
+                                 "frameset"sv, "param"sv, "title"sv,   "meta"sv,     "link"sv,   "base"sv,
+                                 "svg"sv,    "math"sv,   "select"sv,   "textarea"sv, "button"sv};
 constexpr std::array kVoid = {"area"sv, "br"sv, "col"sv, "hr"sv, "img"sv, "wbr"sv};
 // Elements that start a line of the text.
 constexpr std::array kBlocks = {"address"sv, "article"sv, "aside"sv,  "blockquote"sv, "caption"sv, "center"sv,
@@ -302,14 +303,12 @@ DocPtr ParseHtml(std::string_view html)
     return DocPtr(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", kOptions), xmlFreeDoc);
 }
 
-// The body element, or the root when there is none.
+// The document's root element: everything under it is walked, head and
+// body alike, since the parser puts what it does not place (an unknown
+// element, text after a style element at the start) in the head.
 const xmlNode* BodyOf(const xmlDoc* doc)
 {
-    const xmlNode* root = xmlDocGetRootElement(doc);
-    for (const xmlNode* child = root ? root->children : nullptr; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && EqualsNoCase(Name(child), "body"))
-            return child;
-    return root;
+    return xmlDocGetRootElement(doc);
 }
 
 } // namespace

@@ -24,7 +24,8 @@ constexpr int64_t kMaxPage = 256 * 1024 * 1024;
 
 using DocPtr = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 
-// A relative path as a URL: what is not a letter, digit or safe mark escaped.
+// A relative path as a URL: what is not a letter, digit or safe mark escaped
+// (parentheses too, which would end a Markdown link).
 std::string EncodePath(std::string_view path)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -32,7 +33,7 @@ std::string EncodePath(std::string_view path)
     for (char c : path) {
         const auto u = static_cast<unsigned char>(c);
         if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-            std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos) {
+            std::string_view("-._~/!$&'*+,;=:@").find(c) != std::string_view::npos) {
             out += c;
         } else {
             out += '%';
