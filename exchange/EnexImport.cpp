@@ -521,6 +521,10 @@ void CEnexReader::Run()
         m_session.Skip(m_path, "", "no such file");
         return;
     }
+    if (info.kind == FileKind::Folder || info.kind == FileKind::Other) {
+        m_session.Skip(m_path, "", "not a file"); // a pipe is never opened: it could wait for ever
+        return;
+    }
     std::unique_ptr<IFileHandle> file = fs.OpenFile(m_path, FileOpen::Read);
     if (!file || !file->Inspect(info) || info.kind != FileKind::File) {
         m_session.Skip(m_path, "", file ? "not a file" : fs.LastError());

@@ -6,9 +6,11 @@ window code keeps state in mutable globals.
     check_layering.py --self-test                                      check that every rule catches its fault
 
 The layers, bottom up: platform/ and store/; reminders/ and backup/ on the
-store; the window (app/, notes/, tools/, dialogs/) on top. The rules:
-  - no file of store/ includes reminders/, backup/, notes/, tools/, dialogs/
-    or app/;
+store; exchange/ (imports and exports) on the store and the core of notes/;
+the window (app/, notes/, tools/, dialogs/) on top. The rules:
+  - no file of store/ includes reminders/, backup/, exchange/, notes/, tools/,
+    dialogs/ or app/;
+  - no file of exchange/ includes app/, tools/ or dialogs/;
   - no core source (those the folders' sources.cmake list in QN_CORE_SOURCES)
     reaches a wxWidgets header, itself or through the project headers it includes;
   - no header of reminders/ or backup/, nor a core source there, includes
@@ -368,8 +370,10 @@ def check(root, core_sources, gui_sources=()):
                 faults.append(f"{rel}:{line}: includes {name}: {why}")
 
     for rel in files_of(root, "store"):
-        forbid(rel, ("reminders/", "backup/", "notes/", "tools/", "dialogs/", "app/"),
+        forbid(rel, ("reminders/", "backup/", "exchange/", "notes/", "tools/", "dialogs/", "app/"),
                "the store depends on nothing above it")
+    for rel in files_of(root, "exchange"):
+        forbid(rel, ("app/", "tools/", "dialogs/"), "exchange/ is core and knows no window")
     for folder in ("reminders", "backup"):
         for rel in files_of(root, folder):
             if rel.endswith(HEADER_ENDINGS) or rel in core:
@@ -404,6 +408,7 @@ def self_test():
         "reminders/List.cpp": '#include "store/Note.h"\n',
         "backup/Zip.h": '#include "store/Note.h"\n',
         "backup/Zip.cpp": '#include "backup/Zip.h"\n#include <cerrno>\n#include <minizip/zip.h>\n',
+        "exchange/Import.cpp": '#include "store/Note.h"\n',
         "notes/View.h": "#include <wx/window.h>\n",
         "notes/View.cpp": '#include "notes/View.h"\n#include "store/Note.h"\n',
         # The core may keep globals of its own; the window's rule is not for it.
@@ -483,6 +488,9 @@ int CFrame::Count() const
         ("store/Note.cpp", '#include "notes/View.h"\n', "includes notes/View.h"),
         ("store/Note.cpp", '#include "tools/Title.h"\n', "includes tools/Title.h"),
         ("store/Note.cpp", '#include "dialogs/Find.h"\n', "store/Note.cpp:2: includes dialogs/Find.h"),
+        ("store/Note.cpp", '#include "exchange/Import.h"\n', "store/Note.cpp:2: includes exchange/Import.h"),
+        ("exchange/Import.cpp", '#include "app/Frame.h"\n', "exchange/Import.cpp:2: includes app/Frame.h"),
+        ("exchange/Import.cpp", '#include "dialogs/Find.h"\n', "exchange/Import.cpp:2: includes dialogs/Find.h"),
         ("reminders/List.cpp", '#include "dialogs/Find.h"\n', "reminders/List.cpp:2: includes dialogs/Find.h"),
         ("reminders/List.cpp", "#include <wx/string.h>\n", "reminders/List.cpp: a core source reaches"),
         ("platform/Clock.h", '#include "wx/defs.h"\n', "platform/Clock.h:2: wx/defs.h"),
