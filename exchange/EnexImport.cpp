@@ -50,6 +50,27 @@ std::string_view ExtensionForMime(std::string_view mime)
     return {};
 }
 
+// What each byte is to a base64 decoder: a digit's value, or one of these.
+constexpr uint8_t kPad = 64, kBlank = 65, kOther = 66;
+constexpr std::array<uint8_t, 256> MakeBase64Table()
+{
+    std::array<uint8_t, 256> table{};
+    for (auto& v : table)
+        v = kOther;
+    for (int i = 0; i < 26; ++i) {
+        table[static_cast<size_t>('A' + i)] = static_cast<uint8_t>(i);
+        table[static_cast<size_t>('a' + i)] = static_cast<uint8_t>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        table[static_cast<size_t>('0' + i)] = static_cast<uint8_t>(52 + i);
+    table['+'] = table['-'] = 62; // the URL-safe alphabet too
+    table['/'] = table['_'] = 63;
+    table['='] = kPad;
+    table[' '] = table['\n'] = table['\r'] = table['\t'] = kBlank;
+    return table;
+}
+constexpr std::array<uint8_t, 256> kTable = MakeBase64Table();
+
 // A base64 decoder fed in pieces of any size: blanks between the digits are
 // skipped, anything else that is no digit is counted as damage; digits after
 // padding start again (pieces of base64 written one after another).
@@ -58,54 +79,70 @@ public:
     // Appends the bytes `text` completes to `out`.
     void Feed(std::string_view text, std::string& out)
     {
-        for (char c : text) {
-            const int value = Value(static_cast<unsigned char>(c));
-            if (value >= 0) {
-                m_quad = m_quad << 6 | static_cast<uint32_t>(value);
+        const size_t start = out.size();
+        out.resize(start + text.size() / 4 * 3 + 3);
+        char* o = out.data() + start;
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* end = p + text.size();
+        while (p < end) {
+            // Whole quads of digits, the common case, four at a time.
+            if (m_count == 0) {
+                while (end - p >= 4) {
+                    const uint32_t a = kTable[p[0]], b = kTable[p[1]], c = kTable[p[2]], d = kTable[p[3]];
+                    if ((a | b | c | d) >= 64)
+                        break;
+                    const uint32_t n = a << 18 | b << 12 | c << 6 | d;
+                    o[0] = static_cast<char>(n >> 16);
+                    o[1] = static_cast<char>(n >> 8);
+                    o[2] = static_cast<char>(n);
+                    o += 3;
+                    p += 4;
+                }
+                if (p == end)
+                    break;
+            }
+            const uint8_t value = kTable[*p++];
+            if (value < 64) {
+                m_quad = m_quad << 6 | value;
                 if (++m_count == 4) {
-                    out += static_cast<char>(m_quad >> 16);
-                    out += static_cast<char>(m_quad >> 8);
-                    out += static_cast<char>(m_quad);
+                    o[0] = static_cast<char>(m_quad >> 16);
+                    o[1] = static_cast<char>(m_quad >> 8);
+                    o[2] = static_cast<char>(m_quad);
+                    o += 3;
                     m_quad = 0;
                     m_count = 0;
                 }
-            } else if (c == '=') {
-                End(out);
-            } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            } else if (value == kPad) {
+                o = End(o);
+            } else if (value != kBlank) {
                 m_damaged = true;
             }
         }
+        out.resize(static_cast<size_t>(o - out.data()));
     }
-    void Finish(std::string& out) { End(out); }
+    void Finish(std::string& out)
+    {
+        char tail[3];
+        const char* end = End(tail);
+        out.append(tail, static_cast<size_t>(end - tail));
+    }
     bool Damaged() const { return m_damaged; }
 
 private:
-    static int Value(unsigned char c)
-    {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+' || c == '-')
-            return 62;
-        if (c == '/' || c == '_')
-            return 63;
-        return -1;
-    }
-    void End(std::string& out)
+    // Writes what a quad cut short by padding holds.
+    char* End(char* o)
     {
         if (m_count == 2) {
-            out += static_cast<char>(m_quad >> 4);
+            *o++ = static_cast<char>(m_quad >> 4);
         } else if (m_count == 3) {
-            out += static_cast<char>(m_quad >> 10);
-            out += static_cast<char>(m_quad >> 2);
+            *o++ = static_cast<char>(m_quad >> 10);
+            *o++ = static_cast<char>(m_quad >> 2);
         } else if (m_count == 1) {
             m_damaged = true;
         }
         m_quad = 0;
         m_count = 0;
+        return o;
     }
     uint32_t m_quad = 0;
     int m_count = 0;
@@ -505,9 +542,6 @@ void CEnexReader::FinishNote()
             m_session.Warn(draft.source, title,
                            "an attachment without data (" + (resource.fileName.empty() ? resource.mime : resource.fileName) +
                                ") was left out");
-    if (!files.LastFailure().empty())
-        m_session.Warn(draft.source, title,
-                       "a thumbnail could not be made, the picture is shown instead (" + files.LastFailure() + ")");
     if (!m_session.AddNote(draft, id, body.html, body.text, &files))
         m_session.DropFiles(files);
     DropResources();

@@ -6,6 +6,7 @@
 
 #include "exchange/ImportHtml.h"
 #include "exchange/ImportReaders.h"
+#include "exchange/ThumbnailWorker.h"
 #include "notes/InsertHtml.h"
 #include "notes/JpegThumbnail.h"
 #include "platform/Clock.h"
@@ -216,26 +217,36 @@ std::string CNoteFiles::Html(const std::string& name)
     settings.binFolder = m_session.m_stagingBin;
     settings.noteId = m_id;
     IFileSystem& fs = m_session.m_fs;
-    // Thumbnails as Insert makes them, written aside like every other file
-    // of the import and put on the disk with them at the commit.
+    // Thumbnails as Insert makes them, of the size the picture's headers
+    // give; the worker writes them aside while the reader goes on.
     auto makeThumbnail = [this, &fs](const std::string& source, const std::string& target, int width,
                                      ThumbnailSize& written, std::string& error) {
-        std::string jpeg;
-        if (!fs.ReadFile(source, jpeg)) {
+        // The headers come first: a little is read, the whole file only when
+        // they go on past it (a large Exif block).
+        std::unique_ptr<IFileHandle> file = fs.OpenFile(source, FileOpen::Read);
+        int pictureWidth = 0, pictureHeight = 0;
+        bool sized = false;
+        for (size_t want = 64 * 1024; file && !sized && want <= 64 * 1024 * 1024; want *= 16) {
+            std::string head;
+            head.resize(want);
+            size_t got = 0;
+            if (!file->ReadAt(head.data(), head.size(), 0, got))
+                break;
+            head.resize(got);
+            sized = JpegPictureSize(head, pictureWidth, pictureHeight);
+            if (got < want)
+                break; // the whole file was read
+        }
+        if (!file) {
             error = source + ": " + fs.LastError();
             return false;
         }
-        std::string bytes;
-        if (!EncodeJpegThumbnail(jpeg, source, width, bytes, written, error))
-            return false;
-        std::unique_ptr<IFileHandle> out = fs.OpenFile(target, FileOpen::CreateNew);
-        if (!out || !out->Write(bytes.data(), bytes.size()) || !out->Close()) {
-            error = target + ": " + fs.LastError();
-            out.reset();
-            (void)fs.RemoveFile(target);
-            m_session.Fail(error);
+        if (width < 1 || width > kThumbnailMaxSide || !sized) {
+            error = source + ": not a JPEG picture";
             return false;
         }
+        written = ThumbnailSizeFor(pictureWidth, pictureHeight, width);
+        m_session.m_thumbnails->Add(source, target, width);
         m_files.push_back(std::string(LastPathComponent(target)));
         return true;
     };
@@ -251,7 +262,7 @@ std::string CNoteFiles::Html(const std::string& name)
 // --- CImportSession --------------------------------------------------------
 
 CImportSession::CImportSession(const CNoteDatabase& db, CImportOptions options, IFileSystem& fs)
-    : m_options(std::move(options)), m_fs(fs)
+    : m_options(std::move(options)), m_fs(fs), m_thumbnails(std::make_unique<CThumbnailWorker>(fs))
 {
     xmlInitParser(); // once, on this thread, before a reader runs on another
     m_now = db.Clock().Now();
@@ -281,6 +292,7 @@ CImportSession::CImportSession(const CNoteDatabase& db, CImportOptions options, 
 
 CImportSession::~CImportSession()
 {
+    m_thumbnails->Stop();
     if (!m_committed)
         Discard();
 }
@@ -445,8 +457,12 @@ bool CImportSession::AddNote(const CNoteDraft& draft, NoteId id, std::string_vie
         return false;
     }
     note.pageFiles.push_back(textName);
-    if (files)
+    if (files) {
         note.binFiles = files->Files();
+        if (!files->LastFailure().empty())
+            Warn(draft.source, note.title,
+                 "a thumbnail could not be made, the picture is shown instead (" + files->LastFailure() + ")");
+    }
     if (!draft.fingerprint.empty())
         m_fingerprints.emplace(draft.fingerprint, id);
     m_report.imported.push_back({draft.source, note.title, id, {}});
@@ -539,6 +555,10 @@ bool CImportSession::Read(IExchangeProgress& progress)
     }
     static CNullProgress none;
     m_progress = &none; // the caller's may be gone before the commit
+    if (Failed())
+        m_thumbnails->Stop();
+    else
+        FinishThumbnails();
     if (Failed()) {
         Discard();
         m_report.imported.clear(); // none of them is kept
@@ -548,8 +568,30 @@ bool CImportSession::Read(IExchangeProgress& progress)
     return true;
 }
 
+void CImportSession::FinishThumbnails()
+{
+    m_thumbnails->Finish();
+    if (!m_thumbnails->WriteFailure().empty()) {
+        Fail(m_thumbnails->WriteFailure());
+        return;
+    }
+    for (const std::string& warning : m_thumbnails->Warnings()) {
+        // "<staging bin>/<NoteId>_thm_<name>: <reason>": named by its note.
+        const std::string name(LastPathComponent(warning.substr(0, warning.find(": "))));
+        const std::optional<NoteId> id = IdOfStoreName(name);
+        std::string source, title;
+        for (const CStagedNote& note : m_notes)
+            if (id && note.noteId == *id)
+                source = note.source, title = note.title;
+        Warn(source, title,
+             "a picture could not be made smaller and is its own thumbnail (" +
+                 warning.substr(std::min(warning.size(), warning.find(": ") + 2)) + ")");
+    }
+}
+
 void CImportSession::Discard()
 {
+    m_thumbnails->Stop();
     if (!m_staging.empty())
         (void)m_fs.RemoveTree(m_staging);
     m_staging.clear();

@@ -18,6 +18,7 @@
 
 class IFileHandle;
 class CNoteDatabase;
+class CThumbnailWorker;
 
 // A note read and written aside, waiting for the commit.
 struct CStagedNote {
@@ -136,9 +137,12 @@ private:
     bool WriteStaged(const std::string& path, std::string_view bytes);
     std::vector<std::string> TagsFor(const CNoteDraft& draft, std::string& overflow) const;
     void Rollback(CNoteDatabase& db, const std::vector<std::string>& moved, const std::vector<int32_t>& newTags);
+    // Waits for the thumbnails; a write that failed fails the import.
+    void FinishThumbnails();
 
     CImportOptions m_options;
     IFileSystem& m_fs;
+    std::unique_ptr<CThumbnailWorker> m_thumbnails;
     IExchangeProgress* m_progress = nullptr;
     CImportReport m_report;
     int64_t m_now = 0;

@@ -10,5 +10,6 @@ list(APPEND QN_CORE_SOURCES
   exchange/Md5.cpp
   exchange/NoteExport.cpp
   exchange/NoteImport.cpp
+  exchange/ThumbnailWorker.cpp
   exchange/TomboyImport.cpp
 )

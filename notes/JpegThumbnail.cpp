@@ -196,8 +196,9 @@ std::vector<uint8_t> Resample(const uint8_t* in, int width, int height, int chan
         done = ResampleRows(columns.data(), width, toHeight, channels, toWidth);
     }
     std::vector<uint8_t> out(done.size());
+    // Rounded half away from zero, as lround does; below zero is 0 either way.
     for (size_t i = 0; i < done.size(); ++i)
-        out[i] = static_cast<uint8_t>(std::clamp(std::lround(done[i]), 0L, 255L));
+        out[i] = static_cast<uint8_t>(std::clamp(static_cast<long>(done[i] + 0.5f), 0L, 255L));
     return out;
 }
 
@@ -241,6 +242,18 @@ ThumbnailSize ThumbnailSizeFor(int imageWidth, int imageHeight, int width)
     // As high as the box; the width in the picture's proportions, in whole numbers.
     const long long narrow = boxHeight * imageWidth / imageHeight;
     return {static_cast<int>(std::max<long long>(narrow, 1)), static_cast<int>(boxHeight)};
+}
+
+bool JpegPictureSize(std::string_view jpeg, int& width, int& height)
+{
+    TjHandle decoder(tjInitDecompress());
+    int subsampling = 0, colourSpace = 0;
+    width = height = 0;
+    return decoder &&
+           tjDecompressHeader3(decoder.get(), reinterpret_cast<const unsigned char*>(jpeg.data()),
+                               static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
+                               &colourSpace) == 0 &&
+           width >= 1 && height >= 1;
 }
 
 bool EncodeJpegThumbnail(std::string_view jpeg, const std::string& name, int width, std::string& thumbnailBytes,

@@ -30,3 +30,6 @@ ThumbnailSize ThumbnailSizeFor(int imageWidth, int imageHeight, int width);
 // `thumbnailBytes`. `name` names the picture in `error`.
 [[nodiscard]] bool EncodeJpegThumbnail(std::string_view jpeg, const std::string& name, int width,
                                        std::string& thumbnailBytes, ThumbnailSize& written, std::string& error);
+
+// The size of the JPEG picture `jpeg` from its headers alone; false when it is none.
+[[nodiscard]] bool JpegPictureSize(std::string_view jpeg, int& width, int& height);

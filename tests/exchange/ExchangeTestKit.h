@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <atomic>
 #include <filesystem>
 #include <sys/stat.h>
 #include <map>
@@ -149,8 +150,8 @@ public:
     int failWriteOnly = 0;
     int failRename = 0;
     bool failFlush = false;
-    int writes = 0;
-    int renames = 0;
+    std::atomic<int> writes{0}; // the thumbnails are written on a thread of their own
+    std::atomic<int> renames{0};
 
     std::unique_ptr<IFileHandle> OpenFile(const std::string& path, FileOpen how) override
     {
@@ -190,8 +191,8 @@ public:
 
     bool Refuse()
     {
-        ++writes;
-        if ((failWriteFrom > 0 && writes >= failWriteFrom) || writes == failWriteOnly) {
+        const int write = ++writes;
+        if ((failWriteFrom > 0 && write >= failWriteFrom) || write == failWriteOnly) {
             SetLastError("injected failure");
             return true;
         }

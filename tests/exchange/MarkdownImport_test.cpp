@@ -132,3 +132,50 @@ TEST_F(CMarkdownImported, TextFilesInEveryEncodingComeInAndWhatIsNotTextIsNamed)
     EXPECT_EQ(NoteTitled(*store.db, "Hidden"), nullptr);
     EXPECT_EQ(NoteTitled(*store.db, "readme"), nullptr);
 }
+
+// A JPEG whose headers read and whose data is cut off: the page is written
+// with the size its headers give, and the picture stands as its own thumbnail.
+TEST(MarkdownImport, APictureThatDoesNotDecodeIsItsOwnThumbnail)
+{
+    CTempDir source;
+    const std::string jpeg = ReadBytes(Fixture("store/html/bin/1600000001_map.jpg"));
+    WriteBytes(source / "cut.jpg", jpeg.substr(0, jpeg.size() - 60));
+    WriteBytes(source / "whole.jpg", jpeg);
+    WriteBytes(source / "Pictures.md", "![](cut.jpg) ![](whole.jpg)\n");
+    CImportStore store;
+    const CImportReport report = Import(*store.db, ImportFormat::Markdown, {source.Path()});
+    ASSERT_EQ(report.imported.size(), 1u);
+    const NoteId id = report.imported[0].noteId;
+    const std::string prefix = store.Bin() + "/" + std::to_string(id);
+    EXPECT_EQ(ReadBytes(prefix + "_thm_cut.jpg"), jpeg.substr(0, jpeg.size() - 60));
+    EXPECT_NE(ReadBytes(prefix + "_thm_whole.jpg"), jpeg);
+    EXPECT_TRUE(ReadBytes(prefix + "_thm_whole.jpg").starts_with("\xFF\xD8"));
+    const std::string body = BodyOf(PageOf(*store.db, *store.db->FindNoteById(id)));
+    EXPECT_NE(body.find("src=\"bin/" + std::to_string(id) + "_thm_cut.jpg\" width=\"64\" height=\"48\""),
+              std::string::npos)
+        << body;
+    ASSERT_EQ(report.warnings.size(), 1u);
+    EXPECT_EQ(report.warnings[0].title, "Pictures");
+    EXPECT_NE(report.warnings[0].reason.find("is its own thumbnail"), std::string::npos) << report.warnings[0].reason;
+}
+
+// Not a JPEG at all, whatever its name: Insert's own fallback, the picture
+// itself 100 pixels wide, and a warning.
+TEST(MarkdownImport, APictureWithoutJpegHeadersIsShownItselfAsInsertDoes)
+{
+    CTempDir source;
+    WriteBytes(source / "fake.jpg", "not a picture");
+    WriteBytes(source / "Fake.md", "![](fake.jpg)\n");
+    CImportStore store;
+    const CImportReport report = Import(*store.db, ImportFormat::Markdown, {source.Path()});
+    ASSERT_EQ(report.imported.size(), 1u);
+    const std::string id = std::to_string(report.imported[0].noteId);
+    const std::string body = BodyOf(PageOf(*store.db, *store.db->FindNoteById(report.imported[0].noteId)));
+    EXPECT_NE(body.find("<a href=\"bin/" + id + "_fake.jpg\"><img border=\"1\" src=\"bin/" + id +
+                        "_fake.jpg\" width=\"100\"></a>"),
+              std::string::npos)
+        << body;
+    ASSERT_EQ(report.warnings.size(), 1u);
+    EXPECT_NE(report.warnings[0].reason.find("not a JPEG picture"), std::string::npos) << report.warnings[0].reason;
+    EXPECT_EQ(BinFilesOf(store.Bin(), report.imported[0].noteId), std::vector<std::string>{id + "_fake.jpg"});
+}
