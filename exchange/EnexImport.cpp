@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "exchange/CdataMender.h"
 #include "exchange/ExchangeTime.h"
 #include "exchange/ImportHtml.h"
 #include "exchange/ImportReaders.h"
@@ -583,6 +584,8 @@ void CEnexReader::Run()
     std::string buffer(kReadPiece, '\0');
     int64_t done = 0;
     m_total = info.size;
+    CCdataMender mender;
+    std::string mended;
     bool readFailed = false;
     for (;;) {
         if (!m_session.Going(Title(), done, info.size))
@@ -593,11 +596,14 @@ void CEnexReader::Run()
             break;
         }
         done += static_cast<int64_t>(got);
+        mended.clear();
         if (got == 0) {
-            xmlParseChunk(m_ctxt, nullptr, 0, 1);
+            mender.Finish(mended);
+            xmlParseChunk(m_ctxt, mended.data(), static_cast<int>(mended.size()), 1);
             break;
         }
-        xmlParseChunk(m_ctxt, buffer.data(), static_cast<int>(got), 0);
+        mender.Feed(std::string_view(buffer.data(), got), mended);
+        xmlParseChunk(m_ctxt, mended.data(), static_cast<int>(mended.size()), 0);
         if (m_ctxt->disableSAX && !m_session.Failed())
             break; // the parser gave up
     }

@@ -79,6 +79,12 @@ std::string SafeTagName(std::string_view name)
     return std::string(TrimWhite(CutUtf8(out, 200)));
 }
 
+// Titles compare as the database holds them (a comma as U+201A), letter case ignored.
+std::string TitleKey(std::string_view title)
+{
+    return ToLowerAscii(TrimWhite(SanitizeTitleForDatabase(TrimWhite(title))));
+}
+
 class CNullProgress : public IExchangeProgress {
 public:
     void OnNote(const std::string&, int64_t, int64_t) override {}
@@ -286,7 +292,7 @@ CImportSession::CImportSession(const CNoteDatabase& db, CImportOptions options, 
         m_storePages.push_back(note.m_fileName);
         m_takenIds.insert(note.m_noteId);
         if (!note.m_deleted)
-            m_titles.emplace(ToLowerAscii(note.m_title), note.m_noteId);
+            m_titles.emplace(TitleKey(note.m_title), note.m_noteId);
     }
 }
 
@@ -356,7 +362,7 @@ void CImportSession::ReleaseId(NoteId id)
 
 std::optional<NoteId> CImportSession::NoteTitled(std::string_view title) const
 {
-    auto it = m_titles.find(ToLowerAscii(TrimWhite(title)));
+    auto it = m_titles.find(TitleKey(title));
     if (it == m_titles.end())
         return std::nullopt;
     return it->second;
@@ -364,7 +370,7 @@ std::optional<NoteId> CImportSession::NoteTitled(std::string_view title) const
 
 void CImportSession::SetTitleTarget(std::string_view title, NoteId id)
 {
-    m_titles[ToLowerAscii(TrimWhite(title))] = id;
+    m_titles[TitleKey(title)] = id;
 }
 
 std::unique_ptr<IFileHandle> CImportSession::NewStagedFile(std::string& path)

@@ -1,4 +1,5 @@
 list(APPEND QN_CORE_SOURCES
+  exchange/CdataMender.cpp
   exchange/EnexImport.cpp
   exchange/ExchangeTime.cpp
   exchange/ExportFolder.cpp

@@ -247,3 +247,20 @@ TEST(EnexImport, ALargeAttachmentArrivesWholeInItsFile)
     EXPECT_EQ(copy.size(), data.size());
     EXPECT_EQ(Md5Hex(copy), hash);
 }
+
+// "]]>" in a note's text, in each way exporters write it, and the note after
+// each comes in whole.
+TEST(EnexImport, TheEndOfCdataInsideANoteIsTextInEveryFormItIsWritten)
+{
+    CImportStore store;
+    const CImportReport report = Import(*store.db, ImportFormat::Enex, {Fixture("enex/cdata.enex")});
+    EXPECT_TRUE(report.warnings.empty()) << report.warnings.front().reason;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Split", "a]]>b"}, {"Inside", "c]]>d"}, {"Escaped", "e]]>f"}, {"Last", "g"}};
+    for (const auto& [title, text] : cases) {
+        const CNoteRecord* note = NoteTitled(*store.db, title);
+        ASSERT_NE(note, nullptr) << title;
+        EXPECT_EQ(TextOf(*store.db, *note), text) << title;
+    }
+    EXPECT_EQ(report.imported.size(), 4u);
+}

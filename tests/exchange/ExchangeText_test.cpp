@@ -1,6 +1,7 @@
 // The small readers and writers an import and an export are made of, case by case.
 #include <gtest/gtest.h>
 
+#include "exchange/CdataMender.h"
 #include "exchange/ExchangeTime.h"
 #include "exchange/HtmlToMarkdown.h"
 #include "exchange/ImportHtml.h"
@@ -219,4 +220,33 @@ TEST(ImportSession, TheFingerprintIsFoundInAPageHowEverItWasSaved)
     };
     for (const auto& [name, safe] : names)
         EXPECT_EQ(SafeAttachmentName(name), safe) << name;
+}
+
+TEST(CdataMender, OnlyTheBrokenFormInsideCdataChanges)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // Inside a CDATA section: mended.
+        {"<c><![CDATA[a]]<![CDATA[>]]>b]]></c>", "<c><![CDATA[a]]]]><![CDATA[>b]]></c>"},
+        {"<![CDATA[]]<![CDATA[>]]>]]<![CDATA[>]]>]]>", "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+        // Outside CDATA it is right as it is: the text "]]" and a section holding ">".
+        {"<c>a]]<![CDATA[>]]>b</c>", "<c>a]]<![CDATA[>]]>b</c>"},
+        // The usual split, and brackets that end nothing.
+        {"<![CDATA[a]]]]><![CDATA[>b]]>", "<![CDATA[a]]]]><![CDATA[>b]]>"},
+        {"<![CDATA[x]]y]]]>]]<![CDATA[>]]>", "<![CDATA[x]]y]]]>]]<![CDATA[>]]>"},
+        // A comment is no CDATA section, nor is what it holds.
+        {"<!-- <![CDATA[ -->]]<![CDATA[>]]>", "<!-- <![CDATA[ -->]]<![CDATA[>]]>"},
+        {"", ""},
+    };
+    for (const auto& [input, mended] : cases) {
+        // Whole, and a byte at a time: the same.
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{5}, size_t{1000}}) {
+            CCdataMender mender;
+            std::string out;
+            const std::string_view text(input);
+            for (size_t at = 0; at < text.size(); at += piece)
+                mender.Feed(text.substr(at, piece), out);
+            mender.Finish(out);
+            EXPECT_EQ(out, mended) << input << " in pieces of " << piece;
+        }
+    }
 }
