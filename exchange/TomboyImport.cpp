@@ -93,6 +93,12 @@ DocPtr ParseNote(IFileSystem& fs, const std::string& path, std::string& bytes, s
             why += " (line " + std::to_string(error->line) + ": " + std::string(TrimWhite(error->message)) + ")";
         return none;
     }
+    // A note of Tomboy's declares no entities; entities that grow when
+    // their text is taken are refused before any is.
+    if (doc->intSubset || doc->extSubset) {
+        why = "not a Tomboy note (it has a document type declaration)";
+        return none;
+    }
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root || Name(root) != "note" || (Namespace(root) != kTomboyNs && !Namespace(root).empty()) ||
         !Child(Child(root, "text"), "note-content")) {

@@ -102,3 +102,36 @@ TEST(TomboyImport, ASingleNoteFileIsReadAndAFolderWithoutNotesIsNamed)
     EXPECT_EQ(report.skipped[0].source, empty.Path());
     EXPECT_EQ(report.skipped[0].reason, "no .note files in it");
 }
+
+// Entities that multiply when their text is taken ("billion laughs") are
+// never expanded: a note with a document type declaration is no Tomboy note.
+// (The parser itself refuses entities nested deep; one that is not is
+// refused all the same.)
+TEST(TomboyImport, ANoteThatDeclaresEntitiesIsRefusedUnread)
+{
+    const struct {
+        char last; // entities 'a' to `last`, each ten of the one before
+        const char* reason;
+    } cases[] = {{'a', "document type declaration"}, {'j', ""}};
+    for (const auto& c : cases) {
+        CTempDir source;
+        std::string dtd = "<!DOCTYPE note [<!ENTITY a \"aaaaaaaaaa\">";
+        for (char e = 'b'; e <= c.last; ++e) {
+            std::string refs;
+            for (int i = 0; i < 10; ++i)
+                refs += std::string("&") + static_cast<char>(e - 1) + ";";
+            dtd += std::string("<!ENTITY ") + e + " \"" + refs + "\">";
+        }
+        dtd += "]>";
+        const std::string ref = std::string("&") + c.last + ";";
+        WriteBytes(source / "laughs.note",
+                   "<?xml version=\"1.0\"?>" + dtd +
+                       "<note version=\"0.3\" xmlns=\"http://beatniksoftware.com/tomboy\"><title>" + ref +
+                       "</title><text><note-content>" + ref + "</note-content></text></note>");
+        CImportStore store;
+        const CImportReport report = Import(*store.db, ImportFormat::Tomboy, {source.Path()});
+        EXPECT_TRUE(report.imported.empty()) << c.last;
+        ASSERT_EQ(report.skipped.size(), 1u) << c.last;
+        EXPECT_NE(report.skipped[0].reason.find(c.reason), std::string::npos) << report.skipped[0].reason;
+    }
+}
