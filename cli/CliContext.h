@@ -85,5 +85,6 @@ void RegisterBackupCommands(CLI::App& app, CliContext& ctx);
 void RegisterSearchCommands(CLI::App& app, CliContext& ctx);
 void RegisterThumbnailCommands(CLI::App& app, CliContext& ctx);
 void RegisterSyncCommands(CLI::App& app, CliContext& ctx);
+void RegisterExchangeCommands(CLI::App& app, CliContext& ctx);
 // Creates the alarm list the store reads while loading (before LoadStore).
 void InstallReminders(CliContext& ctx);

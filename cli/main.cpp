@@ -157,6 +157,7 @@ int main(int argc, char** argv)
     RegisterSearchCommands(app, ctx);
     RegisterThumbnailCommands(app, ctx);
     RegisterSyncCommands(app, ctx);
+    RegisterExchangeCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

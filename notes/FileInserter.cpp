@@ -92,7 +92,13 @@ std::optional<std::string> CFileInserter::CopyIntoBin(const std::string& source,
     // A copy of a read-only file stays editable; when the mode cannot be
     // changed the copy is still there to be linked.
     (void)m_fs.MakeWritable(target);
+    return HtmlForCopy(name);
+}
 
+std::string CFileInserter::HtmlForCopy(const std::string& name)
+{
+    const std::string copyName = std::to_string(m_settings.noteId) + "_" + name;
+    const std::string target = JoinPath(m_settings.binFolder, copyName);
     // Addresses in the bin folder start with exactly the URL that a save
     // turns into "bin", whatever the rest of the name needs encoded.
     const std::string binUrl = FileUrlFromPath(m_settings.binFolder) + "/";

@@ -43,6 +43,11 @@ public:
     // is to be inserted: the user declined, or was told why the copy failed.
     std::optional<std::string> InsertFile(const std::string& path, bool copy);
 
+    // The HTML InsertFile gives a file that lies in the bin folder as
+    // "<NoteId>_<name>" already (put there by an import), making the
+    // thumbnail of a JPEG as it does.
+    std::string HtmlForCopy(const std::string& name);
+
     // "<file>: <reason>" of the last copy that failed, or of the last
     // thumbnail that could not be made (the note shows the picture instead).
     const std::string& LastFailure() const { return m_lastFailure; }

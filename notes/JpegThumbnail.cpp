@@ -196,8 +196,9 @@ std::vector<uint8_t> Resample(const uint8_t* in, int width, int height, int chan
         done = ResampleRows(columns.data(), width, toHeight, channels, toWidth);
     }
     std::vector<uint8_t> out(done.size());
+    // Rounded half away from zero, as lround does; below zero is 0 either way.
     for (size_t i = 0; i < done.size(); ++i)
-        out[i] = static_cast<uint8_t>(std::clamp(std::lround(done[i]), 0L, 255L));
+        out[i] = static_cast<uint8_t>(std::clamp(static_cast<long>(done[i] + 0.5f), 0L, 255L));
     return out;
 }
 
@@ -243,20 +244,27 @@ ThumbnailSize ThumbnailSizeFor(int imageWidth, int imageHeight, int width)
     return {static_cast<int>(std::max<long long>(narrow, 1)), static_cast<int>(boxHeight)};
 }
 
-bool MakeJpegThumbnail(const std::string& source, const std::string& target, int width, ThumbnailSize& written,
-                       std::string& error)
+bool JpegPictureSize(std::string_view jpeg, int& width, int& height)
+{
+    TjHandle decoder(tjInitDecompress());
+    int subsampling = 0, colourSpace = 0;
+    width = height = 0;
+    return decoder &&
+           tjDecompressHeader3(decoder.get(), reinterpret_cast<const unsigned char*>(jpeg.data()),
+                               static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
+                               &colourSpace) == 0 &&
+           width >= 1 && height >= 1;
+}
+
+bool EncodeJpegThumbnail(std::string_view jpeg, const std::string& name, int width, std::string& thumbnailBytes,
+                         ThumbnailSize& written, std::string& error)
 {
     written = {};
     error.clear();
+    thumbnailBytes.clear();
     if (width < 1 || width > kThumbnailMaxSide) {
         error = "a thumbnail is 1 to " + std::to_string(kThumbnailMaxSide) + " pixels wide, not " +
                 std::to_string(width);
-        return false;
-    }
-    IFileSystem& fs = DefaultFileSystem();
-    std::string jpeg;
-    if (!fs.ReadFile(source, jpeg)) {
-        error = source + ": " + fs.LastError();
         return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
@@ -271,7 +279,7 @@ bool MakeJpegThumbnail(const std::string& source, const std::string& target, int
     if (tjDecompressHeader3(decoder.get(), bytes, byteCount, &imageWidth, &imageHeight, &subsampling,
                             &colourSpace) != 0 ||
         imageWidth < 1 || imageHeight < 1) {
-        error = source + ": not a JPEG picture (" + TjReason(decoder.get()) + ")";
+        error = name + ": not a JPEG picture (" + TjReason(decoder.get()) + ")";
         return false;
     }
     const ThumbnailSize size = ThumbnailSizeFor(imageWidth, imageHeight, width);
@@ -279,7 +287,7 @@ bool MakeJpegThumbnail(const std::string& source, const std::string& target, int
     const int decodedWidth = TJSCALED(imageWidth, scale);
     const int decodedHeight = TJSCALED(imageHeight, scale);
     if (static_cast<long long>(decodedWidth) * decodedHeight > kMaxDecodedPixels) {
-        error = source + ": a thumbnail " + std::to_string(size.width) + " pixels wide of a picture of " +
+        error = name + ": a thumbnail " + std::to_string(size.width) + " pixels wide of a picture of " +
                 std::to_string(imageWidth) + " x " + std::to_string(imageHeight) + " needs too much memory";
         return false;
     }
@@ -292,13 +300,12 @@ bool MakeJpegThumbnail(const std::string& source, const std::string& target, int
     // A damaged or cut-off file fails rather than giving a thumbnail with a grey part.
     if (tjDecompress2(decoder.get(), bytes, byteCount, pixels.data(), decodedWidth, 0, decodedHeight,
                       decodedFormat, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
-        error = source + ": the JPEG picture cannot be decoded (" + TjReason(decoder.get()) + ")";
+        error = name + ": the JPEG picture cannot be decoded (" + TjReason(decoder.get()) + ")";
         return false;
     }
     if (cmyk) // YCCK only exists with Adobe's segment, so it is always inverted
         pixels = CmykToRgb(pixels.data(), pixels.size() / 4,
                            colourSpace == TJCS_YCCK || HasAdobeMarker(bytes, jpeg.size()));
-    jpeg = std::string(); // the source is no longer needed
 
     const int channels = grey ? 1 : 3;
     std::vector<uint8_t> thumbnail =
@@ -318,10 +325,31 @@ bool MakeJpegThumbnail(const std::string& source, const std::string& target, int
                                    grey ? TJSAMP_GRAY : TJSAMP_444, 100, 0);
     TjBuffer owned(encoded);
     if (result != 0) {
-        error = target + ": the thumbnail cannot be encoded (" + TjReason(encoder.get()) + ")";
+        error = name + ": its thumbnail cannot be encoded (" + TjReason(encoder.get()) + ")";
         return false;
     }
-    if (!fs.WriteFileAtomic(target, std::string_view(reinterpret_cast<const char*>(encoded), encodedSize))) {
+    thumbnailBytes.assign(reinterpret_cast<const char*>(encoded), encodedSize);
+    written = size;
+    return true;
+}
+
+bool MakeJpegThumbnail(const std::string& source, const std::string& target, int width, ThumbnailSize& written,
+                       std::string& error)
+{
+    written = {};
+    error.clear();
+    IFileSystem& fs = DefaultFileSystem();
+    std::string jpeg;
+    if (width >= 1 && width <= kThumbnailMaxSide && !fs.ReadFile(source, jpeg)) {
+        error = source + ": " + fs.LastError();
+        return false;
+    }
+    std::string thumbnail;
+    ThumbnailSize size;
+    if (!EncodeJpegThumbnail(jpeg, source, width, thumbnail, size, error))
+        return false;
+    jpeg = std::string(); // the source is no longer needed
+    if (!fs.WriteFileAtomic(target, thumbnail)) {
         error = target + ": " + fs.LastError();
         return false;
     }

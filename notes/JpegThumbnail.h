@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 struct ThumbnailSize { int width = 0; int height = 0; };
 
@@ -24,3 +25,11 @@ ThumbnailSize ThumbnailSizeFor(int imageWidth, int imageHeight, int width);
 // nothing is left at `target` then.
 [[nodiscard]] bool MakeJpegThumbnail(const std::string& source, const std::string& target, int width,
                                      ThumbnailSize& written, std::string& error);
+
+// The same thumbnail made in memory from the JPEG `jpeg`: its bytes in
+// `thumbnailBytes`. `name` names the picture in `error`.
+[[nodiscard]] bool EncodeJpegThumbnail(std::string_view jpeg, const std::string& name, int width,
+                                       std::string& thumbnailBytes, ThumbnailSize& written, std::string& error);
+
+// The size of the JPEG picture `jpeg` from its headers alone; false when it is none.
+[[nodiscard]] bool JpegPictureSize(std::string_view jpeg, int& width, int& height);

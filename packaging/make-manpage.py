@@ -20,7 +20,8 @@ quillnote-cli \- the Quillnote note store from the command line
 .SH DESCRIPTION
 .B quillnote-cli
 works on the same storage folder as the Quillnote desktop program: it lists, creates, searches, backs up,
-restores, recovers and purges notes, and runs reminder checks for scripts and scheduled jobs.
+restores, recovers and purges notes, imports notes from Evernote, Tomboy and folders of Markdown files, exports
+them as HTML or Markdown, and runs reminder checks for scripts and scheduled jobs.
 Without \fB\-\-store\fR the folder is chosen as the desktop program chooses it: the program's own folder on a
 removable drive, the folder stored as \fBNotePath\fR in \fI$XDG_CONFIG_HOME/quillnote/config.ini\fR, then
 \fIQuillnote\fR in the documents folder, then \fI$HOME/Quillnote\fR.

@@ -10,7 +10,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets="Database Settings Alarms NoteHtml Restore"
+targets="Database Settings Alarms NoteHtml Restore Enex ImportHtml"
 # shellcheck disable=SC2046
 scripts/sanitizer-build.sh --target quillnote-cli fuzz_make_seeds $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
@@ -19,7 +19,8 @@ out=$(pwd)/build-asan/fuzz
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 seeds="$out/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/Database" "$seeds/Settings" "$seeds/Alarms" "$seeds/NoteHtml" "$seeds/Restore" "$out/crashes"
+mkdir -p "$seeds/Database" "$seeds/Settings" "$seeds/Alarms" "$seeds/NoteHtml" "$seeds/Restore" "$seeds/Enex" \
+  "$seeds/ImportHtml" "$out/crashes"
 "$out/fuzz_make_seeds" "$seeds/store"
 cp "$seeds/store/Quillnote.db" "$seeds/Database/made"
 cp tests/fixtures/basic/Quillnote.db "$seeds/Database/fixture"
@@ -36,6 +37,12 @@ for page in "$seeds"/store/html/*.htm; do
 done
 printf '\000\000\000\000<body><img src="file:///home/me/Quillnote/html/bin/1_a.jpg"></body>' >"$seeds/NoteHtml/bin"
 "$out/../cli/quillnote-cli" --store "$seeds/store" backup --to "$seeds/Restore/made.zip" >/dev/null
+# The imports: the hand-made export files, and the HTML of Markdown notes and of note pages.
+cp tests/fixtures/exchange/enex/*.enex "$seeds/Enex/"
+for page in tests/fixtures/exchange/store/html/*.htm; do
+  iconv -f UTF-16LE -t UTF-8 "$page" >"$seeds/ImportHtml/$(basename "$page")"
+done
+cp tests/fixtures/exchange/markdown/notes/Plan.md "$seeds/ImportHtml/plan"
 
 # One target: its status and what it did go to $out/fuzz_$t.status and .log.
 fuzz() {

@@ -6,6 +6,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git ccache
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev
   zlib1g-dev libminizip-dev libturbojpeg0-dev libjpeg-dev libcurl4-openssl-dev libsdl2-dev libicu-dev libfontconfig-dev libxml2-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libxml2-utils
   nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool openbox imagemagick dbus-x11 dbus-daemon

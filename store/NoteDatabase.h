@@ -173,6 +173,11 @@ public:
     // list (last with `append`), its file made and the database rewritten.
     // None, with nothing changed, when either write fails.
     [[nodiscard]] const CNoteRecord* CreateNote(const CNoteRecord& tmpl, bool append = false);
+    // Puts `notes` (live notes whose files are in place) first in the list,
+    // in their order, counts them, and rewrites the database once. False,
+    // with the notes taken out again and nothing changed, when the database
+    // could not be written (LastFailure says why) or a note's NoteId is taken.
+    [[nodiscard]] bool AddNotes(std::vector<std::unique_ptr<CNoteRecord>> notes);
     // Rebuilds the note list from the note files in the html folder, newest
     // first, titled "Recovered Note: n"; everything only the database knew is
     // lost. A file named "<number>.htm" keeps that number as its NoteId.

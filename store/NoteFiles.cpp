@@ -155,3 +155,44 @@ const CNoteRecord* CNoteDatabase::CreateNote(const CNoteRecord& tmpl, bool appen
     ShowCounts(m_tabNoteCount + 1);
     return result;
 }
+
+bool CNoteDatabase::AddNotes(std::vector<std::unique_ptr<CNoteRecord>> notes)
+{
+    if (notes.empty())
+        return true;
+    if (m_databaseUnread)
+        return RefuseUnreadDatabase();
+    if (!WriteRefusal().empty())
+        return RefusedWrite(m_databasePath);
+    std::unordered_set<NoteId> ids;
+    ids.reserve(m_notes.size() + notes.size());
+    for (const auto& note : m_notes)
+        ids.insert(note->m_noteId);
+    for (const auto& note : notes) {
+        if (!ids.insert(note->m_noteId).second) {
+            m_lastFailure = NoteFilePath(note->m_noteId) + ": the NoteId is taken";
+            return false;
+        }
+    }
+    const size_t added = notes.size();
+    std::vector<std::unique_ptr<CNoteRecord>> list;
+    list.reserve(m_notes.size() + added);
+    for (auto& note : notes) {
+        note->m_deleted = 0;
+        note->m_alarm = nullptr;
+        note->m_alarmActive = 0;
+        list.push_back(std::move(note));
+    }
+    for (auto& note : m_notes)
+        list.push_back(std::move(note));
+    m_notes = std::move(list);
+    if (!WriteDatabase()) {
+        // Taken back whole: the records stand first, and none points anywhere.
+        m_notes.erase(m_notes.begin(), m_notes.begin() + static_cast<std::ptrdiff_t>(added));
+        return false;
+    }
+    m_sortedNotes.clear();
+    m_totalCount += static_cast<int32_t>(added);
+    ShowCounts(m_tabNoteCount);
+    return true;
+}

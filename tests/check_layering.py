@@ -6,9 +6,10 @@ window code keeps state in mutable globals.
     check_layering.py --self-test                                      check that every rule catches its fault
 
 The layers, bottom up: the core (platform/ and store/; reminders/, backup/,
-notes/ and tools/ on the store; sync/ on both), then the window: platform/wx/, ui/base/,
+notes/ and tools/ on the store; sync/ on both; exchange/, imports and
+exports, on the store and the core of notes/), then the window: platform/wx/, ui/base/,
 ui/views/, ui/reminders/, ui/dialogs/, ui/app/. The rules:
-  - no file of store/ includes reminders/, backup/, sync/, notes/, tools/ or the window;
+  - no file of store/ includes reminders/, backup/, sync/, exchange/, notes/, tools/ or the window;
   - no file of the core's folders includes the window (ui/, platform/wx/), and
     every source the build lists as window code (QN_GUI_SOURCES) lives in a
     window folder: the core's folders hold no window code (platform/ holds
@@ -50,7 +51,7 @@ POSIX_PREFIXES = ("sys/", "arpa/", "net/", "netinet/")
 # The folders whose files keep to portable headers.
 PORTABLE_FOLDERS = ("backup", "sync")
 # The core's folders (platform/ without its wx/ folder).
-CORE_FOLDERS = ("platform", "store", "reminders", "backup", "sync", "notes", "tools")
+CORE_FOLDERS = ("platform", "store", "reminders", "backup", "sync", "exchange", "notes", "tools")
 # The window's folders, bottom up: each may include those before it.
 WINDOW_LAYERS = ("platform/wx", "ui/base", "ui/views", "ui/reminders", "ui/dialogs", "ui/app")
 WINDOW_PREFIXES = ("ui/", "platform/wx/")
@@ -444,7 +445,7 @@ def check(root, core_sources, gui_sources=()):
                 faults.append(f"{rel}:{line}: includes {name}: {why}")
 
     for rel in files_of(root, "store"):
-        forbid(rel, ("reminders/", "backup/", "sync/", "notes/", "tools/") + WINDOW_PREFIXES,
+        forbid(rel, ("reminders/", "backup/", "sync/", "exchange/", "notes/", "tools/") + WINDOW_PREFIXES,
                "the store depends on nothing above it")
     for folder in CORE_FOLDERS:
         for rel in files_of(root, folder):
@@ -493,6 +494,7 @@ def self_test():
         "backup/Zip.cpp": '#include "backup/Zip.h"\n#include <cerrno>\n#include <minizip/zip.h>\n',
         "ui/views/View.h": "#include <wx/window.h>\n",
         "ui/views/View.cpp": '#include "ui/views/View.h"\n#include "store/Note.h"\n',
+        "exchange/Import.cpp": '#include "store/Note.h"\n',
         "notes/Text.cpp": '#include "store/Note.h"\n',
         # Window folders that include those below them.
         "ui/base/Context.h": '#pragma once\n#include "store/Note.h"\n#include "platform/wx/Colour.h"\n',
@@ -579,6 +581,9 @@ int CFrame::Count() const
         ("store/Note.cpp", '#include "tools/Title.h"\n', "includes tools/Title.h"),
         ("store/Note.cpp", '#include "ui/dialogs/Find.h"\n', "store/Note.cpp:2: includes ui/dialogs/Find.h"),
         ("reminders/List.cpp", '#include "ui/dialogs/Find.h"\n', "reminders/List.cpp:2: includes ui/dialogs/Find.h"),
+        ("store/Note.cpp", '#include "exchange/Import.h"\n', "store/Note.cpp:2: includes exchange/Import.h"),
+        ("exchange/Import.cpp", '#include "ui/app/Frame.h"\n', "exchange/Import.cpp:2: includes ui/app/Frame.h"),
+        ("exchange/Import.cpp", '#include "ui/dialogs/Find.h"\n', "exchange/Import.cpp:2: includes ui/dialogs/Find.h"),
         ("reminders/List.cpp", "#include <wx/string.h>\n", "reminders/List.cpp: a core source reaches"),
         ("platform/Clock.h", '#include "wx/defs.h"\n', "platform/Clock.h:2: wx/defs.h"),
         ("backup/Zip.cpp", '#include "platform/wx/WxColour.h"\n', "platform/wx/WxColour.h"),
