@@ -70,9 +70,10 @@ TEST(ExchangeCli, ImportPrintsEachNoteAndTheCountsAndASecondRunAddsNothing)
 TEST(ExchangeCli, UsageErrorsMissingSourcesAndAHeldLockChangeNothing)
 {
     CCliStore store;
-    // A store as it is from its second start on, with its ".sav" copies.
-    ASSERT_EQ(store.Run("info").status, 0);
-    ASSERT_EQ(store.Run("info").status, 0);
+    // A store as it is from its second start on, with its ".sav" copies
+    // (taken by the commands that change it; the reading ones write nothing).
+    ASSERT_EQ(store.Run("purge-files --yes").status, 0);
+    ASSERT_EQ(store.Run("purge-files --yes").status, 0);
     const auto before = FilesBelow(store.dir.Path());
     const struct {
         std::string args;
@@ -104,9 +105,10 @@ TEST(ExchangeCli, UsageErrorsMissingSourcesAndAHeldLockChangeNothing)
 TEST(ExchangeCli, CtrlCStopsAnImportAndKeepsNothing)
 {
     CCliStore store;
-    // A store as it is from its second start on, with its ".sav" copies.
-    ASSERT_EQ(store.Run("info").status, 0);
-    ASSERT_EQ(store.Run("info").status, 0);
+    // A store as it is from its second start on, with its ".sav" copies
+    // (taken by the commands that change it; the reading ones write nothing).
+    ASSERT_EQ(store.Run("purge-files --yes").status, 0);
+    ASSERT_EQ(store.Run("purge-files --yes").status, 0);
     CTempDir source;
     {
         std::string data;
